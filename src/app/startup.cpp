@@ -1,0 +1,61 @@
+#include "startup.h"
+
+#include "app/sharedimages.h"
+#include "base/language.h"
+#include "base/sharedlocks.h"
+#include "params/parammanager.h"
+#include "platform/gpiolibrary.h"
+#include "platform/installsettings.h"
+#include "platform/platformcommands.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <glog/logging.h>
+
+namespace Startup {
+
+QString gpioLibraryPath(const QString &configured, const QString &appDir)
+{
+    if (configured.contains(QLatin1Char('/')))
+        return configured;
+    const QDir dir(appDir);
+    for (const QString &candidate :
+         {configured, QStringLiteral("lib%1.so").arg(configured), configured + QStringLiteral(".so")}) {
+        if (QFileInfo(dir.filePath(candidate)).isFile())
+            return dir.filePath(candidate);
+    }
+    return configured;
+}
+
+Result run(QCoreApplication *app, const QString &dir)
+{
+    Result result;
+    const InstallSettings settings(dir);
+    PlatformCommands::instance().configureFrom(dir);
+    LOG(INFO) << "platform mode: " << settings.platformMode().toStdString();
+
+    result.gpioAvailable = GpioLibrary::instance().load(
+        gpioLibraryPath(settings.gpioLibrary(), QCoreApplication::applicationDirPath()));
+
+    SharedLocks::instance();  // the shared mutexes exist from here on
+
+    ParameterManager *pm = ParameterManager::instance();
+    pm->init(dir);
+    LOG(INFO) << "parameters loaded: language " << languageIndex << ", machine type "
+              << pm->activeParams->machineType << ", detections per camera "
+              << detectionsPerCamera << ", bound cameras " << pm->activeParams->boundCameraCount;
+
+    result.translator = installTranslator(app, languageIndex, dir);
+    LOG(INFO) << "translator " << (result.translator ? "installed" : "not used");
+
+    SharedImages::instance().load(dir);
+    result.picturesLoaded = SharedImages::instance().loadedCount();
+    LOG(INFO) << "shared pictures loaded: " << result.picturesLoaded << " of "
+              << SharedImages::files().size();
+    return result;
+}
+
+} // namespace Startup

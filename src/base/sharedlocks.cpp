@@ -1,0 +1,7 @@
+#include "sharedlocks.h"
+
+SharedLocks &SharedLocks::instance()
+{
+    static SharedLocks locks;
+    return locks;
+}

@@ -1,0 +1,43 @@
+#include "texts.h"
+
+namespace Texts {
+
+const LangText SystemInitializing = {{"系统正在初始化，请稍后......",
+                                      "The system is initializing, \r\n please wait..",
+                                      "系統正在初始化，請稍候......",
+                                      "システムを初期化しています。\r\nしばらくお待ちください.."}};
+const LangText ExitingManually = {{"手动退出监控系统", "Exiting monitor system Manually",
+                                   "手動退出監控系統", "監視システムを手動で終了します"}};
+const LangText ClickOkToExit = {{"请点击\"确定\"退出！", "Please click on \"OK\" to exit!",
+                                 "請點擊\"確定\"退出！", "「OK」を押して終了してください！"}};
+const LangText RestartQuestion = {{"是否重启系统？", "Whether to restart the system?",
+                                   "是否重新啟動系統？", "システムを再起動しますか？"}};
+const LangText PowerOffQuestion = {{"确定要关闭电源吗？", "Be sure to turn off the power?",
+                                    "確定要關閉電源嗎？", "電源を切ってもよろしいですか？"}};
+const LangText PowerOffManually = {{"手动关闭电源 ", "Turning the power off Manually ",
+                                    "手動關閉電源 ", "手動で電源を切ります "}};
+const LangText RestartForLanguage = {{"切换语言，重启系统", "Switching language, restarting",
+                                      "切換語言，重新啟動系統", "言語を切り替え、再起動します"}};
+const LangText SystemReady = {{"系统已就绪，共有%1个相机", "The system is ready, there is %1 cameras",
+                               "系統已就緒，共有%1個相機", "システム準備完了、カメラは%1台です"}};
+
+const LangText IoOpen = {{"开模终", "Open", "開模終", "型開完了"}};
+const LangText IoSafety = {{"安全门", "Safety", "安全門", "安全扉"}};
+const LangText IoBack = {{"托退终", "Back", "頂退終", "突出戻り完了"}};
+const LangText IoReserved = {{"保留", "RSV", "保留", "予備"}};
+const LangText IoClamp = {{"合模", "Clmp", "合模", "型締"}};
+const LangText IoThimble = {{"顶针", "Thim", "頂針", "エジェクタ"}};
+const LangText IoAlarm = {{"警报", "Alrm", "警報", "警報"}};
+const LangText IoLeftMold = {{"左模", "Left mold", "左模", "左金型"}};
+const LangText IoRightMold = {{"右模", "Right mold", "右模", "右金型"}};
+const LangText IoTransferMold = {{"转模", "Transfer mold", "轉模", "金型回転"}};
+const LangText IoShiftLeft = {{"移左止", "Shift left", "移左止", "左移動完了"}};
+const LangText IoResetKey = {{"复位键", "Reset key", "復位鍵", "リセットキー"}};
+const LangText IoStartKey = {{"启动键", "Start key", "啟動鍵", "スタートキー"}};
+const LangText IoShiftRight = {{"移右止", "Shift right", "移右止", "右移動完了"}};
+
+const LangText MachineStandard = {{"标准", "Standard", "標準", "標準"}};
+const LangText MachineTwoColor = {{"双色机", "Two-color", "雙色機", "二色成形機"}};
+const LangText MachineTurntable = {{"转盘机", "Turntable", "轉盤機", "ターンテーブル機"}};
+
+} // namespace Texts

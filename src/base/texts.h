@@ -1,0 +1,40 @@
+#pragma once
+
+#include "language.h"
+
+// The language tables: every operator-visible text of the system's own, as
+// {simplified Chinese, English, traditional Chinese, Japanese}.
+namespace Texts {
+
+// Start-up and end sequences
+extern const LangText SystemInitializing;
+extern const LangText ExitingManually;
+extern const LangText ClickOkToExit;
+extern const LangText RestartQuestion;
+extern const LangText PowerOffQuestion;
+extern const LangText PowerOffManually;
+extern const LangText RestartForLanguage;
+extern const LangText SystemReady;
+
+// Input and output display names
+extern const LangText IoOpen;
+extern const LangText IoSafety;
+extern const LangText IoBack;
+extern const LangText IoReserved;
+extern const LangText IoClamp;
+extern const LangText IoThimble;
+extern const LangText IoAlarm;
+extern const LangText IoLeftMold;
+extern const LangText IoRightMold;
+extern const LangText IoTransferMold;
+extern const LangText IoShiftLeft;
+extern const LangText IoResetKey;
+extern const LangText IoStartKey;
+extern const LangText IoShiftRight;
+
+// Machine types
+extern const LangText MachineStandard;
+extern const LangText MachineTwoColor;
+extern const LangText MachineTurntable;
+
+} // namespace Texts

@@ -1,0 +1,568 @@
+#include "parammanager.h"
+
+#include "base/language.h"
+#include "base/passwordhash.h"
+#include "base/texts.h"
+#include "platform/platformcommands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QTextStream>
+#include <QThread>
+
+#include <glog/logging.h>
+
+#include <cstring>
+
+int detectionsPerCamera = 2;
+char cameraSerial[8][100] = {};
+
+namespace {
+
+ParameterManager *g_instance = nullptr;
+
+const char *const kParamConnection = "dbIn";
+const char *const kSnConnection = "dbT";
+
+// Keys whose missing rows are inserted at load, with the exact values inserted.
+struct InsertedRow {
+    const char *name;
+    const char *value;
+};
+const InsertedRow kInsertedRows[] = {
+    {"system7", "0 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0"},
+    {"system8", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"},
+    {"system9", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"},
+    {"system10", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"},
+    {"system11", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"},
+    {"system12", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"},
+    {"mirror", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"},
+    {"enable", "1 1 1 1 1 1 1 1"},
+};
+
+const char *insertedValue(const QString &key)
+{
+    for (const InsertedRow &r : kInsertedRows)
+        if (key == QLatin1String(r.name))
+            return r.value;
+    return nullptr;
+}
+
+void addRange(QVector<int32_t *> &v, int32_t *first, int n)
+{
+    for (int i = 0; i < n; ++i)
+        v << first + i;
+}
+
+bool selectValue(QSqlQuery &q, const QString &name, QString *value)
+{
+    q.prepare(QStringLiteral("select value from sysparam where name=?"));
+    q.addBindValue(name);
+    if (!q.exec() || !q.next())
+        return false;
+    *value = q.value(0).toString();
+    return true;
+}
+
+bool insertRow(QSqlQuery &q, const QString &name, const QString &value)
+{
+    q.prepare(QStringLiteral("insert into sysparam values(?, ?)"));
+    q.addBindValue(name);
+    q.addBindValue(value);
+    return q.exec();
+}
+
+// Reads whitespace-separated integers into the element pointers; a missing token or one that
+// is not a 32-bit integer leaves its field as it is.
+void readIntegers(const QString &text, const QVector<int32_t *> &elements)
+{
+    const QStringList tokens =
+        text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (int i = 0; i < elements.size() && i < tokens.size(); ++i) {
+        bool ok = false;
+        const int v = tokens[i].toInt(&ok);
+        if (ok)
+            *elements[i] = v;
+    }
+}
+
+void clampOutside(int32_t &v, int lo, int hi, int replacement)
+{
+    if (v < lo || v > hi)
+        v = replacement;
+}
+
+bool copyFactoryFile(const QString &dir, const QString &name)
+{
+    const QString target = QDir(dir).filePath(name);
+    const QString source = QDir(dir).filePath(QStringLiteral("paraGroup/default/") + name);
+    QFile::remove(target);
+    if (!QFile::copy(source, target)) {
+        LOG(ERROR) << "factory copy of " << name.toStdString() << " failed";
+        return false;
+    }
+    QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+    return true;
+}
+
+} // namespace
+
+ParameterManager *ParameterManager::instance()
+{
+    if (!g_instance)
+        g_instance = new ParameterManager();
+    return g_instance;
+}
+
+void ParameterManager::resetForTests()
+{
+    if (!g_instance)
+        return;
+    g_instance->close();
+    delete g_instance->activeParams;
+    delete g_instance->editParams;
+    delete g_instance;
+    g_instance = nullptr;
+    detectionsPerCamera = 2;
+    std::memset(cameraSerial, 0, sizeof cameraSerial);
+    languageIndex = 0;
+}
+
+QString ParameterManager::paramDbPath() const
+{
+    return QDir(m_dir).filePath(QStringLiteral("PARAM.db"));
+}
+
+QString ParameterManager::snDbPath() const
+{
+    return QDir(m_dir).filePath(QStringLiteral("SN.db"));
+}
+
+void ParameterManager::close()
+{
+    paramQuery = QSqlQuery();
+    snQuery = QSqlQuery();
+    if (paramDb.isValid())
+        paramDb.close();
+    if (snDb.isValid())
+        snDb.close();
+    paramDb = QSqlDatabase();
+    snDb = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QLatin1String(kParamConnection));
+    QSqlDatabase::removeDatabase(QLatin1String(kSnConnection));
+}
+
+void ParameterManager::init(const QString &dir)
+{
+    m_dir = dir;
+    PlatformCommands &platform = PlatformCommands::instance();
+
+    // A missing working database is replaced by the factory copy; start-up goes on with it.
+    if (!QFileInfo::exists(paramDbPath())) {
+        LOG(WARNING) << "PARAM.db missing, copying the factory database";
+        copyFactoryFile(m_dir, QStringLiteral("PARAM.db"));
+        platform.sync();
+        platform.restartComputer();
+    }
+    paramDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kParamConnection));
+    paramDb.setDatabaseName(paramDbPath());
+    if (!paramDb.open())
+        LOG(ERROR) << "PARAM.db cannot be opened: " << paramDb.lastError().text().toStdString();
+    paramQuery = QSqlQuery(paramDb);
+    // An empty database (no factory copy either) still gets a table the inserts can fill.
+    paramQuery.exec(QStringLiteral("create table if not exists sysparam(name varchar(64), "
+                                   "value varchar(1024))"));
+
+    if (!QFileInfo::exists(snDbPath()))
+        copyFactoryFile(m_dir, QStringLiteral("SN.db"));
+    snDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kSnConnection));
+    snDb.setDatabaseName(snDbPath());
+    if (!snDb.open()) {
+        LOG(ERROR) << "SN.db cannot be opened: " << snDb.lastError().text().toStdString();
+        copyFactoryFile(m_dir, QStringLiteral("SN.db"));
+        QThread::msleep(1000);
+        platform.restartComputer();
+    }
+    snQuery = QSqlQuery(snDb);
+
+    activeParams = new SysParam(initialSysParam());
+    loadSysParams(*activeParams, paramQuery);
+    loadCameraSerials(paramQuery);
+    editParams = new SysParam(initialSysParam());
+    publish();
+}
+
+void ParameterManager::readSysAdd(SysParam &p)
+{
+    p.paramGroupIndex = 0;
+    QFile f(QDir(m_dir).filePath(QStringLiteral("sysadd.txt")));
+    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&f);
+        int value = 0;
+        in >> value;
+        if (in.status() == QTextStream::Ok)
+            p.paramGroupIndex = value;
+        return;
+    }
+    saveParamGroupIndexOf(p);
+}
+
+void ParameterManager::saveParamGroupIndexOf(const SysParam &p)
+{
+    QFile f(QDir(m_dir).filePath(QStringLiteral("sysadd.txt")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        LOG(WARNING) << "sysadd.txt cannot be written";
+        return;
+    }
+    f.write(QByteArray::number(p.paramGroupIndex) + '\n');
+}
+
+void ParameterManager::saveParamGroupIndex()
+{
+    if (activeParams)
+        saveParamGroupIndexOf(*activeParams);
+}
+
+const QVector<SysParamKey> &ParameterManager::loadOrder()
+{
+    static const QVector<SysParamKey> order = {
+        {"trigInDelay", 8}, {"exposeTime", 4}, {"adjustPlus", 4}, {"numFailDetect", 8},
+        {"numAllDetect", 8}, {"isPswUsed", 1}, {"password", 0}, {"system1", 9},
+        {"system2", 18}, {"system3", 11}, {"system4", 3}, {"sharp", 4},
+        {"contrast", 4}, {"system5", 13}, {"system6", 12}, {"system7", 20},
+        {"system8", 20}, {"system9", 20}, {"system10", 20}, {"system11", 20},
+        {"system12", 20}, {"mirror", 16}, {"enable", 8}};
+    return order;
+}
+
+const QVector<SysParamKey> &ParameterManager::saveOrder()
+{
+    static const QVector<SysParamKey> order = {
+        {"trigInDelay", 8}, {"exposeTime", 4}, {"sharp", 4}, {"contrast", 4},
+        {"adjustPlus", 4}, {"numFailDetect", 8}, {"numAllDetect", 8}, {"isPswUsed", 1},
+        {"password", 0}, {"system1", 9}, {"system2", 18}, {"system3", 11},
+        {"system4", 3}, {"system5", 13}, {"system6", 12}, {"system7", 20},
+        {"system8", 20}, {"system9", 20}, {"system10", 20}, {"system11", 20},
+        {"system12", 20}, {"mirror", 16}, {"enable", 8}};
+    return order;
+}
+
+QVector<int32_t *> ParameterManager::keyElements(SysParam &p, const QString &key, bool forSave)
+{
+    QVector<int32_t *> e;
+    int32_t *const r = &p.reservedScratch;
+    if (key == QLatin1String("trigInDelay")) {
+        addRange(e, p.trigInDelay, 8);
+    } else if (key == QLatin1String("exposeTime")) {
+        addRange(e, p.exposeTime, 4);
+    } else if (key == QLatin1String("adjustPlus")) {
+        addRange(e, p.adjustPlus, 4);
+    } else if (key == QLatin1String("numFailDetect")) {
+        e << (forSave ? &p.machineTypeSetting : &p.machineType) << &p.moldSelect
+          << &p.autoExposureOn << &p.autoShading << r << &p.blackAreaEnable << &p.whiteAreaEnable
+          << &p.similarityEnable;
+    } else if (key == QLatin1String("numAllDetect")) {
+        addRange(e, p.gamma, 8);
+    } else if (key == QLatin1String("isPswUsed")) {
+        e << &p.isPswUsed;
+    } else if (key == QLatin1String("system1")) {
+        e << &p.semiAuto << &p.prodDetectEnable << &p.moldSyncProd << &p.motionCorrection
+          << &p.stopClampOnStop << &p.preCut << &p.moldRecheckTimes << &p.maxOkImages << r;
+    } else if (key == QLatin1String("system2")) {
+        e << &p.cutEjectorWhenClamping << &p.maxTemplates << &p.minSpot << &p.maxNgImages
+          << &p.ejectorPulse << &p.clampPulse << &p.ejectorPulseOnProdNg << &p.cutClampAfterMoldOk
+          << &p.noEjectorSignalInProd << &p.pswNoDetect << &p.pswAddTemplate << r
+          << &languageIndex << &p.output4Function << &p.offset << &p.screenOffTime
+          << &p.cameraSpeed << &p.inputTime;
+    } else if (key == QLatin1String("system3")) {
+        e << &p.input4Function << &p.safetyDoorClearsAlarm << &p.amplify << &p.defectEnable
+          << &p.spotEnable << &p.ignoreAreaEnable << &p.manualLocateEnable << &p.showAllParams
+          << &p.autoLogoutTime << &p.reserved1 << &p.safetyDoorTriggersDetect;
+    } else if (key == QLatin1String("system4")) {
+        e << &p.templateAutoUpdate << &p.filterSize << &p.alarmArea;
+    } else if (key == QLatin1String("sharp")) {
+        addRange(e, p.sharp, 4);
+    } else if (key == QLatin1String("contrast")) {
+        addRange(e, p.contrast, 4);
+    } else if (key == QLatin1String("system5")) {
+        e << &p.exposeTime[4] << &p.exposeTime[5] << &p.adjustPlus[4] << &p.adjustPlus[5]
+          << &p.sharp[4] << &p.sharp[5] << &p.contrast[4] << &p.contrast[5] << &p.okNgPulseOutputs
+          << &p.angle << &p.cutEjectorOnProdAlarm << &p.useExternalTrigger
+          << &p.cutClampOnMoldAlarm;
+    } else if (key == QLatin1String("system6")) {
+        e << &p.exposeTime[6] << &p.exposeTime[7] << &p.adjustPlus[6] << &p.adjustPlus[7]
+          << &p.sharp[6] << &p.sharp[7] << &p.contrast[6] << &p.contrast[7] << &p.debounceTime
+          << &p.useStatistics << &p.reserved2 << &p.pswStopDetect;
+    } else if (key == QLatin1String("system7")) {
+        e << &p.ioPort << r << &p.grayChannel << &p.showManualSnapshot << &p.outInitState[0]
+          << &p.outInitState[1] << &p.outInitState[2] << &p.noLensOptimization
+          << &p.outInitState[3] << &p.showFactoryParams << &p.showNgImage << &p.reserved3
+          << &p.realtimeRoi << r << &p.outInitState[4] << &p.alarmDuration << r << r << r
+          << &p.whiteNumberEnable;
+    } else if (key == QLatin1String("system8")) {
+        e << &p.detectCount;
+        addRange(e, p.detectIoMask, 8);
+        addRange(e, p.detectCutMode, 8);
+        e << &p.cutEjectorAfterProdOk << &p.useLog << &p.matchTemplateBrightness;
+    } else if (key == QLatin1String("system9")) {
+        addRange(e, p.detectTrigger, 8);
+        e << r << &p.temperatureEnable;
+        addRange(e, p.distance, 8);
+        e << &p.continuousTimedDetect << &p.temperatureWaveform;
+    } else if (key == QLatin1String("system10")) {
+        addRange(e, p.inputNameChoice, 8);
+        addRange(e, p.outputNameChoice, 8);
+        addRange(e, p.tempRange, 4);
+    } else if (key == QLatin1String("system11")) {
+        addRange(e, p.reservedA, 16);
+        addRange(e, p.tempRange + 4, 4);
+    } else if (key == QLatin1String("system12")) {
+        e << &p.angleCorrection << &p.firstDelay << &p.secondDelay;
+        addRange(e, p.reservedB, 6);
+        e << &p.separateDetectSignals << &p.tempAlarmNoStop << &p.tempRecordInterval;
+        addRange(e, p.colorCamera, 8);
+    } else if (key == QLatin1String("mirror")) {
+        addRange(e, p.mirrorH, 8);
+        addRange(e, p.mirrorV, 8);
+    } else if (key == QLatin1String("enable")) {
+        addRange(e, p.cameraEnable, 8);
+    }
+    return e;
+}
+
+QString ParameterManager::valueText(const SysParam &p, const QString &key)
+{
+    if (key == QLatin1String("password"))
+        return QString::fromLatin1(p.password);
+    SysParam copy = p;
+    QStringList numbers;
+    for (int32_t *v : keyElements(copy, key, true))
+        numbers << QString::number(*v);
+    return numbers.join(QLatin1Char(' '));
+}
+
+void ParameterManager::loadSysParams(SysParam &p, QSqlQuery &query)
+{
+    readSysAdd(p);
+
+    for (const SysParamKey &key : loadOrder()) {
+        const QString name = QLatin1String(key.name);
+        QString value;
+        if (!selectValue(query, name, &value)) {
+            if (const char *inserted = insertedValue(name))
+                insertRow(query, name, QLatin1String(inserted));
+            continue;
+        }
+        if (key.count == 0) {  // password
+            const QByteArray latin = value.toLatin1();
+            if (latin.size() < int(sizeof p.password)) {
+                std::memset(p.password, 0, sizeof p.password);
+                std::memcpy(p.password, latin.constData(), size_t(latin.size()));
+            } else {
+                LOG(WARNING) << "password row too long, ignored";
+            }
+            continue;
+        }
+        readIntegers(value, keyElements(p, name, false));
+    }
+
+    // Outputs 6..10 follow output 5.
+    for (int i = 5; i < 10; ++i)
+        p.outInitState[i] = p.outInitState[4];
+
+    applyClamps(p);
+
+    if (!p.defectEnable && !p.spotEnable && !p.blackAreaEnable && !p.whiteAreaEnable &&
+        !p.similarityEnable && !p.whiteNumberEnable)
+        p.defectEnable = 1;
+
+    if (p.machineType == 0) {
+        detectionsPerCamera = 2;
+    } else {
+        detectionsPerCamera = 4;
+        clampOutside(p.moldSelect, 0, 3, 0);
+    }
+    deriveRunFlags(p);
+
+    readNames(p);
+}
+
+void ParameterManager::applyClamps(SysParam &p)
+{
+    for (int c = 0; c < 8; ++c) {
+        clampOutside(p.exposeTime[c], 0, 10000, 30);
+        clampOutside(p.adjustPlus[c], 0, 10000, 32);
+        clampOutside(p.sharp[c], 0, 10000, 0);
+        clampOutside(p.contrast[c], 0, 10000, 50);
+        clampOutside(p.gamma[c], 0, 10000, 70);
+        clampOutside(p.tempRange[c], 0, 2, 1);
+    }
+    clampOutside(p.detectCount, 2, 8, 2);
+    clampOutside(p.machineType, 0, 2, 0);
+    p.machineTypeSetting = p.machineType;
+    clampOutside(p.preCut, 0, 10000, 0);
+    clampOutside(p.moldRecheckTimes, 0, 10000, 0);
+    clampOutside(p.filterSize, 1, 100, 3);
+    clampOutside(p.alarmArea, 1, 100000, 100);
+    clampOutside(p.maxTemplates, 1, 100, 10);
+    clampOutside(p.maxNgImages, 0, 10000, 0);
+    clampOutside(p.maxOkImages, 0, 10000, 0);
+    clampOutside(p.ejectorPulse, 0, 10000, 0);
+    clampOutside(p.clampPulse, 0, 10000, 0);
+    if (p.motionCorrection != -1 && p.motionCorrection != 0)
+        p.motionCorrection = -1;
+    clampOutside(p.angle, 0, 180, 0);
+    clampOutside(p.autoLogoutTime, 0, 10000, 0);
+    clampOutside(p.amplify, 0, 4, 0);
+    clampOutside(p.offset, 1, 8000, 8000);
+    if (p.screenOffTime != 0)
+        clampOutside(p.screenOffTime, 30, 9999, 600);
+    clampOutside(p.cameraSpeed, 0, 100, 12);
+    clampOutside(p.inputTime, 0, 100000000, 60);
+    if (languageIndex < 0 || languageIndex > 3)
+        languageIndex = 0;
+    clampOutside(p.ioPort, 0, 100, 0);
+    clampOutside(p.minSpot, 1, 100, 3);
+    clampOutside(p.reservedScratch, 0, 100000000, 0);
+}
+
+void ParameterManager::deriveRunFlags(SysParam &p)
+{
+    const int on = p.semiAuto ? 1 : 0;
+    if (p.machineType == 0) {
+        p.detectEnable[0] = p.prodDetectEnable;
+        p.detectEnable[1] = 1;
+        p.stepTrigger[0] = 0;
+        p.stepTrigger[1] = on ? 2 : 0;
+        return;
+    }
+    const int prod = p.prodDetectEnable ? 1 : 0;
+    const int mold = p.moldSelect;
+    if (mold == 0) {
+        p.detectEnable[0] = prod;
+        p.detectEnable[1] = 1;
+        p.detectEnable[2] = 0;
+        p.detectEnable[3] = 0;
+        currentSide = 1;
+    } else if (mold == 1) {
+        p.detectEnable[0] = 0;
+        p.detectEnable[1] = 0;
+        p.detectEnable[2] = prod;
+        p.detectEnable[3] = 1;
+        currentSide = 0;
+    } else {
+        p.detectEnable[0] = prod;
+        p.detectEnable[1] = 1;
+        p.detectEnable[2] = prod;
+        p.detectEnable[3] = 1;
+    }
+    if (p.machineType == 1) {
+        p.stepTrigger[0] = 0;
+        p.stepTrigger[1] = mold == 0 ? 2 : mold == 1 ? 3 : 255;
+    } else {
+        const int natural = mold == 0 ? 0 : mold == 1 ? 3 : 255;
+        p.stepTrigger[0] = natural;
+        p.stepTrigger[1] = on ? 2 : natural;
+    }
+}
+
+void ParameterManager::readNames(const SysParam &p)
+{
+    ioNames = IoNames();
+    QFile f(QDir(m_dir).filePath(QStringLiteral("name.txt")));
+    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&f);
+        in.setCodec("UTF-8");
+        for (int i = 0; i < 8 && !in.atEnd(); ++i)
+            ioNames.custom[i] = in.readLine();
+        ioNames.fromFile = true;
+        return;
+    }
+    const LangText *inputs[3][5] = {
+        {&Texts::IoOpen, &Texts::IoSafety, &Texts::IoBack, &Texts::IoReserved, &Texts::IoReserved},
+        {&Texts::IoOpen, &Texts::IoSafety, &Texts::IoLeftMold, &Texts::IoRightMold,
+         &Texts::IoReserved},
+        {&Texts::IoShiftLeft, &Texts::IoResetKey, &Texts::IoStartKey, &Texts::IoShiftRight,
+         &Texts::IoReserved}};
+    const LangText *outputs[3][5] = {
+        {&Texts::IoClamp, &Texts::IoThimble, &Texts::IoAlarm, &Texts::IoReserved,
+         &Texts::IoReserved},
+        {&Texts::IoClamp, &Texts::IoTransferMold, &Texts::IoAlarm, &Texts::IoReserved,
+         &Texts::IoReserved},
+        {&Texts::IoTransferMold, &Texts::IoThimble, &Texts::IoAlarm, &Texts::IoReserved,
+         &Texts::IoReserved}};
+    const int type = p.machineType >= 0 && p.machineType <= 2 ? p.machineType : 0;
+    for (int i = 0; i < 5; ++i) {
+        ioNames.inputs[i] = Text(*inputs[type][i]);
+        ioNames.outputs[i] = Text(*outputs[type][i]);
+    }
+}
+
+void ParameterManager::loadCameraSerials(QSqlQuery &query)
+{
+    int bound = 0;
+    for (int i = 0; i < 8; ++i) {
+        const QString name = QStringLiteral("serialNB%1").arg(i);
+        QString value;
+        if (selectValue(query, name, &value)) {
+            const QByteArray latin = value.toLatin1();
+            if (latin.size() < 100 && latin.size() > 8) {
+                std::memset(cameraSerial[i], 0, sizeof cameraSerial[i]);
+                std::memcpy(cameraSerial[i], latin.constData(), size_t(latin.size()));
+                ++bound;
+            }
+        } else {
+            std::strcpy(cameraSerial[i], "0");
+            insertRow(query, name, QStringLiteral("0"));
+        }
+    }
+    if (activeParams)
+        activeParams->boundCameraCount = bound;
+}
+
+void ParameterManager::saveSysParams(const SysParam &p, QSqlQuery &query)
+{
+    for (const SysParamKey &key : saveOrder()) {
+        const QString name = QLatin1String(key.name);
+        query.prepare(QStringLiteral("update sysparam set value=? where name=?"));
+        query.addBindValue(valueText(p, name));
+        query.addBindValue(name);
+        if (!query.exec())
+            LOG(WARNING) << "saving " << key.name << " failed: "
+                         << query.lastError().text().toStdString();
+    }
+}
+
+void ParameterManager::replaceActive(const SysParam &p)
+{
+    *activeParams = p;
+    publish();
+}
+
+void ParameterManager::publish()
+{
+    if (!activeParams)
+        return;
+    std::atomic_store(&m_snapshot, std::shared_ptr<const SysParam>(new SysParam(*activeParams)));
+}
+
+std::shared_ptr<const SysParam> ParameterManager::snapshot() const
+{
+    auto s = std::atomic_load(&m_snapshot);
+    return s ? s : std::make_shared<const SysParam>(initialSysParam());
+}
+
+void ParameterManager::setOperatorPassword(SysParam &p, const QString &clearText)
+{
+    const QByteArray stored = PasswordHash::make(clearText).toLatin1();
+    std::memset(p.password, 0, sizeof p.password);
+    std::memcpy(p.password, stored.constData(), size_t(qMin(stored.size(), 99)));
+}
+
+bool ParameterManager::checkOperatorPassword(const SysParam &p, const QString &entered)
+{
+    return PasswordHash::verify(entered, QString::fromLatin1(p.password));
+}

@@ -1,0 +1,106 @@
+#include "installsettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+const char *const InstallSettings::kFileName = "install.ini";
+const char *const InstallSettings::kDefaultGpioLibrary = "LDIO_DLL";
+// Salted PBKDF2 hash of the factory advanced base password "8888" (see README).
+const char *const InstallSettings::kDefaultAdvancedPasswordHash =
+    "$pbkdf2-sha256$10000$bW91bGRtb25pdG9yLWFk$ol1hzEz7uGZw19YUqbw/CRylRTdhModOn0ndsKNvQVA=";
+
+InstallSettings::InstallSettings(const QString &dir)
+    : m_path(QDir(dir).filePath(QString::fromLatin1(kFileName)))
+{
+}
+
+QString InstallSettings::value(const QString &key, const QString &defaultValue) const
+{
+    if (!QFileInfo::exists(m_path))
+        return defaultValue;
+    QSettings s(m_path, QSettings::IniFormat);
+    const QVariant v = s.value(key);
+    if (!v.isValid())
+        return defaultValue;
+    // QSettings splits unquoted values containing commas into a list.
+    const QString text = v.type() == QVariant::StringList ? v.toStringList().join(QLatin1Char(','))
+                                                           : v.toString();
+    return text.trimmed().isEmpty() ? defaultValue : text.trimmed();
+}
+
+QString InstallSettings::platformMode() const
+{
+    const QString m = value(QStringLiteral("platform/mode"), QStringLiteral("log")).toLower();
+    return m == QLatin1String("panel") ? m : QStringLiteral("log");
+}
+
+QString InstallSettings::gpioLibrary() const
+{
+    return value(QStringLiteral("platform/gpioLibrary"), QString::fromLatin1(kDefaultGpioLibrary));
+}
+
+QString InstallSettings::serialDeviceFor(int ioPort) const
+{
+    const QString pattern = value(QStringLiteral("io/serialDevice"), QStringLiteral("/dev/ttyS%1"));
+    return pattern.contains(QLatin1String("%1")) ? pattern.arg(ioPort) : pattern;
+}
+
+int InstallSettings::modbusPort() const
+{
+    bool ok = false;
+    const int p = value(QStringLiteral("modbus/port"), QStringLiteral("502")).toInt(&ok);
+    return ok && p > 0 && p < 65536 ? p : 502;
+}
+
+QString InstallSettings::modbusListenAddress() const
+{
+    return value(QStringLiteral("modbus/listenAddress"), QStringLiteral("any"));
+}
+
+QStringList InstallSettings::modbusWritePeers() const
+{
+    QStringList peers;
+    const QString text = value(QStringLiteral("modbus/writePeers"), QStringLiteral("127.0.0.1,::1"));
+    for (const QString &p : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!p.trimmed().isEmpty())
+            peers << p.trimmed();
+    return peers;
+}
+
+QString InstallSettings::advancedPasswordHash() const
+{
+    return value(QStringLiteral("login/advancedPassword"),
+                 QString::fromLatin1(kDefaultAdvancedPasswordHash));
+}
+
+QString InstallSettings::updateServerUrl() const
+{
+    return value(QStringLiteral("update/serverUrl"), QString());
+}
+
+QString InstallSettings::updateInstallFolder() const
+{
+    return value(QStringLiteral("update/installFolder"), QStringLiteral("/root/bin-AOI"));
+}
+
+QString InstallSettings::thermalUser() const
+{
+    return value(QStringLiteral("thermal/user"), QStringLiteral("admin"));
+}
+
+QString InstallSettings::thermalPassword() const
+{
+    return value(QStringLiteral("thermal/password"), QStringLiteral("mqtv7395"));
+}
+
+QString InstallSettings::backlightFile() const
+{
+    return value(QStringLiteral("platform/backlightFile"),
+                 QStringLiteral("/sys/class/backlight/intel_backlight/bl_power"));
+}
+
+QString InstallSettings::calibrationTool() const
+{
+    return value(QStringLiteral("platform/calibrationTool"), QStringLiteral("./tsc"));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Values the installation provides, read from "install.ini" in the working directory.
+// A missing file or key gives the default. Secrets (passwords) are never logged.
+class InstallSettings {
+public:
+    // Reads <dir>/install.ini; dir defaults to the working directory.
+    explicit InstallSettings(const QString &dir = QStringLiteral("."));
+
+    static const char *const kFileName;         // "install.ini"
+    static const char *const kDefaultGpioLibrary;
+    static const char *const kDefaultAdvancedPasswordHash;
+
+    QString platformMode() const;               // "log" (default) or "panel"
+    bool panelMode() const { return platformMode() == QLatin1String("panel"); }
+    QString gpioLibrary() const;
+    QString serialDeviceFor(int ioPort) const;  // "%1" replaced by ioPort
+    int modbusPort() const;
+    QString modbusListenAddress() const;
+    QStringList modbusWritePeers() const;
+    QString advancedPasswordHash() const;       // salted hash of the advanced base password
+    QString updateServerUrl() const;
+    QString updateInstallFolder() const;
+    QString thermalUser() const;
+    QString thermalPassword() const;
+    QString backlightFile() const;
+    QString calibrationTool() const;
+
+    // Any key, for later additions; default when missing or empty.
+    QString value(const QString &key, const QString &defaultValue) const;
+
+    QString filePath() const { return m_path; }
+
+private:
+    QString m_path;
+};
