@@ -362,6 +362,7 @@ void ParameterManager::loadSysParams(SysParam &p, QSqlQuery &query)
                 std::memset(p.password, 0, sizeof p.password);
                 std::memcpy(p.password, latin.constData(), size_t(latin.size()));
             } else {
+                m_passwordRowIgnored = true;
                 LOG(WARNING) << "password row too long, ignored";
             }
             continue;
@@ -527,6 +528,8 @@ void ParameterManager::saveSysParams(const SysParam &p, QSqlQuery &query)
 {
     for (const SysParamKey &key : saveOrder()) {
         const QString name = QLatin1String(key.name);
+        if (key.count == 0 && m_passwordRowIgnored && p.password[0] == 0)
+            continue;
         query.prepare(QStringLiteral("update sysparam set value=? where name=?"));
         query.addBindValue(valueText(p, name));
         query.addBindValue(name);

@@ -101,4 +101,7 @@ private:
 
     QString m_dir = QStringLiteral(".");
     std::shared_ptr<const SysParam> m_snapshot;
+    // An over-long password row was ignored at load: it is kept in the table until a new
+    // password is set, so corrupt data never silently clears it.
+    bool m_passwordRowIgnored = false;
 };

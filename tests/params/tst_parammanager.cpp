@@ -1,0 +1,546 @@
+#include "base/language.h"
+#include "base/passwordhash.h"
+#include "common/testworkdir.h"
+#include "params/parammanager.h"
+#include "platform/platformcommands.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+QStringList tokens(const QString &text)
+{
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// Reserved positions (0-based) whose values share reservedScratch.
+bool isScratch(const QString &key, int pos)
+{
+    return (key == "numFailDetect" && pos == 4) || (key == "system1" && pos == 8) ||
+           (key == "system2" && pos == 11) ||
+           (key == "system7" && (pos == 1 || pos == 13 || pos == 16 || pos == 17 || pos == 18)) ||
+           (key == "system9" && pos == 8);
+}
+
+// A value that survives the load clamps at this position.
+int validValue(const QString &key, int pos)
+{
+    if (key == "numFailDetect" && pos == 0) return 2;       // machine type
+    if (key == "system2" && pos == 12) return 3;            // language
+    if (key == "system2" && pos == 15) return 45;           // screen-off time
+    if (key == "system1" && pos == 3) return 0;             // motion correction
+    if (key == "system3" && pos == 2) return 3;             // amplify
+    if ((key == "system10" && pos >= 16) || (key == "system11" && pos >= 16)) return 2;  // tempRange
+    return 7;
+}
+
+} // namespace
+
+class TestParamManager : public QObject {
+    Q_OBJECT
+
+private:
+    TestWorkDir *m_dir = nullptr;
+    ParameterManager *start()
+    {
+        ParameterManager::resetForTests();
+        ParameterManager *pm = ParameterManager::instance();
+        pm->init(m_dir->path());
+        return pm;
+    }
+
+private slots:
+    void init()
+    {
+        PlatformCommands::instance().setMode(PlatformCommands::Mode::Log);
+        PlatformCommands::instance().clearRecorded();
+        m_dir = new TestWorkDir;
+        QVERIFY(m_dir->isValid());
+        m_dir->installWorkingCopies();
+    }
+    void cleanup()
+    {
+        ParameterManager::resetForTests();
+        delete m_dir;
+        m_dir = nullptr;
+    }
+
+    void factoryDatabaseIsComplete()
+    {
+        ParameterManager *pm = start();
+        for (const SysParamKey &k : ParameterManager::saveOrder()) {
+            const QString value = m_dir->row("PARAM.db", k.name);
+            QVERIFY2(!value.isNull(), k.name);
+            if (k.count > 0)
+                QCOMPARE(tokens(value).size(), k.count);
+        }
+        const SysParam &p = *pm->activeParams;
+        QCOMPARE(p.defectEnable, 1);
+        QCOMPARE(p.cameraEnable[0], 1);
+        QCOMPARE(p.cameraEnable[1], 1);
+        QVERIFY(p.trigInDelay[0] > 0 && p.trigInDelay[1] > 0);
+        QCOMPARE(p.motionCorrection, -1);
+        // Saving what was loaded changes nothing in the table.
+        QHash<QString, QString> before;
+        for (const SysParamKey &k : ParameterManager::saveOrder())
+            before[k.name] = m_dir->row("PARAM.db", k.name);
+        pm->saveSysParams(p, pm->paramQuery);
+        for (const SysParamKey &k : ParameterManager::saveOrder())
+            QCOMPARE(m_dir->row("PARAM.db", k.name), before[k.name]);
+    }
+
+    // Every element of every key: stored value -> field -> saved value.
+    void roundTripEveryElement_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("pos");
+        for (const SysParamKey &k : ParameterManager::loadOrder())
+            for (int i = 0; i < k.count; ++i)
+                QTest::addRow("%s[%d]", k.name, i) << QString::fromLatin1(k.name) << i;
+    }
+    void roundTripEveryElement()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, pos);
+        QStringList stored = tokens(m_dir->row("PARAM.db", key));
+        const int value = validValue(key, pos);
+        stored[pos] = QString::number(value);
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value=? where name=?",
+                            {stored.join(' '), key}));
+
+        ParameterManager *pm = start();
+        SysParam &p = *pm->activeParams;
+        // Reserved positions share one field: the last one read (system9) wins.
+        const bool scratch = isScratch(key, pos);
+        const int expected = scratch && !(key == "system9" && pos == 8) ? 0 : value;
+        QCOMPARE(*ParameterManager::keyElements(p, key, false).at(pos), expected);
+
+        pm->saveSysParams(p, pm->paramQuery);
+        const QStringList saved = tokens(m_dir->row("PARAM.db", key));
+        QCOMPARE(saved.size(), stored.size());
+        if (scratch) {
+            QCOMPARE(saved.at(pos).toInt(), expected);
+        } else {
+            QCOMPARE(saved, stored);
+        }
+    }
+
+    void reservedScratchIsWrittenToEveryReservedPosition()
+    {
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value=? where name='system9'",
+                            {"0 0 0 0 0 0 0 0 5 0 0 0 0 0 0 0 0 0 0 0"}));
+        ParameterManager *pm = start();
+        QCOMPARE(pm->activeParams->reservedScratch, 5);
+        pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+        QCOMPARE(tokens(m_dir->row("PARAM.db", "numFailDetect")).at(4), QString("5"));
+        QCOMPARE(tokens(m_dir->row("PARAM.db", "system7")).at(18), QString("5"));
+        QCOMPARE(tokens(m_dir->row("PARAM.db", "system1")).at(8), QString("5"));
+    }
+
+    // Clamps: stored value of one element, value after load, value the next save writes.
+    void clamps_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("loaded");
+        QTest::addRow("exposure high") << "exposeTime" << 1 << "10001" << 30;
+        QTest::addRow("exposure negative") << "exposeTime" << 0 << "-1" << 30;
+        QTest::addRow("gain") << "adjustPlus" << 2 << "20000" << 32;
+        QTest::addRow("contrast cam5") << "system5" << 6 << "-5" << 50;
+        QTest::addRow("gamma") << "numAllDetect" << 7 << "10001" << 70;
+        QTest::addRow("tempRange") << "system10" << 17 << "3" << 1;
+        QTest::addRow("detectCount low") << "system8" << 0 << "1" << 2;
+        QTest::addRow("detectCount high") << "system8" << 0 << "9" << 2;
+        QTest::addRow("machine type 5") << "numFailDetect" << 0 << "5" << 0;
+        QTest::addRow("filterSize 0") << "system4" << 1 << "0" << 3;
+        QTest::addRow("alarmArea") << "system4" << 2 << "100001" << 100;
+        QTest::addRow("maxTemplates") << "system2" << 1 << "101" << 10;
+        QTest::addRow("maxNgImages") << "system2" << 3 << "-1" << 0;
+        QTest::addRow("motionCorrection 1") << "system1" << 3 << "1" << -1;
+        QTest::addRow("angle") << "system5" << 9 << "181" << 0;
+        QTest::addRow("amplify") << "system3" << 2 << "5" << 0;
+        QTest::addRow("offset 0") << "system2" << 14 << "0" << 8000;
+        QTest::addRow("screenOff 0 stays") << "system2" << 15 << "0" << 0;
+        QTest::addRow("screenOff 10") << "system2" << 15 << "10" << 600;
+        QTest::addRow("screenOff 30") << "system2" << 15 << "30" << 30;
+        QTest::addRow("cameraSpeed") << "system2" << 16 << "101" << 12;
+        QTest::addRow("inputTime") << "system2" << 17 << "-3" << 60;
+        QTest::addRow("language") << "system2" << 12 << "4" << 0;
+        QTest::addRow("ioPort") << "system7" << 0 << "101" << 0;
+        QTest::addRow("minSpot") << "system2" << 2 << "0" << 3;
+        QTest::addRow("preCut") << "system1" << 5 << "10001" << 0;
+        QTest::addRow("autoLogout") << "system3" << 8 << "10001" << 0;
+        // Text that is not a 32-bit integer leaves the initial value, then the clamps apply.
+        QTest::addRow("not a number") << "system4" << 1 << "abc" << 3;
+        QTest::addRow("beyond 32 bits") << "system2" << 3 << "99999999999" << 0;
+        QTest::addRow("mixed text") << "trigInDelay" << 1 << "12ab" << 0;
+    }
+    void clamps()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, pos);
+        QFETCH(QString, stored);
+        QFETCH(int, loaded);
+        QStringList row = tokens(m_dir->row("PARAM.db", key));
+        row[pos] = stored;
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value=? where name=?", {row.join(' '), key}));
+        ParameterManager *pm = start();
+        QCOMPARE(*ParameterManager::keyElements(*pm->activeParams, key, false).at(pos), loaded);
+        pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+        QCOMPARE(tokens(m_dir->row("PARAM.db", key)).at(pos).toInt(), loaded);
+    }
+
+    void machineTypeSettingFollowsLoadedType()
+    {
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value='5 0 0 0 0 0 0 0' where name='numFailDetect'"));
+        ParameterManager *pm = start();
+        QCOMPARE(pm->activeParams->machineType, 0);
+        QCOMPARE(pm->activeParams->machineTypeSetting, 0);
+        pm->activeParams->machineTypeSetting = 2;  // chosen on the settings page, not yet applied
+        pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+        QCOMPARE(tokens(m_dir->row("PARAM.db", "numFailDetect")).at(0), QString("2"));
+        QCOMPARE(pm->activeParams->machineType, 0);
+    }
+
+    void shortRowAndWhitespace()
+    {
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value=? where name='trigInDelay'",
+                            {"  11\t12\n 13 "}));
+        ParameterManager *pm = start();
+        const SysParam &p = *pm->activeParams;
+        QCOMPARE(p.trigInDelay[0], 11);
+        QCOMPARE(p.trigInDelay[2], 13);
+        QCOMPARE(p.trigInDelay[3], 0);  // missing elements keep their initial value
+        pm->saveSysParams(p, pm->paramQuery);
+        QCOMPARE(m_dir->row("PARAM.db", "trigInDelay"), QString("11 12 13 0 0 0 0 0"));
+    }
+
+    void missingRowsAreInsertedWithInitialValues()
+    {
+        QVERIFY(m_dir->exec("PARAM.db", "delete from sysparam where name in ('system7','system8','system9',"
+                                        "'system10','system11','system12','mirror','enable') or name like 'serialNB%'"));
+        QVERIFY(m_dir->exec("PARAM.db", "delete from sysparam where name='system4'"));
+        ParameterManager *pm = start();
+        const SysParam &p = *pm->activeParams;
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(p.outInitState[i], 1);
+        for (int c = 0; c < 8; ++c)
+            QCOMPARE(p.cameraEnable[c], 1);
+        QCOMPARE(p.detectCount, 2);
+        QCOMPARE(m_dir->row("PARAM.db", "system7"), QString("0 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0"));
+        QCOMPARE(m_dir->row("PARAM.db", "system12"), QString("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"));
+        QCOMPARE(m_dir->row("PARAM.db", "mirror"), QString("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"));
+        QCOMPARE(m_dir->row("PARAM.db", "enable"), QString("1 1 1 1 1 1 1 1"));
+        QCOMPARE(m_dir->row("PARAM.db", "serialNB5"), QString("0"));
+        QVERIFY(m_dir->row("PARAM.db", "system4").isNull());  // only the listed keys are inserted
+        QCOMPARE(QString(cameraSerial[5]), QString("0"));
+        // The next save fills the inserted rows from the record.
+        pm->saveSysParams(p, pm->paramQuery);
+        QCOMPARE(tokens(m_dir->row("PARAM.db", "system7")).at(4), QString("1"));
+        QVERIFY(m_dir->row("PARAM.db", "system4").isNull());
+    }
+
+    void algorithmSwitchesAllOffTurnsDefectOn()
+    {
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value='0 0 0 0 0 0 0 0' where name='numFailDetect'"));
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value='0 0 1 0 0 1 0 0 300 0 0' where name='system3'"));
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value=? where name='system9'",
+                            {"0 0 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0 0"}));  // temperature on
+        ParameterManager *pm = start();
+        QCOMPARE(pm->activeParams->defectEnable, 1);
+        QCOMPARE(pm->activeParams->temperatureEnable, 1);
+    }
+
+    void deriveRunFlags_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("mold");
+        QTest::addColumn<int>("prod");
+        QTest::addColumn<int>("semi");
+        QTest::addColumn<QList<int>>("enable");
+        QTest::addColumn<int>("trig0");
+        QTest::addColumn<int>("trig1");
+        QTest::addColumn<int>("side");
+        using L = QList<int>;
+        QTest::addRow("standard") << 0 << 2 << 1 << 0 << L{1, 1, 0, 0} << 0 << 0 << -1;
+        QTest::addRow("standard semi, no product") << 0 << 0 << 0 << 1 << L{0, 1, 0, 0} << 0 << 2 << -1;
+        QTest::addRow("two-colour left") << 1 << 0 << 1 << 0 << L{1, 1, 0, 0} << 0 << 2 << 1;
+        QTest::addRow("two-colour right") << 1 << 1 << 1 << 0 << L{0, 0, 1, 1} << 0 << 3 << 0;
+        QTest::addRow("two-colour all") << 1 << 2 << 1 << 0 << L{1, 1, 1, 1} << 0 << 255 << -1;
+        QTest::addRow("two-colour all (3)") << 1 << 3 << 0 << 0 << L{0, 1, 0, 1} << 0 << 255 << -1;
+        QTest::addRow("turntable left") << 2 << 0 << 1 << 0 << L{1, 1, 0, 0} << 0 << 0 << 1;
+        QTest::addRow("turntable left semi") << 2 << 0 << 1 << 1 << L{1, 1, 0, 0} << 0 << 2 << 1;
+        QTest::addRow("turntable right, no product") << 2 << 1 << 0 << 0 << L{0, 0, 0, 1} << 3 << 3 << 0;
+        QTest::addRow("turntable right semi") << 2 << 1 << 5 << 1 << L{0, 0, 1, 1} << 3 << 2 << 0;
+        QTest::addRow("turntable all") << 2 << 2 << 1 << 0 << L{1, 1, 1, 1} << 255 << 255 << -1;
+        QTest::addRow("turntable all semi") << 2 << 2 << 1 << 1 << L{1, 1, 1, 1} << 255 << 2 << -1;
+    }
+    void deriveRunFlags()
+    {
+        QFETCH(int, type);
+        QFETCH(int, mold);
+        QFETCH(int, prod);
+        QFETCH(int, semi);
+        QFETCH(QList<int>, enable);
+        QFETCH(int, trig0);
+        QFETCH(int, trig1);
+        QFETCH(int, side);
+        ParameterManager *pm = ParameterManager::instance();
+        SysParam p = initialSysParam();
+        p.machineType = type;
+        p.moldSelect = mold;
+        p.prodDetectEnable = prod;
+        p.semiAuto = semi;
+        pm->currentSide = -1;
+        pm->deriveRunFlags(p);
+        if (type == 0)
+            QCOMPARE(p.detectEnable[0], prod);
+        QCOMPARE((QList<int>{p.detectEnable[0] != 0, p.detectEnable[1], p.detectEnable[2] != 0,
+                             p.detectEnable[3]}),
+                 (QList<int>{enable[0] != 0, enable[1], enable[2] != 0, enable[3]}));
+        QCOMPARE(p.stepTrigger[0], trig0);
+        QCOMPARE(p.stepTrigger[1], trig1);
+        QCOMPARE(pm->currentSide, side);
+    }
+
+    void turntableRightMouldOnlyRunsMouldDetection()
+    {
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value='2 1 0 0 0 0 0 0' where name='numFailDetect'"));
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value='0 0 0 -1 0 0 1 50 0' where name='system1'"));
+        ParameterManager *pm = start();
+        const SysParam &p = *pm->activeParams;
+        QCOMPARE((QList<int>{p.detectEnable[0], p.detectEnable[1], p.detectEnable[2], p.detectEnable[3]}),
+                 (QList<int>{0, 0, 0, 1}));
+        QCOMPARE(detectionsPerCamera, 4);
+    }
+
+    void moldSelectOutOfRangeOnTwoColour()
+    {
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value='1 7 0 0 0 0 0 0' where name='numFailDetect'"));
+        ParameterManager *pm = start();
+        QCOMPARE(pm->activeParams->moldSelect, 0);
+        QCOMPARE(pm->activeParams->stepTrigger[1], 2);
+    }
+
+    void cameraSerials_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<bool>("taken");
+        QTest::addRow("none") << "0" << false;
+        QTest::addRow("8 characters") << "ABCDEFGH" << false;
+        QTest::addRow("9 characters") << "ABCDEFGHI" << true;
+        QTest::addRow("99 characters") << QString(99, 'S') << true;
+        QTest::addRow("100 characters") << QString(100, 'S') << false;
+    }
+    void cameraSerials()
+    {
+        QFETCH(QString, serial);
+        QFETCH(bool, taken);
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value=? where name='serialNB3'", {serial}));
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value='DA1234567' where name='serialNB0'"));
+        ParameterManager *pm = start();
+        QCOMPARE(pm->activeParams->boundCameraCount, taken ? 2 : 1);
+        QCOMPARE(QString(cameraSerial[0]), QString("DA1234567"));
+        QCOMPARE(QString(cameraSerial[3]) == serial, taken);
+    }
+
+    void passwordRoundTrip_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addRow("digits") << "1234";
+        QTest::addRow("apostrophe") << "it's'; drop table sysparam; --";
+        QTest::addRow("latin-1") << QString::fromUtf8("pässwörd");
+    }
+    void passwordRoundTrip()
+    {
+        QFETCH(QString, password);
+        ParameterManager *pm = start();
+        ParameterManager::setOperatorPassword(*pm->activeParams, password);
+        QVERIFY(PasswordHash::isProtected(QString::fromLatin1(pm->activeParams->password)));
+        pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+        const QString stored = m_dir->row("PARAM.db", "password");
+        QVERIFY(!stored.contains(password));  // never in clear text
+        QCOMPARE(m_dir->rowCount("PARAM.db"), 31);
+
+        pm = start();
+        QVERIFY(ParameterManager::checkOperatorPassword(*pm->activeParams, password));
+        QVERIFY(!ParameterManager::checkOperatorPassword(*pm->activeParams, password + "x"));
+    }
+
+    void clearTextPasswordStillCompares()
+    {
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value=? where name='password'", {"o'neil"}));
+        ParameterManager *pm = start();
+        QVERIFY(ParameterManager::checkOperatorPassword(*pm->activeParams, "o'neil"));
+        QVERIFY(!ParameterManager::checkOperatorPassword(*pm->activeParams, "oneil"));
+        pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+        QCOMPARE(m_dir->row("PARAM.db", "password"), QString("o'neil"));
+    }
+
+    void overlongPasswordRowIsIgnoredAndKept()
+    {
+        const QString longValue(100, 'x');
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value=? where name='password'", {longValue}));
+        ParameterManager *pm = start();
+        QCOMPARE(pm->activeParams->password[0], '\0');
+        QVERIFY(!ParameterManager::checkOperatorPassword(*pm->activeParams, longValue));
+        pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+        QCOMPARE(m_dir->row("PARAM.db", "password"), longValue);  // not lost
+        ParameterManager::setOperatorPassword(*pm->activeParams, "5678");
+        pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+        QVERIFY(PasswordHash::isProtected(m_dir->row("PARAM.db", "password")));
+    }
+
+    void sysaddFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QByteArray>("afterLoad");
+        QTest::addRow("value") << QByteArray("3\n") << true << 3 << QByteArray("3\n");
+        QTest::addRow("missing") << QByteArray() << false << 0 << QByteArray("0\n");
+        QTest::addRow("garbage") << QByteArray("abc") << true << 0 << QByteArray("abc");
+    }
+    void sysaddFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, present);
+        QFETCH(int, index);
+        QFETCH(QByteArray, afterLoad);
+        if (present)
+            m_dir->writeFile("sysadd.txt", content);
+        ParameterManager *pm = start();
+        QCOMPARE(pm->activeParams->paramGroupIndex, index);
+        QCOMPARE(m_dir->readFile("sysadd.txt"), afterLoad);
+        pm->activeParams->paramGroupIndex = 4;
+        pm->saveParamGroupIndex();
+        QCOMPARE(m_dir->readFile("sysadd.txt"), QByteArray("4\n"));
+    }
+
+    void ioNames_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("input1");
+        QTest::addColumn<QString>("output2");
+        QTest::addRow("standard en") << 0 << 1 << "Open" << "Thim";
+        QTest::addRow("two-colour zh") << 1 << 0 << QString::fromUtf8("开模终") << QString::fromUtf8("转模");
+        QTest::addRow("turntable en") << 2 << 1 << "Shift left" << "Thim";
+        QTest::addRow("turntable zh") << 2 << 0 << QString::fromUtf8("移左止") << QString::fromUtf8("顶针");
+    }
+    void ioNames()
+    {
+        QFETCH(int, type);
+        QFETCH(int, language);
+        QFETCH(QString, input1);
+        QFETCH(QString, output2);
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value=? where name='numFailDetect'",
+                            {QString("%1 0 0 0 0 0 0 0").arg(type)}));
+        QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value=? where name='system2'",
+                            {QString("0 10 3 100 0 0 0 0 0 0 0 0 %1 0 50 0 12 60").arg(language)}));
+        ParameterManager *pm = start();
+        QVERIFY(!pm->ioNames.fromFile);
+        QCOMPARE(pm->ioNames.inputs[0], input1);
+        QCOMPARE(pm->ioNames.outputs[1], output2);
+    }
+
+    void customNamesFromFile()
+    {
+        m_dir->writeFile("name.txt", QString::fromUtf8("Mould open\n安全门\nEjector back\n").toUtf8());
+        ParameterManager *pm = start();
+        QVERIFY(pm->ioNames.fromFile);
+        QCOMPARE(pm->ioNames.custom[0], QString("Mould open"));
+        QCOMPARE(pm->ioNames.custom[1], QString::fromUtf8("安全门"));
+        QCOMPARE(pm->ioNames.custom[2], QString("Ejector back"));
+        QVERIFY(pm->ioNames.custom[3].isEmpty());
+    }
+
+    void missingParamDbUsesFactoryCopyWithoutRestart()
+    {
+        QFile::remove(m_dir->path("PARAM.db"));
+        ParameterManager *pm = start();
+        QVERIFY(QFile::exists(m_dir->path("PARAM.db")));
+        QCOMPARE(pm->activeParams->defectEnable, 1);
+        QCOMPARE(m_dir->rowCount("PARAM.db"), 31);
+        const QList<PlatformAction> actions = PlatformCommands::instance().recorded();
+        QCOMPARE(PlatformCommands::instance().recordedKinds(), (QStringList{"sync", "restart"}));
+        for (const PlatformAction &a : actions)
+            QVERIFY(!a.executed);
+    }
+
+    void missingEverythingStillStarts()
+    {
+        QFile::remove(m_dir->path("PARAM.db"));
+        QFile::remove(m_dir->path("SN.db"));
+        QFile::remove(m_dir->path("paraGroup/default/PARAM.db"));
+        QFile::remove(m_dir->path("paraGroup/default/SN.db"));
+        ParameterManager *pm = start();
+        const SysParam &p = *pm->activeParams;
+        QCOMPARE(p.defectEnable, 1);          // all switches off -> defect on
+        QCOMPARE(p.filterSize, 3);            // clamps repair the initial zeros
+        QCOMPARE(p.offset, 8000);
+        QCOMPARE(p.cameraEnable[7], 1);
+        QCOMPARE(m_dir->row("PARAM.db", "enable"), QString("1 1 1 1 1 1 1 1"));
+        QCOMPARE(m_dir->row("PARAM.db", "serialNB7"), QString("0"));
+    }
+
+    void missingSnDbIsCopiedFromFactory()
+    {
+        QFile::remove(m_dir->path("SN.db"));
+        ParameterManager *pm = start();
+        QVERIFY(pm->snDb.isOpen());
+        QCOMPARE(m_dir->row("SN.db", "serialNB0"), QString("0"));
+        QVERIFY(PlatformCommands::instance().recordedKinds().isEmpty());
+    }
+
+    void editRecordStartsWithInitialValues()
+    {
+        ParameterManager *pm = start();
+        const SysParam init = initialSysParam();
+        QCOMPARE(std::memcmp(pm->editParams, &init, sizeof init), 0);
+    }
+
+    // Readers on another thread always see a whole record, never a half-copied one.
+    void snapshotIsConsistentWhileReplaced()
+    {
+        ParameterManager *pm = start();
+        SysParam p = *pm->activeParams;
+        auto setGeneration = [&p](int gen) {
+            p.trigInDelay[0] = gen;
+            for (int c = 0; c < 8; ++c)
+                p.exposeTime[c] = gen;
+            p.reservedA[15] = gen;
+        };
+        setGeneration(0);
+        pm->replaceActive(p);
+        QAtomicInt stop(0), torn(0), reads(0);
+        std::thread reader([&] {
+            while (!stop.loadAcquire()) {
+                auto s = pm->snapshot();
+                const int first = s->trigInDelay[0];
+                for (int c = 0; c < 8; ++c)
+                    if (s->exposeTime[c] != first || s->reservedA[15] != first)
+                        torn.ref();
+                reads.ref();
+            }
+        });
+        for (int gen = 1; gen <= 3000; ++gen) {
+            setGeneration(gen);
+            pm->replaceActive(p);
+        }
+        QTRY_VERIFY(reads.loadAcquire() > 100);
+        stop.storeRelease(1);
+        reader.join();
+        QCOMPARE(torn.loadAcquire(), 0);
+        QCOMPARE(pm->snapshot()->trigInDelay[0], 3000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestParamManager)
+#include "tst_parammanager.moc"
