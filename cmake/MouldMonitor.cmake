@@ -30,3 +30,17 @@ function(mm_add_bench name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# Folders left out of this build tree (a list of names such as "io;camera"), for work on one
+# subsystem while another is being changed.
+set(MM_EXCLUDE "" CACHE STRING "Folder names to leave out of the build")
+
+# mm_optional_subdirs(<dir>...): adds each listed folder that has a CMakeLists.txt.
+function(mm_optional_subdirs)
+  foreach(dir ${ARGN})
+    get_filename_component(leaf ${dir} NAME)
+    if(NOT leaf IN_LIST MM_EXCLUDE AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

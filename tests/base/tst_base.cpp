@@ -1,0 +1,201 @@
+#include "base/language.h"
+#include "base/logmanager.h"
+#include "base/passwordhash.h"
+#include "base/texts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+#include <glog/logging.h>
+
+#include <sys/time.h>
+
+namespace {
+
+void touch(const QString &path, const QDateTime &mtime)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(mtime, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class TestBase : public QObject {
+    Q_OBJECT
+
+private slots:
+    void textFollowsLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("simplified") << 0 << QString::fromUtf8("安全门");
+        QTest::addRow("english") << 1 << "Safety";
+        QTest::addRow("traditional") << 2 << QString::fromUtf8("安全門");
+        QTest::addRow("japanese") << 3 << QString::fromUtf8("安全扉");
+        QTest::addRow("out of range reads as simplified") << 7 << QString::fromUtf8("安全门");
+    }
+    void textFollowsLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, expected);
+        languageIndex = language;
+        QCOMPARE(Text(Texts::IoSafety), expected);
+        languageIndex = 0;
+    }
+
+    void placeholdersAfterSelection()
+    {
+        languageIndex = 1;
+        QCOMPARE(Text(Texts::SystemReady).arg(2), QString("The system is ready, there is 2 cameras"));
+        languageIndex = 3;
+        QVERIFY(Text(Texts::SystemReady).arg(2).contains("2"));
+        languageIndex = 0;
+    }
+
+    // Every entry is filled in all four languages, and the other languages are real
+    // translations rather than copies of the English text.
+    void tablesAreTranslated()
+    {
+        const LangText *all[] = {&Texts::SystemInitializing, &Texts::ExitingManually, &Texts::ClickOkToExit,
+                                 &Texts::RestartQuestion, &Texts::PowerOffQuestion, &Texts::IoOpen,
+                                 &Texts::IoSafety, &Texts::IoBack, &Texts::IoClamp, &Texts::IoThimble,
+                                 &Texts::IoAlarm, &Texts::IoLeftMold, &Texts::IoTransferMold,
+                                 &Texts::IoShiftRight, &Texts::MachineTwoColor};
+        for (const LangText *t : all) {
+            for (int l = 0; l < 4; ++l)
+                QVERIFY(!Text(*t, l).isEmpty());
+            QVERIFY2(Text(*t, 0) != Text(*t, 1), t->text[1]);
+            QVERIFY2(Text(*t, 3) != Text(*t, 1), t->text[1]);
+        }
+    }
+
+    // The translator is used for English only; tr() texts stay Chinese otherwise.
+    void translatorRule_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<bool>("installed");
+        QTest::addRow("english") << 1 << true << true;
+        QTest::addRow("english, no file") << 1 << false << false;
+        QTest::addRow("traditional") << 2 << true << false;
+        QTest::addRow("simplified") << 0 << true << false;
+    }
+    void translatorRule()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, withFile);
+        QFETCH(bool, installed);
+        QTemporaryDir dir;
+        if (withFile) {
+            QDir(dir.path()).mkpath("Translator");
+            QVERIFY(QFile::copy(QString::fromLocal8Bit(qgetenv("MM_BIN_DIR")) + "/Translator/tr_en.qm",
+                                dir.path() + "/Translator/tr_en.qm"));
+        }
+        QTranslator *t = installTranslator(QCoreApplication::instance(), language, dir.path());
+        QCOMPARE(t != nullptr, installed);
+        const QString text = QCoreApplication::translate("MoJuWizard", "系统正在初始化，请稍后......");
+        if (installed)
+            QCOMPARE(text, QString("The system is initializing, please wait......"));
+        else
+            QCOMPARE(text, QString::fromUtf8("系统正在初始化，请稍后......"));
+        if (t) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+    }
+
+    void passwordHash()
+    {
+        const QString stored = PasswordHash::make("it's 1234");
+        QVERIFY(PasswordHash::isProtected(stored));
+        QVERIFY(stored.size() <= 99);
+        QVERIFY(!stored.contains("1234"));
+        QVERIFY(PasswordHash::verify("it's 1234", stored));
+        QVERIFY(!PasswordHash::verify("it's 1235", stored));
+        QVERIFY(PasswordHash::make("a") != PasswordHash::make("a"));  // salted
+        QVERIFY(PasswordHash::verify("plain", "plain"));                // legacy clear text
+        QVERIFY(!PasswordHash::verify("", ""));
+        QVERIFY(!PasswordHash::isProtected("$pbkdf2-sha256$x$y"));
+    }
+
+    void renameOldLogs()
+    {
+        QTemporaryDir dir;
+        const QDateTime now(QDate(2026, 12, 13), QTime(8, 5, 9));
+        touch(dir.filePath("log20261212-101010.123.log"), now.addDays(-1));
+        touch(dir.filePath("log20261212-111111.124.log"), now.addDays(-1));
+        touch(dir.filePath("ERROR_20261212.log"), now.addDays(-1));
+        LogManager::renameOldLogs(dir.path(), now);
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+        // Both old logs map to the same new name in the same second: the second one is deleted.
+        QCOMPARE(left, (QStringList{"ERROR_20261212.log", "glog_20261213_080509.txt"}));
+    }
+
+    void keepNewestFiles()
+    {
+        QTemporaryDir dir;
+        const QDateTime base = QDateTime::currentDateTime().addDays(-2);
+        for (int i = 0; i < 60; ++i)
+            touch(dir.filePath(QString("glog_%1.txt").arg(i, 2, 10, QChar('0'))), base.addSecs(i * 60));
+        LogManager::keepNewest(dir.path(), 50);
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(left.size(), 50);
+        QCOMPARE(left.first(), QString("glog_10.txt"));
+        QCOMPARE(left.last(), QString("glog_59.txt"));
+    }
+
+    // The full set-up in a working directory: folders, clean-up, glog files, Qt messages.
+    void logManagerSetUp()
+    {
+        QTemporaryDir dir;
+        const QString logDir = LogManager::logDir(dir.path());
+        const QString outDir = LogManager::stdoutDir(dir.path());
+        QVERIFY(QDir().mkpath(logDir));
+        QVERIFY(QDir().mkpath(outDir));
+        const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+        touch(logDir + "/log20200101-000000.1.log", old);
+        for (int i = 0; i < 12; ++i)
+            touch(outDir + QString("/out%1.txt").arg(i), old.addSecs(i));
+
+        LogManager manager("tst_base", dir.path());
+        QStringList names = QDir(logDir).entryList(QDir::Files);
+        QCOMPARE(names.filter(QRegularExpression("^glog_\\d{8}_\\d{6}\\.txt$")).size(), 1);
+        QCOMPARE(QDir(outDir).entryList(QDir::Files).size(), 10);
+        QVERIFY(!QDir(outDir).exists("out0.txt"));
+
+        qWarning("warning-line-%d", 1);
+        qInfo("info-line");
+        qDebug("debug-line");
+        qCritical("critical-line");
+        google::FlushLogFiles(google::GLOG_INFO);
+        names = QDir(logDir).entryList(QDir::Files);
+        const QStringList info = names.filter(QRegularExpression("^log.*\\.log$"));
+        const QStringList errors = names.filter(QRegularExpression("^ERROR_.*\\.log$"));
+        QCOMPARE(info.size(), 1);
+        QCOMPARE(errors.size(), 1);
+        QFile f(logDir + "/" + info.first());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        QVERIFY(text.contains("warning-line-1"));
+        QVERIFY(text.contains("info-line"));
+        QVERIFY(text.contains("critical-line"));
+        QVERIFY(!text.contains("debug-line"));
+        QFile e(logDir + "/" + errors.first());
+        QVERIFY(e.open(QIODevice::ReadOnly));
+        const QByteArray errorText = e.readAll();
+        QVERIFY(errorText.contains("critical-line"));
+        QVERIFY(!errorText.contains("warning-line-1"));
+        qInstallMessageHandler(nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBase)
+#include "tst_base.moc"
