@@ -21,6 +21,19 @@ const LangText RestartForLanguage = {{"切换语言，重启系统", "Switching 
 const LangText SystemReady = {{"系统已就绪，共有%1个相机", "The system is ready, there is %1 cameras",
                                "系統已就緒，共有%1個相機", "システム準備完了、カメラは%1台です"}};
 
+const LangText UserAdvanced = {{"高级用户", "Advanced", "進階使用者", "上級ユーザー"}};
+const LangText UserPrimary = {{"初级用户", "Primary", "初級使用者", "一般ユーザー"}};
+const LangText UserUnlogged = {{"未登录", "Unlogged", "未登入", "未ログイン"}};
+const LangText PasswordWrong = {{"密码错误", "The password is wrong", "密碼錯誤", "パスワードが違います"}};
+const LangText CountCleared = {{"计数已被清零", "The count has been cleared", "計數已被清零",
+                                "カウントがクリアされました"}};
+const LangText ClearRecordQuestion = {{"确定要清除\r\n系统操作记录吗？",
+                                       "Be sure to clear the \r\nsystem operation record?",
+                                       "確定要清除\r\n系統操作記錄嗎？",
+                                       "システム操作記録を\r\n消去してもよろしいですか？"}};
+const LangText ClearRecordManually = {{"手动清除系统操作记录", "Clear system operation record Manually",
+                                       "手動清除系統操作記錄", "システム操作記録を手動で消去しました"}};
+
 const LangText IoOpen = {{"开模终", "Open", "開模終", "型開完了"}};
 const LangText IoSafety = {{"安全门", "Safety", "安全門", "安全扉"}};
 const LangText IoBack = {{"托退终", "Back", "頂退終", "突出戻り完了"}};

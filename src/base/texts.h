@@ -16,6 +16,15 @@ extern const LangText PowerOffManually;
 extern const LangText RestartForLanguage;
 extern const LangText SystemReady;
 
+// Operation record and login
+extern const LangText UserAdvanced;
+extern const LangText UserPrimary;
+extern const LangText UserUnlogged;
+extern const LangText PasswordWrong;
+extern const LangText CountCleared;
+extern const LangText ClearRecordQuestion;
+extern const LangText ClearRecordManually;
+
 // Input and output display names
 extern const LangText IoOpen;
 extern const LangText IoSafety;

@@ -1,0 +1,238 @@
+#include "app/login.h"
+#include "app/operationrecord.h"
+#include "app/productioncounters.h"
+#include "base/language.h"
+#include "base/passwordhash.h"
+#include "base/texts.h"
+#include "params/parammanager.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Row {
+    QString time, user, remarks;
+};
+
+QList<Row> rowsOf(const QString &path)
+{
+    QList<Row> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "readRows");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec("select recordtime, recordpassword, remarks from RECORD");
+            while (q.next())
+                rows << Row{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("readRows");
+    return rows;
+}
+
+} // namespace
+
+class TestOperationRecord : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { languageIndex = 1; }
+
+    void firstStart()
+    {
+        QTemporaryDir dir;
+        OperationRecord record(dir.path());
+        const QDateTime t(QDate(2026, 12, 13), QTime(9, 8, 7));
+        record.setClock([t] { return t; });
+        record.open();
+        record.InsertRecord(Text(Texts::SystemReady).arg(2));
+        const QList<Row> rows = rowsOf(dir.filePath("RECORD.db"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].time, QString("00.00.00"));
+        QCOMPARE(rows[0].user, QString("auto"));
+        QCOMPARE(rows[0].remarks, QString::fromUtf8("自动条目,生成新的数据库"));
+        QCOMPARE(rows[1].time, QString("09.08.07"));
+        QCOMPARE(rows[1].user, QString("Unlogged"));
+        QCOMPARE(rows[1].remarks, QString("The system is ready, there is 2 cameras"));
+        QFile f(dir.filePath("time.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("2026-12-13"));
+        QVERIFY(QFileInfo(dir.filePath("RECORD")).isDir());
+        QCOMPARE(record.dateTimer()->interval(), 60000);
+    }
+
+    void textIsStoredUnchangedWithLevel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("user");
+        QTest::addRow("quote") << "Camera 1's template'); drop table RECORD; --" << 2 << "Advanced";
+        QTest::addRow("chinese") << QString::fromUtf8("手动设置开始检测") << 1 << "Primary";
+        QTest::addRow("line breaks") << "Modify \r\nTime" << 0 << "Unlogged";
+    }
+    void textIsStoredUnchangedWithLevel()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, level);
+        QFETCH(QString, user);
+        QTemporaryDir dir;
+        OperationRecord record(dir.path());
+        record.setLevelSource([level] { return level; });
+        record.open();
+        record.InsertRecord(text);
+        const QList<Row> rows = rowsOf(dir.filePath("RECORD.db"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].remarks, text);
+        QCOMPARE(rows[1].user, user);
+    }
+
+    void midnightRotation()
+    {
+        QTemporaryDir dir;
+        OperationRecord record(dir.path());
+        QDateTime t(QDate(2026, 12, 13), QTime(23, 59, 30));
+        record.setClock([&t] { return t; });
+        QList<int> waits;
+        record.setSleeper([&waits](int ms) { waits << ms; });
+        record.open();
+        record.InsertRecord("before midnight");
+        record.SlotCheckDate();  // same day: nothing happens
+        QCOMPARE(rowsOf(dir.filePath("RECORD.db")).size(), 2);
+        QVERIFY(waits.isEmpty());
+
+        t = QDateTime(QDate(2026, 12, 14), QTime(0, 0, 20));
+        record.dateTimer()->start(1);  // let the rotation timer fire now
+        QTRY_COMPARE(waits, QList<int>{300});
+        record.dateTimer()->stop();
+        const QList<Row> archived = rowsOf(dir.filePath("RECORD/2026-12-13.db"));
+        QCOMPARE(archived.size(), 2);
+        QCOMPARE(archived[1].remarks, QString("before midnight"));
+        QList<Row> fresh = rowsOf(dir.filePath("RECORD.db"));
+        QCOMPARE(fresh.size(), 1);
+        QCOMPARE(fresh[0].user, QString("auto"));
+        QCOMPARE(record.storedDate(), QString("2026-12-14"));
+        record.InsertRecord("after midnight");  // reopens the connection
+        fresh = rowsOf(dir.filePath("RECORD.db"));
+        QCOMPARE(fresh.size(), 2);
+        QCOMPARE(fresh[1].time, QString("00.00.20"));
+    }
+
+    void startAfterDaysOffRotatesAtOnce()
+    {
+        QTemporaryDir dir;
+        {
+            OperationRecord record(dir.path());
+            record.setClock([] { return QDateTime(QDate(2026, 12, 10), QTime(8, 0)); });
+            record.open();
+            record.InsertRecord("old day");
+        }
+        OperationRecord record(dir.path());
+        record.setClock([] { return QDateTime(QDate(2026, 12, 13), QTime(8, 0)); });
+        record.setSleeper([](int) {});
+        record.open();
+        QCOMPARE(rowsOf(dir.filePath("RECORD/2026-12-10.db")).size(), 2);
+        QCOMPARE(rowsOf(dir.filePath("RECORD.db")).size(), 1);
+    }
+
+    void clearAndReopen()
+    {
+        QTemporaryDir dir;
+        OperationRecord record(dir.path());
+        record.open();
+        record.InsertRecord("a");
+        record.ClearRecord();
+        QCOMPARE(rowsOf(dir.filePath("RECORD.db")).size(), 0);
+        record.closeConnection();
+        QVERIFY(!record.isOpen());
+        record.InsertRecord(Text(Texts::ClearRecordManually));
+        QCOMPARE(rowsOf(dir.filePath("RECORD.db")).size(), 1);
+        QVERIFY(record.isOpen());
+    }
+
+    void login_data()
+    {
+        QTest::addColumn<bool>("protection");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QDateTime>("at");
+        QTest::addColumn<int>("level");
+        const QDateTime nine(QDate(2026, 12, 13), QTime(9, 59, 59));
+        const QDateTime ten(QDate(2026, 12, 13), QTime(10, 0, 0));
+        QTest::addRow("advanced") << false << "8888" << nine << 2;
+        QTest::addRow("advanced with hour, protection off") << false << "8888121309" << nine << 0;
+        QTest::addRow("advanced, protection on") << true << "8888121309" << nine << 2;
+        QTest::addRow("last hour's password is refused") << true << "8888121309" << ten << 0;
+        QTest::addRow("new hour") << true << "8888121310" << ten << 2;
+        QTest::addRow("base alone, protection on") << true << "8888" << ten << 0;
+        QTest::addRow("operator") << true << "op'1" << ten << 1;
+        QTest::addRow("operator, protection off") << false << "op'1" << ten << 1;
+        QTest::addRow("wrong") << true << "1234" << ten << 0;
+        QTest::addRow("empty") << false << "" << ten << 0;
+    }
+    void login()
+    {
+        QFETCH(bool, protection);
+        QFETCH(QString, entered);
+        QFETCH(QDateTime, at);
+        QFETCH(int, level);
+        SysParam p = initialSysParam();
+        p.isPswUsed = protection ? 1 : 0;
+        ParameterManager::setOperatorPassword(p, "op'1");
+        const QString advanced = PasswordHash::make("8888");
+        QCOMPARE(Login::levelFor(entered, p, advanced, at), level);
+    }
+
+    void counters_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("cam1Total");
+        QTest::addColumn<int>("cam1Ng");
+        QTest::addColumn<int>("machineNg");
+        QTest::addRow("normal") << QByteArray("10 2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 10 3 ") << 10 << 2 << 3;
+        QTest::addRow("first out of range") << QByteArray("200000000 2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 10 3 ")
+                                            << 0 << 2 << 3;
+        QTest::addRow("negative") << QByteArray("5 -1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 9 1") << 5 << 0 << 1;
+        QTest::addRow("short file") << QByteArray("7 1") << 7 << 1 << 0;
+        QTest::addRow("garbage") << QByteArray("x y z") << 0 << 0 << 0;
+    }
+    void counters()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, cam1Total);
+        QFETCH(int, cam1Ng);
+        QFETCH(int, machineNg);
+        QTemporaryDir dir;
+        QFile f(dir.filePath("count.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        ProductionCounters c;
+        c.CountRead(dir.filePath("count.txt"));
+        QCOMPARE(c.cameraTotal[0], cam1Total);
+        QCOMPARE(c.cameraNg[0], cam1Ng);
+        QCOMPARE(c.ng, machineNg);
+        c.cameraTotal[7] = 99;
+        QVERIFY(c.CountWrite(dir.filePath("count.txt")));
+        ProductionCounters back;
+        back.CountRead(dir.filePath("count.txt"));
+        QCOMPARE(back.text(), c.text());
+        QCOMPARE(back.cameraTotal[7], 99);
+        QCOMPARE(c.text().split(' ', Qt::SkipEmptyParts).size(), 18);
+        QVERIFY(c.text().endsWith(' '));
+    }
+
+    void missingCountFileIsZero()
+    {
+        ProductionCounters c;
+        c.total = 5;
+        c.CountRead("/nonexistent/count.txt");
+        QCOMPARE(c.total, 0);
+        QCOMPARE(c.text(), QString("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOperationRecord)
+#include "tst_operationrecord.moc"
