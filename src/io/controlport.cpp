@@ -1,0 +1,172 @@
+#include "controlport.h"
+
+#include "base/sharedlocks.h"
+#include "io/iotexts.h"
+#include "io/iothread.h"
+#include "params/parammanager.h"
+#include "params/sysparam.h"
+#include "platform/installsettings.h"
+
+#include <glog/logging.h>
+
+namespace {
+constexpr int kOutputs = 10;
+constexpr int kAlarmBit = 2;
+constexpr int kOutput4Bit = 3;
+constexpr int kMachineStandard = 0;
+constexpr int kAlarmFunction = 3;  // output4Function "Alrm"
+} // namespace
+
+ControlPort::ControlPort(QObject *parent) : QObject(parent)
+{
+    ParameterManager *pm = ParameterManager::instance();
+    const int ioPort = pm->activeParams ? pm->activeParams->ioPort : 0;
+    init(InstallSettings(pm->dir()).serialDeviceFor(ioPort));
+}
+
+ControlPort::ControlPort(const QString &device, const SysParam *params, QObject *parent)
+    : QObject(parent), m_params(params)
+{
+    init(device);
+}
+
+ControlPort::~ControlPort()
+{
+    if (m_ioThread)
+        m_ioThread->stop();
+}
+
+void ControlPort::init(const QString &device)
+{
+    m_ioThread = new IOThread(device, &SharedLocks::instance().ioMutex, this);
+    LOG(INFO) << "IO board device " << device.toStdString();
+    m_outputImage = -1;
+    ResetOutputs();
+    PublishOutputs();
+}
+
+void ControlPort::StartIOThread()
+{
+    if (!m_ioThread->isRunning())
+        m_ioThread->start();
+}
+
+QString ControlPort::deviceName() const
+{
+    return m_ioThread->device();
+}
+
+const SysParam &ControlPort::params() const
+{
+    if (m_params)
+        return *m_params;
+    static const SysParam fallback = initialSysParam();
+    const SysParam *active = ParameterManager::instance()->activeParams;
+    return active ? *active : fallback;
+}
+
+int ControlPort::idleLevel(int index) const
+{
+    // Outputs 6..10 share the idle level of output 5.
+    const int k = index < 5 ? index : 4;
+    return params().outInitState[k] ? 1 : 0;
+}
+
+void ControlPort::setBit(int bit, int level)
+{
+    if (level)
+        m_outputImage |= 1 << bit;
+    else
+        m_outputImage &= ~(1 << bit);
+}
+
+void ControlPort::ResetOutputs()
+{
+    for (int k = 0; k < kOutputs; ++k)
+        setBit(k, idleLevel(k));
+    const int n = params().output4Function;
+    if (n >= 1 && n <= kOutputs)
+        setBit(kOutput4Bit, (m_outputImage >> (n - 1)) & 1);
+}
+
+void ControlPort::SetOutput(int index, bool on)
+{
+    if (index < 0 || index >= kOutputs)
+        return;
+    const int level = (on ? 1 : 0) ^ idleLevel(index);
+    setBit(index, level);
+    if (params().output4Function == index + 1)
+        setBit(kOutput4Bit, level);
+}
+
+void ControlPort::PublishOutputs()
+{
+    m_ioThread->setWantedOutputs(m_outputImage);
+    if (!m_lastPublishedValid || m_outputImage != m_lastPublished) {
+        m_lastPublished = m_outputImage;
+        m_lastPublishedValid = true;
+        emit sigIOChange();
+    }
+}
+
+bool ControlPort::InputLevel(int index) const
+{
+    return index >= 0 && index < 16 && ((m_inputSnapshot >> index) & 1);
+}
+
+bool ControlPort::OutputBit(int index) const
+{
+    return index >= 0 && index < 16 && ((m_outputImage >> index) & 1);
+}
+
+bool ControlPort::CheckInputEdge(int index)
+{
+    if (index < 0 || index >= 8)
+        return false;
+    m_inputSnapshot = m_ioThread->inputWord();
+
+    const SysParam &p = params();
+    // Input 4 may stand in for input 1, 2 or 3.
+    const int routed = p.input4Function;
+    if (routed >= 1 && routed <= 3) {
+        const int bit4 = (m_inputSnapshot >> 3) & 1;
+        m_inputSnapshot = (m_inputSnapshot & ~(1 << (routed - 1))) | (bit4 << (routed - 1));
+    }
+
+    const unsigned char raw = (m_inputSnapshot >> index) & 1;
+    const bool edge = m_previousLevels[index] == 0 && raw == 1;
+
+    // Opening the safety door (input 2 going inactive) lifts the alarm on a Standard machine.
+    if (p.machineType == kMachineStandard && m_previousLevels[1] == 1
+        && ((m_inputSnapshot >> 1) & 1) == 0) {
+        const int idle = idleLevel(kAlarmBit);
+        if (((m_outputImage >> kAlarmBit) & 1) != idle) {
+            setBit(kAlarmBit, idle);
+            if (p.output4Function == kAlarmFunction)
+                setBit(kOutput4Bit, idle);
+        }
+        PublishOutputs();
+        m_doorReleased = true;
+    }
+
+    m_previousLevels[index] = raw;
+    return edge;
+}
+
+void ControlPort::FeedWatchdog()
+{
+    m_ioThread->FeedWatchdog();
+}
+
+QString ControlPort::linkStatusText() const
+{
+    if (!m_ioThread->isRunning())
+        return Text(IoTexts::LinkStopped);
+    if (m_ioThread->heartbeatStalled())
+        return Text(IoTexts::LinkHeartbeatStalled);
+    if (!m_ioThread->portOpen())
+        return Text(IoTexts::LinkPortMissing).arg(deviceName());
+    if (!m_ioThread->boardAnswering())
+        return Text(IoTexts::LinkBoardSilent);
+    return Text(IoTexts::LinkRunning);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+struct SysParam;
+class IOThread;
+
+// The logical side of the IO board, used on the GUI thread only: the output image with the
+// polarity and idle level of every output, output 4 repeating another output, the routing of
+// input 4, input edges with the safety-door rule, and the hand-over of the wanted output word
+// to the IO thread.
+//
+// Output k and input k are bit k (k = 0..9); operators number them from 1.
+class ControlPort : public QObject {
+    Q_OBJECT
+public:
+    // The working set-up: device from install.ini ("io/serialDevice" with ioPort), parameters
+    // from the parameter store (activeParams).
+    explicit ControlPort(QObject *parent = nullptr);
+    // Explicit device and parameter record (kept by pointer; it must outlive the port).
+    ControlPort(const QString &device, const SysParam *params, QObject *parent = nullptr);
+    ~ControlPort() override;
+
+    // Starts the IO thread (once, after the main window exists). Its sigIOChange is the
+    // caller's to connect, queued, to the cycle.
+    void StartIOThread();
+    IOThread *ioThread() const { return m_ioThread; }
+    QString deviceName() const;
+
+    void ResetOutputs();
+    void SetOutput(int index, bool on);
+    void PublishOutputs();
+    bool InputLevel(int index) const;
+    bool OutputBit(int index) const;
+    bool CheckInputEdge(int index);
+    void FeedWatchdog();
+
+    // Set when the safety door opened (Standard machines); cleared when a new cycle starts.
+    bool doorReleased() const { return m_doorReleased; }
+    void clearDoorReleased() { m_doorReleased = false; }
+
+    int outputImage() const { return m_outputImage; }
+    int inputSnapshot() const { return m_inputSnapshot; }
+    int lastPublished() const { return m_lastPublished; }
+
+    // One line for the screens: port missing, board silent, heartbeat stalled or running.
+    QString linkStatusText() const;
+
+signals:
+    // The published output word changed (GUI thread).
+    void sigIOChange();
+
+private:
+    void init(const QString &device);
+    const SysParam &params() const;
+    int idleLevel(int index) const;  // initial state of output index+1
+    void setBit(int bit, int level);
+
+    const SysParam *m_params = nullptr;  // nullptr: the store's activeParams
+    IOThread *m_ioThread = nullptr;
+    int m_outputImage = -1;
+    int m_inputSnapshot = 0;
+    unsigned char m_previousLevels[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int m_lastPublished = -1;
+    bool m_lastPublishedValid = false;
+    bool m_doorReleased = false;
+};

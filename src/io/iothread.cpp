@@ -1,0 +1,240 @@
+#include "iothread.h"
+
+#include "io/boardframecodec.h"
+
+#include <QMutexLocker>
+#include <QSerialPort>
+
+#include <glog/logging.h>
+
+#include <chrono>
+#include <memory>
+
+IOThread::IOThread(const QString &device, QMutex *ioMutex, QObject *parent)
+    : QThread(parent), m_device(device), m_ioMutex(ioMutex)
+{
+    for (auto &w : m_aux)
+        w.store(0);
+    m_heartbeatMs.store(nowMs());
+}
+
+IOThread::~IOThread()
+{
+    stop();
+}
+
+int64_t IOThread::nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void IOThread::setWantedOutputs(int word)
+{
+    QMutexLocker lock(m_ioMutex);
+    m_wantedOutputs = word;
+}
+
+int IOThread::wantedOutputs() const
+{
+    QMutexLocker lock(m_ioMutex);
+    return m_wantedOutputs;
+}
+
+int IOThread::inputWord() const
+{
+    QMutexLocker lock(m_ioMutex);
+    return m_inputWord;
+}
+
+void IOThread::FeedWatchdog()
+{
+    m_heartbeatMs.store(nowMs());
+}
+
+void IOThread::setHeartbeatAge(int ageMs)
+{
+    m_heartbeatMs.store(nowMs() - ageMs);
+}
+
+bool IOThread::heartbeatStalled() const
+{
+    return nowMs() - m_heartbeatMs.load() > kHeartbeatLimitMs;
+}
+
+bool IOThread::boardAnswering() const
+{
+    const int64_t last = m_lastFrameMs.load();
+    return last >= 0 && nowMs() - last <= 1000;
+}
+
+uint32_t IOThread::auxWord(int index) const
+{
+    return index >= 0 && index < kAuxWords ? m_aux[index].load() : 0;
+}
+
+void IOThread::stop()
+{
+    if (!isRunning())
+        return;
+    requestInterruption();
+    wait();
+}
+
+bool IOThread::idle(int ms)
+{
+    // Sleep in small steps so a stop request is seen quickly.
+    const int64_t until = nowMs() + ms;
+    for (;;) {
+        if (isInterruptionRequested())
+            return false;
+        const int64_t left = until - nowMs();
+        if (left <= 0)
+            return true;
+        QThread::msleep(static_cast<unsigned long>(left < 50 ? left : 50));
+    }
+}
+
+void IOThread::run()
+{
+    m_heartbeatMs.store(nowMs());
+
+    // The port lives in this thread only; nothing else touches it.
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(m_device);
+    // Bound what Qt buffers under a flood of garbage; the kernel holds the rest.
+    port->setReadBufferSize(BoardFrameCodec::kBufferSize);
+    bool openLogged = false;
+    int64_t nextOpenMs = 0;
+    auto tryOpen = [&]() {
+        nextOpenMs = nowMs() + kReopenPeriodMs;
+        if (!port->open(QIODevice::ReadWrite)) {
+            if (!openLogged)
+                LOG(WARNING) << "IO board port " << m_device.toStdString()
+                             << " cannot be opened: " << port->errorString().toStdString();
+            openLogged = true;
+            return;
+        }
+        port->setBaudRate(QSerialPort::Baud115200);
+        port->setDataBits(QSerialPort::Data8);
+        port->setParity(QSerialPort::NoParity);
+        port->setStopBits(QSerialPort::OneStop);
+        port->setFlowControl(QSerialPort::NoFlowControl);
+        port->clear();
+        openLogged = false;
+        m_portOpen.store(true);
+        LOG(INFO) << "IO board port " << m_device.toStdString() << " open";
+    };
+    tryOpen();
+
+    BoardFrameCodec codec;
+    char staging[BoardFrameCodec::kBufferSize];
+    int pollCounter = 0;
+    int auxIndex = 0;
+    int lastSetValue = -1;
+    int pollsSinceSet = 0;
+
+    auto send = [&](uint8_t command, uint16_t value) {
+        uint8_t frame[BoardFrameCodec::kHostFrameSize];
+        BoardFrameCodec::encodeHostFrame(command, value, frame);
+        port->write(reinterpret_cast<const char *>(frame), sizeof frame);
+        port->waitForBytesWritten(1);
+        m_framesSent.fetch_add(1);
+    };
+
+    while (!isInterruptionRequested()) {
+        // 1. The GUI thread must be alive, or the board is no longer refreshed.
+        if (nowMs() - m_heartbeatMs.load() > kHeartbeatLimitMs) {
+            LOG(WARNING) << "controlport_thread - main_thread > 10s will timeout exit";
+            m_watchdogWarnings.fetch_add(1);
+            if (!idle(kStalledIdleMs))
+                break;
+            continue;
+        }
+        // 2. No port: idle (and look for it again now and then).
+        if (!port->isOpen()) {
+            if (nowMs() >= nextOpenMs)
+                tryOpen();
+            if (!port->isOpen() && !idle(kClosedIdleMs))
+                break;
+            continue;
+        }
+        // 3. The word to drive.
+        int wanted;
+        {
+            QMutexLocker lock(m_ioMutex);
+            wanted = m_wantedOutputs;
+        }
+        const int wantedBits = wanted & BoardFrameCodec::kWordMask;
+
+        // 4. What arrived since the last poll.
+        port->waitForReadyRead(0);
+        const qint64 n = port->read(staging, sizeof staging);
+        if (n > 0)
+            codec.append(reinterpret_cast<const uint8_t *>(staging), static_cast<int>(n));
+        if (port->error() == QSerialPort::ResourceError) {
+            LOG(WARNING) << "IO board port " << m_device.toStdString()
+                         << " lost: " << port->errorString().toStdString();
+            port->close();
+            port->clearError();
+            m_portOpen.store(false);
+            codec.clear();
+            continue;
+        }
+
+        // 5. Frames. The outputs are judged on the newest status report of this read: an older
+        // one may predate the last set-outputs frame.
+        int reportedOutputs = -1;
+        BoardFrameCodec::BoardFrame frame;
+        while (codec.next(frame)) {
+            m_lastFrameMs.store(nowMs());
+            if (frame.type == BoardFrameCodec::Status) {
+                const int inputs = frame.inputs();
+                bool changed;
+                {
+                    QMutexLocker lock(m_ioMutex);
+                    changed = inputs != m_inputWord;
+                    m_inputWord = inputs;
+                }
+                if (changed)
+                    emit sigIOChange();
+                reportedOutputs = frame.outputs();
+            } else if (frame.type == BoardFrameCodec::AuxReplyA
+                       || frame.type == BoardFrameCodec::AuxReplyB) {
+                if (auxIndex < kAuxWords)
+                    m_aux[auxIndex++].store(frame.word());
+            }
+        }
+
+        // 6. Closed loop on the outputs (only the ten output bits exist on the board).
+        ++pollsSinceSet;
+        if (reportedOutputs == wantedBits)
+            lastSetValue = -1;  // echoed: a later difference goes out at once
+        const bool mismatch = reportedOutputs >= 0 && reportedOutputs != wantedBits;
+        if (mismatch && (wantedBits != lastSetValue || pollsSinceSet >= kSetOutputsRepeatPolls)) {
+            send(BoardFrameCodec::SetOutputs, static_cast<uint16_t>(wantedBits));
+            m_setOutputsSent.fetch_add(1);
+            lastSetValue = wantedBits;
+            pollsSinceSet = 0;
+        }
+
+        // 7. Poll, with the two auxiliary requests in the rhythm of the counter.
+        ++pollCounter;
+        if (pollCounter == kAuxRequestAPoll) {
+            auxIndex = 0;
+            send(BoardFrameCodec::AuxRequestA, 0);
+        } else if (pollCounter == kAuxRequestBPoll) {
+            auxIndex = 8;
+            pollCounter = 0;
+            send(BoardFrameCodec::AuxRequestB, 0);
+        } else {
+            send(BoardFrameCodec::Poll, 0);
+        }
+
+        // 8. Wait for the next poll.
+        if (!idle(kPollPeriodMs))
+            break;
+    }
+    port->close();
+    m_portOpen.store(false);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+
+// The serial poll loop of the IO board. It polls every 5 ms, keeps the board's outputs equal
+// to the wanted output word (a set-outputs frame goes out only when the board's echo differs),
+// stores the reported input word and emits sigIOChange when it changes, and asks for the two
+// auxiliary words every 200 and 210 polls. When the GUI thread stops feeding the heartbeat for
+// more than 10 s, all traffic stops until it is fed again.
+//
+// The wanted output word and the input word are the only state shared with the GUI thread;
+// both are guarded by the IO mutex and held only for a copy.
+class IOThread : public QThread {
+    Q_OBJECT
+public:
+    static constexpr int kPollPeriodMs = 5;
+    static constexpr int kClosedIdleMs = 30;
+    static constexpr int kHeartbeatLimitMs = 10000;
+    static constexpr int kStalledIdleMs = 1000;
+    static constexpr int kReopenPeriodMs = 1000;
+    static constexpr int kAuxRequestAPoll = 200;
+    static constexpr int kAuxRequestBPoll = 210;
+    static constexpr int kAuxWords = 16;
+    // A set-outputs frame for the same word is repeated only after this many polls without the
+    // board echoing it (replies still on the line when it was sent are older than the frame).
+    static constexpr int kSetOutputsRepeatPolls = 3;
+
+    // device: serial device path; mutex: the IO mutex shared with the GUI thread.
+    IOThread(const QString &device, QMutex *ioMutex, QObject *parent = nullptr);
+    ~IOThread() override;
+
+    QString device() const { return m_device; }
+
+    // Shared words (any thread; take the IO mutex for the copy).
+    void setWantedOutputs(int word);
+    int wantedOutputs() const;
+    int inputWord() const;
+
+    // Heartbeat of the GUI thread, on the monotonic clock.
+    void FeedWatchdog();
+    // Test support: pretend the last feed was ageMs ago.
+    void setHeartbeatAge(int ageMs);
+    bool heartbeatStalled() const;
+
+    // Status for the screens and tests (any thread).
+    bool portOpen() const { return m_portOpen.load(); }
+    bool boardAnswering() const;  // a valid frame within the last second
+    uint64_t framesSent() const { return m_framesSent.load(); }
+    uint64_t setOutputsSent() const { return m_setOutputsSent.load(); }
+    uint64_t watchdogWarnings() const { return m_watchdogWarnings.load(); }
+    uint32_t auxWord(int index) const;  // replies to the auxiliary requests, 0..15
+
+    // Ends the loop (the program never does; tests and shutdown do) and waits for it.
+    void stop();
+
+signals:
+    // From the IO thread whenever the board reports a new input word.
+    void sigIOChange();
+
+protected:
+    void run() override;
+
+private:
+    static int64_t nowMs();
+    bool idle(int ms);  // interruptible sleep; false when asked to stop
+
+    const QString m_device;
+    QMutex *const m_ioMutex;
+    int m_wantedOutputs = 0;  // guarded by *m_ioMutex
+    int m_inputWord = 0;      // guarded by *m_ioMutex
+
+    std::atomic<int64_t> m_heartbeatMs{0};
+    std::atomic<int64_t> m_lastFrameMs{-1};
+    std::atomic<bool> m_portOpen{false};
+    std::atomic<uint64_t> m_framesSent{0};
+    std::atomic<uint64_t> m_setOutputsSent{0};
+    std::atomic<uint64_t> m_watchdogWarnings{0};
+    std::atomic<uint32_t> m_aux[kAuxWords];
+};
