@@ -1,0 +1,74 @@
+#include "camera/simulatecamera.h"
+
+#include <QImage>
+#include <QMutexLocker>
+
+#include <cstring>
+
+SimulateCamera::SimulateCamera(const CameraDescriptor &descriptor, QObject *parent)
+    : CameraInterface(descriptor, parent)
+{
+    m_width = 1920;
+    m_height = 1080;
+    m_colorMode = false;
+}
+
+bool SimulateCamera::open()
+{
+    allocateFrameBuffer();
+    return true;
+}
+
+void SimulateCamera::setColorMode(bool colour)
+{
+    m_colorMode = colour;
+}
+
+QList<CameraDescriptor> SimulateCamera::enumerate()
+{
+    QList<CameraDescriptor> out;
+    for (int i = 0; i < 2; ++i) {
+        CameraDescriptor d;
+        d.deviceIndex = i;
+        d.interfaceId = interfaceId();
+        out.append(d);
+    }
+    return out;
+}
+
+CameraInterface *SimulateCamera::create(const CameraDescriptor &descriptor)
+{
+    return new SimulateCamera(descriptor);
+}
+
+QString SimulateCamera::nextImagePath() const
+{
+    return QStringLiteral("cammer%1/template%2.bmp")
+        .arg(10 * descriptor().deviceIndex + 15)
+        .arg(m_counter);
+}
+
+void SimulateCamera::softTrigger()
+{
+    const QImage image(nextImagePath());
+    // Only an image of exactly the frame size and of the mode's depth replaces the frame
+    // (8-bit images for grey, 32-bit images for colour); anything else leaves it in place.
+    const int depth = m_colorMode ? 32 : 8;
+    if (!image.isNull() && image.width() == m_width && image.height() == m_height &&
+        image.depth() == depth) {
+        QMutexLocker lock(&m_mutex);
+        const size_t rowBytes = size_t(m_width) * size_t(depth / 8);
+        if (m_frame.size() >= rowBytes * size_t(m_height))
+            for (int y = 0; y < m_height; ++y)
+                std::memcpy(m_frame.data() + size_t(y) * rowBytes, image.constScanLine(y), rowBytes);
+    }
+    m_counter = m_counter == 0 ? 1 : 0;
+}
+
+bool SimulateCamera::grabFrame(uchar *destination)
+{
+    QMutexLocker lock(&m_mutex);
+    if (destination && !m_frame.empty())
+        std::memcpy(destination, m_frame.data(), m_frame.size());
+    return false;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "camera/camerainterface.h"
+
+// Stands in for real cameras when none opened: replays the stored template images of
+// cammer15 (camera 0) and cammer25 (camera 1) on every software trigger, so detection,
+// templates and records work without hardware.
+class SimulateCamera : public CameraInterface {
+    Q_OBJECT
+public:
+    static constexpr const char *IID = "simulatecamera_IID";
+
+    explicit SimulateCamera(const CameraDescriptor &descriptor = CameraDescriptor(),
+                            QObject *parent = nullptr);
+
+    bool open() override;
+    bool startGrabbing() override { return true; }
+    bool reconnect() override { return false; }
+    void setColorMode(bool colour) override;
+    bool takeFrameCount(int &) override { return true; }
+    void softTrigger() override;
+    QString interfaceId() const override { return QString::fromLatin1(IID); }
+    QString serialNumber() const override { return QString(); }
+    bool grabFrame(uchar *destination) override;
+    QList<CameraDescriptor> enumerate() override;
+    CameraInterface *create(const CameraDescriptor &descriptor) override;
+    int cameraKind() const override { return 0; }
+    bool isOnline() const override { return true; }
+
+    // Path of the image the next softTrigger loads, relative to the working directory.
+    QString nextImagePath() const;
+    int imageCounter() const { return m_counter; }
+
+private:
+    int m_counter = 0;
+};
