@@ -126,11 +126,11 @@ bool ControlPort::CheckInputEdge(int index)
     m_inputSnapshot = m_ioThread->inputWord();
 
     const SysParam &p = params();
-    // Input 4 may stand in for input 1, 2 or 3.
+    // Input 4 may stand in for input 1, 2 or 3; it then reports there and not as input 4.
     const int routed = p.input4Function;
     if (routed >= 1 && routed <= 3) {
         const int bit4 = (m_inputSnapshot >> 3) & 1;
-        m_inputSnapshot = (m_inputSnapshot & ~(1 << (routed - 1))) | (bit4 << (routed - 1));
+        m_inputSnapshot = (m_inputSnapshot & ~(1 << (routed - 1) | 1 << 3)) | (bit4 << (routed - 1));
     }
 
     const unsigned char raw = (m_inputSnapshot >> index) & 1;

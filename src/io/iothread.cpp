@@ -57,6 +57,12 @@ void IOThread::setHeartbeatAge(int ageMs)
     m_heartbeatMs.store(nowMs() - ageMs);
 }
 
+void IOThread::setInputWordForTests(int word)
+{
+    QMutexLocker lock(m_ioMutex);
+    m_inputWord = word;
+}
+
 bool IOThread::heartbeatStalled() const
 {
     return nowMs() - m_heartbeatMs.load() > kHeartbeatLimitMs;

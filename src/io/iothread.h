@@ -43,8 +43,9 @@ public:
 
     // Heartbeat of the GUI thread, on the monotonic clock.
     void FeedWatchdog();
-    // Test support: pretend the last feed was ageMs ago.
+    // Test support: pretend the last feed was ageMs ago; set the input word as if reported.
     void setHeartbeatAge(int ageMs);
+    void setInputWordForTests(int word);
     bool heartbeatStalled() const;
 
     // Status for the screens and tests (any thread).

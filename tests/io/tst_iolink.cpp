@@ -1,0 +1,243 @@
+// The IO board link over a real pseudo terminal with tools/board-sim on the other end.
+#include "boardsimprocess.h"
+
+#include "io/controlport.h"
+#include "io/iothread.h"
+#include "params/sysparam.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+// Plays the cycle's part: feeds the watchdog every 100 ms and counts the input changes that
+// reach the GUI thread, checking edges the way a pass does.
+class Cycle : public QObject {
+public:
+    explicit Cycle(ControlPort *port) : m_port(port)
+    {
+        connect(port->ioThread(), &IOThread::sigIOChange, this, [this]() {
+            ++changes;
+            for (int k = 0; k < 8; ++k)
+                if (m_port->CheckInputEdge(k))
+                    edges << k;
+        }, Qt::QueuedConnection);
+        connect(&m_feed, &QTimer::timeout, this, [this]() {
+            if (feeding)
+                m_port->FeedWatchdog();
+        });
+        m_feed.start(100);
+    }
+    int changes = 0;
+    QList<int> edges;
+    bool feeding = true;
+
+private:
+    ControlPort *m_port;
+    QTimer m_feed;
+};
+
+SysParam quietParams()
+{
+    SysParam p = initialSysParam();
+    for (int &v : p.outInitState)
+        v = 0;
+    p.output4Function = 0;
+    p.input4Function = 0;
+    p.machineType = 0;
+    return p;
+}
+} // namespace
+
+class TestIoLink : public QObject {
+    Q_OBJECT
+private:
+    SysParam m_params = quietParams();
+    std::unique_ptr<BoardSimProcess> m_sim;
+    std::unique_ptr<ControlPort> m_port;
+    std::unique_ptr<Cycle> m_cycle;
+
+    // Board-sim and a running link whose outputs already match (all off).
+    void startLink(const QStringList &simArgs = {})
+    {
+        m_sim = std::make_unique<BoardSimProcess>();
+        QVERIFY(m_sim->start(simArgs));
+        m_port = std::make_unique<ControlPort>(m_sim->device(), &m_params);
+        m_cycle = std::make_unique<Cycle>(m_port.get());
+        m_port->StartIOThread();
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_port->ioThread()->boardAnswering(), 5000);
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_cycle.reset();
+        m_port.reset();
+        m_sim.reset();
+    }
+
+    void inputEdgeReachesTheCycle()
+    {
+        startLink();
+        QCOMPARE(m_cycle->changes, 0);
+        m_sim->send(QStringLiteral("in 0x001"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->changes, 1, 5000);
+        QCOMPARE(m_cycle->edges, QList<int>{0});
+        QVERIFY(m_port->InputLevel(0));
+        m_sim->send(QStringLiteral("in 0x000"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->changes, 2, 5000);
+        m_sim->send(QStringLiteral("in 0x004"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->changes, 3, 5000);
+        QCOMPARE(m_cycle->edges, (QList<int>{0, 2}));
+        // The board repeats the same word on every poll: no further signal.
+        const int polls = m_sim->count(QStringLiteral("^rx poll"));
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000, m_sim->lineCount() + 20));
+        QVERIFY(m_sim->count(QStringLiteral("^rx poll")) > polls + 10);
+        QCOMPARE(m_cycle->changes, 3);
+    }
+
+    void publishedOutputsArriveAsOneSetOutputsFrame()
+    {
+        startLink();
+        // Outputs all off on both sides: nothing to send.
+        QCOMPARE(m_sim->count(QStringLiteral("^rx set-outputs")), 0);
+        const int from = m_sim->lineCount();
+        m_port->SetOutput(0, true);
+        m_port->SetOutput(2, true);
+        m_port->PublishOutputs();
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx set-outputs 0x005$"), 5000, from));
+        // Let a good number of polls go by: the echo matches, nothing more is sent.
+        const int after = m_sim->lineCount();
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^tx status in=0x000 out=0x005"), 5000, from));
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000, after + 40));
+        QCOMPARE(m_sim->count(QStringLiteral("^rx set-outputs"), from), 1);
+        QCOMPARE(m_port->ioThread()->setOutputsSent(), uint64_t(1));
+    }
+
+    void echoEqualToTheWantedWordSendsNothing()
+    {
+        // The board starts with its outputs already as wanted (alarm idle at "Close").
+        m_params.outInitState[2] = 1;
+        startLink({QStringLiteral("--script"), QStringLiteral("t=0 stuck 0x004")});
+        const int from = m_sim->lineCount();
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000, from + 60));
+        QCOMPARE(m_sim->count(QStringLiteral("^rx set-outputs")), 0);
+        QCOMPARE(m_port->ioThread()->setOutputsSent(), uint64_t(0));
+        m_params = quietParams();
+    }
+
+    void boardThatDoesNotApplyIsRetriedWithoutFlooding()
+    {
+        startLink({QStringLiteral("--script"), QStringLiteral("t=0 stuck 0x000")});
+        const int from = m_sim->lineCount();
+        m_port->SetOutput(1, true);
+        m_port->PublishOutputs();
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx set-outputs 0x002$"), 5000, from));
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000, m_sim->lineCount() + 60));
+        const int polls = m_sim->count(QStringLiteral("^rx poll"), from);
+        const int sets = m_sim->count(QStringLiteral("^rx set-outputs 0x002$"), from);
+        QVERIFY2(sets >= 2, qPrintable(QString::number(sets)));            // still driven
+        QVERIFY2(sets <= polls / 2, qPrintable(QStringLiteral("%1 of %2").arg(sets).arg(polls)));
+        m_sim->send(QStringLiteral("unstuck"));
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^tx status in=0x000 out=0x002"), 5000, from));
+    }
+
+    void stalledHeartbeatStopsTrafficUntilFed()
+    {
+        startLink();
+        m_cycle->feeding = false;
+        m_port->ioThread()->setHeartbeatAge(IOThread::kHeartbeatLimitMs + 1000);
+        const uint64_t sentAtStall = m_port->ioThread()->framesSent();
+        QTRY_VERIFY_WITH_TIMEOUT(m_port->ioThread()->watchdogWarnings() >= 2, 10000);
+        // At most the frame of the pass that was running when the heartbeat aged.
+        QVERIFY(m_port->ioThread()->framesSent() <= sentAtStall + 1);
+        const int quietFrom = m_sim->lineCount();
+        QTest::qWait(300);
+        QCOMPARE(m_sim->count(QStringLiteral("^rx "), quietFrom), 0);
+        QVERIFY(m_port->linkStatusText().size() > 0);
+        QVERIFY(m_port->ioThread()->heartbeatStalled());
+
+        m_cycle->feeding = true;
+        m_port->FeedWatchdog();
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000, quietFrom));
+    }
+
+    void missingPortIdlesAndPicksUpTheBoardLater()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString link = dir.filePath(QStringLiteral("ttyBOARD"));
+        m_port = std::make_unique<ControlPort>(link, &m_params);
+        m_cycle = std::make_unique<Cycle>(m_port.get());
+        m_port->StartIOThread();
+        QTest::qWait(300);
+        QVERIFY(m_port->ioThread()->isRunning());
+        QVERIFY(!m_port->ioThread()->portOpen());
+        QCOMPARE(m_port->ioThread()->framesSent(), uint64_t(0));
+        QCOMPARE(m_cycle->changes, 0);
+        // GUI side keeps working.
+        m_port->SetOutput(0, true);
+        m_port->PublishOutputs();
+        QVERIFY(!m_port->CheckInputEdge(0));
+
+        m_sim = std::make_unique<BoardSimProcess>();
+        QVERIFY(m_sim->start({QStringLiteral("--link"), link, QStringLiteral("--inputs"), QStringLiteral("0x002")}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_port->ioThread()->portOpen(), 5000);
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx set-outputs 0x001$"), 5000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->changes, 1, 5000);
+    }
+
+    void faultyBoard_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("corrupt checksums") << "corrupt 20";
+        QTest::newRow("dropped replies") << "drop 20";
+        QTest::newRow("replies in pieces") << "split 20";
+        QTest::newRow("garbage on the line") << "garbage 5000";
+        QTest::newRow("board silent for a while") << "mute";
+    }
+    void faultyBoard()
+    {
+        QFETCH(QString, fault);
+        startLink();
+        m_port->SetOutput(0, true);
+        m_port->PublishOutputs();
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^tx status in=0x000 out=0x001"), 5000));
+        const int from = m_sim->lineCount();
+        m_sim->send(fault);
+        m_sim->send(QStringLiteral("in 0x010"));
+        QTest::qWait(200);
+        m_sim->send(QStringLiteral("unmute"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->changes, 1, 5000);
+        QCOMPARE(m_cycle->edges, QList<int>{4});
+        QCOMPARE(m_port->ioThread()->inputWord(), 0x010);
+        // Nothing on the line moved the outputs: no set-outputs frame was needed.
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000, m_sim->lineCount() + 20));
+        QCOMPARE(m_sim->count(QStringLiteral("^rx set-outputs"), from), 0);
+        QCOMPARE(m_port->ioThread()->wantedOutputs() & 0x3FF, 0x001);
+        QVERIFY(m_port->ioThread()->boardAnswering());
+    }
+
+    void auxiliaryRequestsEvery200And210Polls()
+    {
+        startLink({QStringLiteral("--script"), QStringLiteral("t=0 aux 0x0badcafe")});
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx aux-b"), 10000));
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000,
+                                   m_sim->lines().indexOf(QStringLiteral("rx aux-b")) + 1));
+        QStringList frames = m_sim->matching(QStringLiteral("^rx (poll|aux)"));
+        const int a = frames.indexOf(QStringLiteral("rx aux-a"));
+        const int b = frames.indexOf(QStringLiteral("rx aux-b"));
+        QCOMPARE(a, 199);      // poll 200
+        QCOMPARE(b, 209);      // poll 210
+        QCOMPARE(frames.value(b + 1), QStringLiteral("rx poll"));  // the counter restarted
+        QTRY_COMPARE_WITH_TIMEOUT(m_port->ioThread()->auxWord(0), 0x0badcafeu, 2000);
+        QCOMPARE(m_port->ioThread()->auxWord(8), 0x0badcafeu + 0x100u);
+        QCOMPARE(m_port->ioThread()->auxWord(1), 0u);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIoLink)
+#include "tst_iolink.moc"
