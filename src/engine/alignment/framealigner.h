@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/alignment/alignmentarea.h"
+#include "engine/alignment/alignmentsettings.h"
+#include "engine/alignment/positioningmodel.h"
+#include "engine/alignment/registrationmodel.h"
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace alignment {
+
+// Alignment of one detection step of one camera: registration (function-10 ROIs) followed by
+// target positioning (function-3 ROIs). The detection engine keeps one per step:
+//
+//   FrameAligner aligners[8];
+//   // with the training of step s (creation, editor save, template added, retrain):
+//   aligners[s].prepare(AlignmentSettings::fromParams(*snapshot, camera), template0of(s),
+//                       areasOfFunction(s, 3), areasOfFunction(s, 10));
+//   // per capture of step s, before the run:
+//   aligners[s].align(AlignmentSettings::fromParams(*snapshot, camera), raw, registered, corrected);
+//   run(s) over `corrected`.
+//
+// Colour cameras and switched-off stages pass the frame through bit for bit (any type, any
+// size). Frames given to align() must be 8-bit grey and of the template's size for the
+// stages to act; anything else also passes through unchanged. `registered` and `corrected`
+// must be buffers of their own (not views of `raw`); they are reused when their size and
+// type already fit, so a capture allocates nothing after the first.
+class FrameAligner
+{
+public:
+    // Builds the registration and positioning models from template 0 of the step (8-bit grey)
+    // for the stages that `settings` switches on; the other stage's model is cleared.
+    // positionAreas: the step's function-3 ROIs (several are combined: union of rectangles
+    // and masks; none = the default area). registrationAreas: its function-10 ROIs (union of
+    // masks; none = the default area).
+    void prepare(const AlignmentSettings &settings, const cv::Mat &templ,
+                 const std::vector<AlignmentArea> &positionAreas,
+                 const std::vector<AlignmentArea> &registrationAreas);
+    void clear();
+
+    // raw -> registered -> corrected. Each stage that is off, untrained or fails copies its
+    // input exactly.
+    void align(const AlignmentSettings &settings, const cv::Mat &raw, cv::Mat &registered,
+               cv::Mat &corrected);
+
+    const PositioningModel &positioning() const { return m_positioning; }
+    const RegistrationModel &registration() const { return m_registration; }
+    // Results of the last align(): whether the frame was warped, and the positioning result
+    // (found = false when positioning did not run).
+    bool lastRegistered() const { return m_lastRegistered; }
+    const PositioningResult &lastPosition() const { return m_lastPosition; }
+
+private:
+    PositioningModel m_positioning;
+    RegistrationModel m_registration;
+    bool m_lastRegistered = false;
+    PositioningResult m_lastPosition;
+};
+
+} // namespace alignment

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/alignment/alignmentarea.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/stitching/detail/matchers.hpp>
+
+#include <vector>
+
+namespace alignment {
+
+// Image registration of one detection step: SIFT features of template 0 inside the
+// registration area are prepared once; every frame is matched against them and warped onto
+// the template with the homography found. Every failure gives an exact copy of the frame.
+//
+// Typical use (one object per step, owned by the detection engine):
+//   prepare(template0, AlignmentArea::frameMask(size, function-10 areas));
+//   per capture: registerFrame(raw, registered);
+class RegistrationModel
+{
+public:
+    static constexpr int wellPreparedKeypoints = 300;
+
+    RegistrationModel();
+
+    // Factor applied before feature extraction: min(sqrt(500000 / (W * H)), 1).
+    static float scaleFor(cv::Size frame);
+
+    // Template features from an 8-bit grey (or 3-channel BGR) template and a frame-sized
+    // 8-bit area mask (empty = no mask). A zero-sized template leaves the model as it was.
+    // Returns whether the model is usable (has template features).
+    bool prepare(const cv::Mat &templ, const cv::Mat &areaMask);
+    void clear();
+
+    bool prepared() const { return !m_templateFeatures.keypoints.empty(); }
+    // At least 300 template keypoints; informative only.
+    bool wellPrepared() const { return int(m_templateFeatures.keypoints.size()) >= wellPreparedKeypoints; }
+    int templateKeypoints() const { return int(m_templateFeatures.keypoints.size()); }
+    float scale() const { return m_scale; }
+    // Template keypoints and descriptors, in scaled-image coordinates (image index 1).
+    const cv::detail::ImageFeatures &templateFeatures() const { return m_templateFeatures; }
+    cv::Size frameSize() const { return m_frame; }
+
+    // Registers a frame of the template's size and depth: `registered` (reused when it has
+    // the right size and type) is the frame warped onto the template, or an exact copy of it
+    // on every failure. Returns true when warped. `homography` (optional) receives the map
+    // from frame to template coordinates, or is emptied on failure. `pairs` (optional)
+    // receives the number of matched pairs.
+    bool registerFrame(const cv::Mat &frame, cv::Mat &registered, cv::Mat *homography = nullptr,
+                       int *pairs = nullptr);
+
+private:
+    void features(const cv::Mat &image, cv::detail::ImageFeatures &out, int index);
+
+    cv::Ptr<cv::Feature2D> m_sift;
+    cv::Ptr<cv::detail::BestOf2NearestMatcher> m_matcher;
+    cv::Mat m_mask;   // scaled area mask, empty = none
+    float m_scale = 1.f;
+    cv::Size m_frame;
+    cv::detail::ImageFeatures m_frameFeatures;    // index 0, replaced at every capture
+    cv::detail::ImageFeatures m_templateFeatures; // index 1
+    cv::Mat m_small;                              // work image of the frame, reused
+};
+
+} // namespace alignment

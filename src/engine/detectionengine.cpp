@@ -1,0 +1,427 @@
+#include "detectionengine.h"
+
+#include "camera/camerainterface.h"
+#include "colorconverter.h"
+#include "detectionset.h"
+#include "framealignment.h"
+#include "params/sysparam.h"
+#include "templatelibrary.h"
+
+#include <QJsonObject>
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+inline int low16(int32_t v)
+{
+    return int(int16_t(uint16_t(uint32_t(v) & 0xFFFFu)));
+}
+
+inline bool skipped(int function)
+{
+    return function == DetectionSet::FnIgnore || function == DetectionSet::FnPosition ||
+           function == DetectionSet::FnAngleCorrection;
+}
+
+} // namespace
+
+DetectionEngine::DetectionEngine(DetectionSet *set, TemplateLibrary *pictures,
+                                 const SysParam *params)
+    : m_set(set), m_pictures(pictures), m_params(params), m_width(pictures->width()),
+      m_height(pictures->height()), m_colour(pictures->isColour())
+{
+    std::memset(m_results.roiOK, 1, sizeof(m_results.roiOK));
+    std::memset(m_results.roiValue, 0, sizeof(m_results.roiValue));
+    m_results.resultImage = cv::Mat(m_height, m_width, CV_8UC1, cv::Scalar(0));
+    m_resultAllDirty = false;
+    m_dirty.reserve(kMaxRois);
+}
+
+DetectionEngine::~DetectionEngine() = default;
+
+int DetectionEngine::cameraIndex() const
+{
+    return m_set->cameraIndex;
+}
+
+const cv::Mat &DetectionEngine::to8Bit(const cv::Mat &frame, cv::Mat &buffer) const
+{
+    if (frame.type() == CV_8UC4) {
+        ColorConverter::toGrey8(frame, buffer, m_params->grayChannel != 0);
+        return buffer;
+    }
+    return frame;
+}
+
+void DetectionEngine::create()
+{
+    for (int s = 0; s < 4; ++s)
+        if (m_params->detectEnable[s])
+            prepareStep(s);
+}
+
+void DetectionEngine::prepareStep(int step)
+{
+    if (step < 0 || step >= kSteps)
+        return;
+    train(step);
+    if (m_alignment)
+        m_alignment->prepare(step);
+}
+
+int DetectionEngine::regionGeometry(const DetectionSet &set, int step, int k, cv::Rect &rect,
+                                    cv::Mat &mask) const
+{
+    const ROIInterface *shape = set.roi(step, k);
+    const cv::Mat &full = set.masks[step][k];
+    if (!shape || full.empty())
+        return ErrorEmptyMask;
+    if (m_permission[step].empty())
+        return ErrorEmptyMap;
+    const cv::Rect r(shape->x(), shape->y(), shape->width(), shape->height());
+    if (r.width <= 0 || r.height <= 0)
+        return ErrorEmptyRect;
+    if (full.cols != r.width || full.rows != r.height)
+        return ErrorEmptyMask;
+    // A region reaching past the frame (a set drawn for another frame size) is cut to it.
+    rect = r & cv::Rect(0, 0, m_width, m_height);
+    if (rect.width <= 0 || rect.height <= 0)
+        return ErrorEmptyRect;
+    mask = full(cv::Rect(rect.x - r.x, rect.y - r.y, rect.width, rect.height));
+    return ErrorNone;
+}
+
+void DetectionEngine::train(int s)
+{
+    if (s < 0 || s >= kSteps)
+        return;
+    for (int k = 0; k < kMaxRois; ++k) {
+        m_defect[s][k].reset();
+        m_similarity[s][k].reset();
+    }
+
+    // Permission map: 255 where detection is allowed.
+    cv::Mat &map = m_permission[s];
+    map.create(m_height, m_width, CV_8UC1);
+    const cv::Mat &ignore = m_pictures->ignoreImage(s);
+    if (ignore.empty())
+        map.setTo(0);
+    else
+        ignore.copyTo(map);
+    const int count = std::min(m_set->roiCount[s], int(m_set->rois[s].size()));
+    for (int k = 0; k < count; ++k) {
+        if (m_set->function[s][k] != DetectionSet::FnIgnore)
+            continue;
+        cv::Rect r;
+        cv::Mat mask;
+        if (regionGeometry(*m_set, s, k, r, mask) == ErrorNone)
+            mask.copyTo(map(r));
+    }
+    cv::bitwise_not(map, map);
+
+    // Templates in slot order, at most templateCount of them, converted once.
+    std::vector<cv::Mat> templates;
+    std::vector<double> norms;
+    const int wanted = m_pictures->templateCount(s);
+    for (int i = 0; i < m_pictures->slotCount() && int(templates.size()) < wanted; ++i) {
+        if (!m_pictures->isValid(s, i))
+            continue;
+        const cv::Mat &image = m_pictures->image(s, i);
+        if (image.type() == CV_8UC4) {
+            cv::Mat grey;
+            ColorConverter::toGrey8(image, grey, m_params->grayChannel != 0);
+            templates.push_back(grey);
+        } else {
+            templates.push_back(image);
+        }
+        norms.push_back(-1.0);
+    }
+
+    // Without a defect or similarity region the brightness match has no target: norm 0 means
+    // the frame is not scaled.
+    m_templateNorm[s] = 0.0;
+    for (int k = 0; k < count; ++k) {
+        const int f = m_set->function[s][k];
+        if (f != DetectionSet::FnDefect && f != DetectionSet::FnSimilarity)
+            continue;
+        cv::Rect r;
+        cv::Mat mask;
+        if (regionGeometry(*m_set, s, k, r, mask) != ErrorNone)
+            continue;
+        Work &work = m_work[s][k];
+        cv::bitwise_and(mask, map(r), work.effective);
+        if (f == DetectionSet::FnDefect)
+            m_defect[s][k].init(r.width, r.height, work.effective);
+        else
+            m_similarity[s][k].init(r.width, r.height, work.effective);
+        for (size_t t = 0; t < templates.size(); ++t) {
+            if (norms[t] < 0)
+                norms[t] = cv::norm(templates[t], cv::NORM_L2);
+            m_templateNorm[s] = norms[t];
+            const cv::Mat cut = templates[t](r);
+            if (f == DetectionSet::FnDefect)
+                m_defect[s][k].addSample(cut);
+            else
+                m_similarity[s][k].addSample(cut);
+        }
+        if (f == DetectionSet::FnDefect)
+            m_defect[s][k].finalise(m_set->paramB[s][k], m_params->amplify, 100, 150);
+        else
+            m_similarity[s][k].finalise();
+    }
+}
+
+void DetectionEngine::clearResultImage()
+{
+    if (m_resultAllDirty) {
+        m_results.resultImage.setTo(0);
+        m_resultAllDirty = false;
+    } else {
+        for (const cv::Rect &r : m_dirty)
+            m_results.resultImage(r).setTo(0);
+    }
+    m_dirty.clear();
+}
+
+int DetectionEngine::temperature(int step, int k)
+{
+    if (!m_camera)
+        return 0;
+    QJsonObject query;
+    query.insert(QStringLiteral("detect"), step);
+    query.insert(QStringLiteral("funcNO"), k);
+    return int(m_camera->queryThermal(query));
+}
+
+const cv::Mat &DetectionEngine::processCapture(int step, const cv::Mat &raw)
+{
+    if (m_alignment && m_alignment->align(step, raw, m_corrected))
+        m_lastFrame = m_corrected;
+    else
+        m_lastFrame = raw;
+    run(step, m_lastFrame);
+    return m_lastFrame;
+}
+
+void DetectionEngine::run(int s, const cv::Mat &frame)
+{
+    if (s < 0 || s >= kSteps)
+        return;
+    Results &res = m_results;
+    res.stepOK = 1;
+    res.okNonTemperature = 1;
+    res.okTemperature = 1;
+    std::memset(res.roiOK[s], 1, sizeof(res.roiOK[s]));
+    const int camera = cameraIndex();
+    if (camera >= 0 && camera < 8 && !m_params->cameraEnable[camera])
+        return;
+    if (frame.empty() || frame.cols != m_width || frame.rows != m_height) {
+        LOG(ERROR) << "camera " << camera << " step " << s << ": frame of "
+                   << frame.cols << " x " << frame.rows << " for " << m_width << " x " << m_height;
+        res.stepOK = 0;
+        res.okNonTemperature = 0;
+        return;
+    }
+
+    DetectionRecord &record = res.record;
+    record.camera = camera;
+    record.step = s;
+    record.cycleStart = m_cycleStart;
+    record.detectStart = QDateTime::currentDateTime();
+    record.entries.resize(0);
+    record.roiOK.resize(0);
+
+    const cv::Mat *image = &to8Bit(frame, m_grey);
+    if (m_params->matchTemplateBrightness && m_templateNorm[s] > 0) {
+        cv::normalize(*image, m_scaled, m_templateNorm[s], 0, cv::NORM_L2);
+        image = &m_scaled;
+    }
+    clearResultImage();
+
+    const SysParam &p = *m_params;
+    const int count = std::min(m_set->roiCount[s], int(m_set->rois[s].size()));
+    int evaluated = 0;
+    for (int k = 0; k < count; ++k) {
+        const int f = m_set->function[s][k];
+        BlobBoxes &boxes = res.blobBoxes[s][k];
+        if (skipped(f)) {
+            res.roiValue[s][k] = 0;
+            boxes.count = 0;
+            continue;
+        }
+        cv::Rect r;
+        cv::Mat roiMask;
+        const int error = regionGeometry(*m_set, s, k, r, roiMask);
+        if (error != ErrorNone) {
+            res.stepOK = 0;
+            const QString line = QStringLiteral("REG RUN ERROR = %1, %2, %3").arg(camera).arg(s).arg(error);
+            LOG(WARNING) << line.toStdString();
+            if (m_recorder)
+                m_recorder->insertRecord(line);
+            continue;
+        }
+        ++evaluated;
+        const int32_t A = m_set->paramA[s][k];
+        const int32_t B = m_set->paramB[s][k];
+        const int32_t C = m_set->paramC[s][k];
+        const cv::Mat patch = (*image)(r);
+        Work &work = m_work[s][k];
+        bool ok = true;
+        int value = 0;
+
+        if (f == DetectionSet::FnTemperature) {
+            value = temperature(s, k);
+            res.stepTemperatures.append(value);
+            boxes.count = 0;
+            const int lowLimit = low16(B), highLimit = low16(C);
+            ok = !(value < std::min(lowLimit, highLimit) || value > std::max(lowLimit, highLimit));
+        } else if (f == DetectionSet::FnSimilarity) {
+            // No regions: the result image keeps zeros over the rectangle.
+            boxes.count = 0;
+            value = int(m_similarity[s][k].score(patch));
+            ok = value >= B;
+        } else {
+            int opening = 1;
+            if (f == DetectionSet::FnDefect) {
+                m_defect[s][k].detect(patch, work.S);
+                opening = p.showAllParams ? A : p.filterSize;
+            } else {
+                cv::bitwise_and(m_permission[s](r), roiMask, work.effective);
+                int lo = 0, hi = 255;
+                if (f == DetectionSet::FnSpot) {
+                    const int a = A & 0xFF, b = (A >> 8) & 0xFF;
+                    lo = std::min(a, b);
+                    hi = std::max(a, b);
+                } else if (f == DetectionSet::FnBlackArea) {
+                    hi = B & 0xFF;
+                } else {  // white area, white count
+                    lo = B & 0xFF;
+                }
+                RegionAlgorithms::greyRange(patch, lo, hi, work.S, work.effective);
+                opening = p.minSpot;
+                if (f == DetectionSet::FnWhiteCount) {
+                    opening = std::max(A, 1);
+                    RegionAlgorithms::close(work.S, work.S, opening, work.scratch);
+                }
+            }
+            RegionAlgorithms::open(work.S, work.D, opening, work.scratch);
+            work.D.copyTo(res.resultImage(r));
+            m_dirty.push_back(r);
+            const RegionAlgorithms::Measure m =
+                RegionAlgorithms::measure(work.D, r.tl(), boxes.boxes, m_contours);
+            boxes.count = m.boxCount;
+            value = m.area;
+            switch (f) {
+            case DetectionSet::FnSpot: ok = !(value < B || value > C); break;
+            case DetectionSet::FnBlackArea:
+            case DetectionSet::FnWhiteArea: ok = value <= C; break;
+            case DetectionSet::FnWhiteCount:
+                value = boxes.count;
+                ok = value <= C;
+                break;
+            case DetectionSet::FnDefect: {
+                const int alarm = p.showAllParams ? C : p.alarmArea;
+                ok = p.showNgImage ? value >= alarm : value <= alarm;
+                break;
+            }
+            default: break;  // unknown codes measure but never alarm
+            }
+        }
+
+        res.roiValue[s][k] = value;
+        res.roiOK[s][k] = ok ? 1 : 0;
+        if (f == DetectionSet::FnTemperature)
+            res.okTemperature &= res.roiOK[s][k];
+        else
+            res.okNonTemperature &= res.roiOK[s][k];
+        if (!ok && !(f == DetectionSet::FnTemperature && p.tempAlarmNoStop))
+            res.stepOK = 0;
+
+        QVector<int> entry;
+        switch (f) {
+        case DetectionSet::FnSpot: {
+            const int a = A & 0xFF, b = (A >> 8) & 0xFF;
+            entry = {f, value, B, C, std::min(a, b), std::max(a, b)};
+            break;
+        }
+        case DetectionSet::FnTemperature:
+            entry = {f, value, low16(B), low16(C), low16(A)};
+            break;
+        case DetectionSet::FnDefect:
+            entry = {f, value, B, p.showAllParams ? C : p.alarmArea, A};
+            break;
+        default: break;
+        }
+        record.entries.append(entry);
+        record.roiOK.append(res.roiOK[s][k]);
+    }
+
+    if (evaluated > 0) {
+        record.stepOK = res.stepOK;
+        if (m_recorder)
+            m_recorder->recordDetection(record);
+    }
+}
+
+DetectionEngine::Preview DetectionEngine::preview(const DetectionSet &edited, int s, int k,
+                                                  const cv::Mat &source)
+{
+    Preview result;
+    m_results.resultImage.setTo(0);
+    m_dirty.clear();
+    m_resultAllDirty = false;
+    const ROIInterface *shape = edited.roi(s, k);
+    if (!shape || source.empty() || source.cols != m_width || source.rows != m_height)
+        return result;
+    const int f = edited.function[s][k];
+    if (f != DetectionSet::FnSpot && f != DetectionSet::FnBlackArea &&
+        f != DetectionSet::FnWhiteArea && f != DetectionSet::FnWhiteCount)
+        return result;
+    const cv::Mat &full = edited.masks[s][k];
+    const cv::Rect r0(shape->x(), shape->y(), shape->width(), shape->height());
+    if (r0.width <= 0 || r0.height <= 0 || full.cols != r0.width || full.rows != r0.height)
+        return result;
+    const cv::Rect r = r0 & cv::Rect(0, 0, m_width, m_height);
+    if (r.area() <= 0)
+        return result;
+    const cv::Mat mask = full(cv::Rect(r.x - r0.x, r.y - r0.y, r.width, r.height));
+
+    cv::Mat converted;
+    const cv::Mat &image = to8Bit(source, converted);
+    const cv::Mat patch = image(r);
+    cv::Mat effective, S, D, scratch;
+    if (m_permission[s].empty())
+        effective = mask.clone();
+    else
+        cv::bitwise_and(m_permission[s](r), mask, effective);
+    const int32_t A = edited.paramA[s][k];
+    const int32_t B = edited.paramB[s][k];
+    int lo = 0, hi = 255;
+    if (f == DetectionSet::FnSpot) {
+        const int a = A & 0xFF, b = (A >> 8) & 0xFF;
+        lo = std::min(a, b);
+        hi = std::max(a, b);
+    } else if (f == DetectionSet::FnBlackArea) {
+        hi = B & 0xFF;
+    } else {
+        lo = B & 0xFF;
+    }
+    RegionAlgorithms::greyRange(patch, lo, hi, S, effective);
+    int opening = m_params->minSpot;
+    if (f == DetectionSet::FnWhiteCount) {
+        opening = std::max(A, 1);
+        RegionAlgorithms::close(S, S, opening, scratch);
+    }
+    RegionAlgorithms::open(S, D, opening, scratch);
+    D.copyTo(m_results.resultImage(r));
+    const RegionAlgorithms::Measure m =
+        RegionAlgorithms::measure(D, r.tl(), nullptr, m_contours);
+    result.value = f == DetectionSet::FnWhiteCount ? m.contours : m.area;
+    result.boxCount = m.boxCount;
+    result.computed = true;
+    return result;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// The detection engine of one camera: trains models from the running detection set, its
+// templates and ignore images, and runs one step over a frame, judging every region by its
+// function. Runs on the GUI thread of the inspection cycle; nothing is locked.
+//
+// Buffers: permission maps are allocated at the first training of a step, the result image
+// and the colour/brightness work frames once per camera; every region keeps its own work
+// images, so a run allocates nothing frame-sized (and, after the first run, almost nothing).
+
+#include "defectmodel.h"
+#include "detectionrecorder.h"
+#include "regionalgorithms.h"
+#include "similaritymodel.h"
+
+#include <QDateTime>
+#include <QVector>
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <vector>
+
+struct SysParam;
+class CameraInterface;
+class DetectionSet;
+class FrameAlignment;
+class TemplateLibrary;
+
+class DetectionEngine {
+public:
+    static constexpr int kSteps = 8;
+    static constexpr int kMaxRois = 50;
+    // Error codes of a region that cannot be evaluated.
+    enum RunError { ErrorNone = 0, ErrorEmptyRect = 253, ErrorEmptyMap = 254, ErrorEmptyMask = 255 };
+
+    struct BlobBoxes {
+        int count = 0;
+        RegionAlgorithms::Box boxes[RegionAlgorithms::kMaxBoxes];
+    };
+
+    // Kept until the next run of a step.
+    struct Results {
+        uint8_t stepOK = 1;
+        uint8_t okNonTemperature = 1;
+        uint8_t okTemperature = 1;
+        uint8_t roiOK[kSteps][kMaxRois];
+        int32_t roiValue[kSteps][kMaxRois];
+        BlobBoxes blobBoxes[kSteps][kMaxRois];
+        cv::Mat resultImage;             // 8-bit W x H: the regions found (255)
+        QVector<int> stepTemperatures;   // temperatures measured in the current step
+        DetectionRecord record;          // the last record handed over
+    };
+
+    struct Preview {
+        int value = 0;     // area sum, or the contour count for white count
+        int boxCount = 0;
+        bool computed = false;
+    };
+
+    // set, pictures and params are not owned and must outlive the engine. params is the
+    // record read at every training and run (the program's activeParams).
+    DetectionEngine(DetectionSet *set, TemplateLibrary *pictures, const SysParam *params);
+    ~DetectionEngine();
+
+    void setCamera(CameraInterface *camera) { m_camera = camera; }
+    void setRecorder(DetectionRecorder *recorder) { m_recorder = recorder; }
+    void setAlignment(FrameAlignment *alignment) { m_alignment = alignment; }
+    void setCycleStart(const QDateTime &start) { m_cycleStart = start; }
+
+    int cameraIndex() const;
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    // Trains every enabled step (detectEnable), preparing its alignment as well.
+    void create();
+    // Alignment preparation and training of one step.
+    void prepareStep(int step);
+    // Rebuilds the permission map, the defect and similarity models and the template norm.
+    void train(int step);
+
+    // One capture: alignment (when plugged in) and the run. Returns the frame the run used.
+    const cv::Mat &processCapture(int step, const cv::Mat &raw);
+    // The run over a corrected frame (CV_8UC1, or CV_8UC4 for colour cameras).
+    void run(int step, const cv::Mat &frame);
+
+    // Live preview of one region of the edited set over an image (the shown template for
+    // monochrome cameras, the current frame for colour cameras); writes the result image.
+    Preview preview(const DetectionSet &edited, int step, int k, const cv::Mat &image);
+
+    // Temperature of a function-9 region from the camera (0 without an answer).
+    int temperature(int step, int k);
+
+    const Results &results() const { return m_results; }
+    Results &results() { return m_results; }
+    const cv::Mat &permissionMap(int step) const { return m_permission[step]; }
+    double templateNorm(int step) const { return m_templateNorm[step]; }
+    const DefectModel &defectModel(int step, int k) const { return m_defect[step][k]; }
+    const SimilarityModel &similarityModel(int step, int k) const { return m_similarity[step][k]; }
+    // The frame the last processCapture used (the corrected frame).
+    const cv::Mat &correctedFrame() const { return m_lastFrame; }
+
+    // The region's rectangle clipped to the frame and its mask cut to match; the error code
+    // when it cannot be evaluated.
+    int regionGeometry(const DetectionSet &set, int step, int k, cv::Rect &rect,
+                       cv::Mat &mask) const;
+
+private:
+    struct Work {
+        cv::Mat effective, S, D, scratch;
+    };
+    const cv::Mat &to8Bit(const cv::Mat &frame, cv::Mat &buffer) const;
+    void clearResultImage();
+
+    DetectionSet *m_set;
+    TemplateLibrary *m_pictures;
+    const SysParam *m_params;
+    CameraInterface *m_camera = nullptr;
+    DetectionRecorder *m_recorder = nullptr;
+    FrameAlignment *m_alignment = nullptr;
+    QDateTime m_cycleStart;
+    int m_width;
+    int m_height;
+    bool m_colour;
+
+    cv::Mat m_permission[kSteps];
+    double m_templateNorm[kSteps] = {};
+    DefectModel m_defect[kSteps][kMaxRois];
+    SimilarityModel m_similarity[kSteps][kMaxRois];
+    Work m_work[kSteps][kMaxRois];
+
+    Results m_results;
+    std::vector<cv::Rect> m_dirty;     // result-image areas written since the last clear
+    bool m_resultAllDirty = true;
+    cv::Mat m_grey;                    // colour frames converted
+    cv::Mat m_scaled;                  // brightness-matched frame
+    cv::Mat m_corrected;               // alignment output
+    cv::Mat m_lastFrame;
+    std::vector<std::vector<cv::Point>> m_contours;
+};
