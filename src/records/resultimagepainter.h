@@ -1,0 +1,68 @@
+#pragma once
+
+// The annotated result pictures, drawn with QPainter on a QImage (no widgets):
+//   SaveFailImage   the result word, the safety-door note, every region's outline in green (OK)
+//                   or red (NG) with its found boxes and its label, copied into the slot;
+//   UpdateFailImage the way an alarm was cleared, written onto the picture already in a slot.
+// The camera view's slots of the same names call these with what the step's last run left.
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class QPainter;
+class ResultImageStore;
+
+// A found box of a failing region, as the detection run reports it.
+struct BlobBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// What the picture needs of one region of the step.
+struct AnnotatedRegion {
+    QRect bounds;                                // the shape's bounding rectangle
+    std::function<void(QPainter &)> drawShape;   // the shape's own draw(), pen already set
+    bool ok = true;                              // roiOK
+    QVector<BlobBox> blobBoxes;
+    int function = 0;
+    int paramB = 0;
+    int paramC = 0;
+    int value = 0;                               // roiValue
+};
+
+// The step's last run of one camera.
+struct StepAnnotation {
+    QImage frame;                 // corrected frame: 8-bit grey or 32-bit colour
+    bool doorTriggered = false;   // the step was started by the safety door
+    QVector<AnnotatedRegion> regions;
+    bool showAllParams = false;
+    int alarmArea = 0;
+};
+
+class ResultImagePainter {
+public:
+    // The annotated picture of kind 0 (NG) or 1 (OK). firstNgRegion receives the 1-based number
+    // of the first failing region, 0 when none failed.
+    static QImage paint(const StepAnnotation &step, int kind, int *firstNgRegion = nullptr);
+    // Paints and copies the picture into slot (camera, step, kind); records the first failing
+    // region for the file name. Does not mark the slot.
+    static bool SaveFailImage(ResultImageStore &store, int camera, int step, int kind,
+                              const StepAnnotation &annotation);
+    // Writes the alarm-clear note of imageState onto slot (camera, step, kind) and advances the
+    // state (4, 5, 6 -> 9; 7 -> 8; 8 -> 10; others unchanged, nothing drawn). Returns whether a
+    // note was drawn.
+    static bool UpdateFailImage(ResultImageStore &store, int camera, int step, int kind, int &imageState);
+
+    static QString limitText(const AnnotatedRegion &region, bool showAllParams, int alarmArea);
+    // "%1:%2" or "%1:%2/%3" by the rules of the label.
+    static QString labelText(const AnnotatedRegion &region, int regionNo, int regionCount,
+                             int imageWidth, bool showAllParams, int alarmArea);
+    // The note of an image state, empty for states without one.
+    static QString noteText(int imageState);
+    static int nextState(int imageState);
+    // The 32-bit working copy of a frame (grey g becomes g * 0x010101).
+    static QImage widen(const QImage &frame);
+};

@@ -1,0 +1,449 @@
+#include "resultstatistics.h"
+
+#include "platform/platformcommands.h"
+#include "recordstexts.h"
+#include "temperaturechartdata.h"
+
+#include <glog/logging.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+
+namespace {
+
+const char *kCounterConnection = "dbResStatistics";
+const char *kCreateConnection = "createResDB";
+const char *kArchiveConnection = "viewResStatistics";
+
+QString compactJson(const QJsonArray &array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+ResultStatistics::ResultStatistics(const QString &dir, int cameraCount, int detections)
+    : m_dir(dir),
+      m_cameras(qBound(1, cameraCount, 8)),
+      m_detections(qBound(1, detections, 8)),
+      m_clock([] { return QDateTime::currentDateTime(); }),
+      m_sleep([](int ms) { QThread::msleep(ms); })
+{
+    m_tree.children.resize(8);
+    for (StatNode &camera : m_tree.children)
+        camera.children.resize(8);
+    viewTree = m_tree;
+}
+
+ResultStatistics::~ResultStatistics()
+{
+    for (const char *name : {kCounterConnection, kCreateConnection, kArchiveConnection}) {
+        if (QSqlDatabase::contains(QLatin1String(name))) {
+            QSqlDatabase::database(QLatin1String(name), false).close();
+            QSqlDatabase::removeDatabase(QLatin1String(name));
+        }
+    }
+}
+
+QString ResultStatistics::createReportStatement()
+{
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS res_report(idx                INTEGER PRIMARY KEY,"
+        "roundstart         VARCHAR(32) NOT NULL,detectstart        VARCHAR(32) NOT NULL,"
+        "idx_camera         INT NOT NULL,idx_detect         INT NOT NULL,"
+        "roi_detail         TEXT NOT NULL,roi_result         TEXT NOT NULL,"
+        "result             tinyint NOT NULL,description        TEXT)");
+}
+
+QString ResultStatistics::rowName(int camera, int detection)
+{
+    return QStringLiteral("C%1_D%2").arg(camera).arg(detection);
+}
+
+QString ResultStatistics::databasePath() const { return QDir(m_dir).filePath(QStringLiteral("ResStatistics.db")); }
+QString ResultStatistics::archiveFolder() const { return QDir(m_dir).absoluteFilePath(QStringLiteral("ResStatistics")); }
+QString ResultStatistics::dayStartFile() const { return QDir(m_dir).filePath(QStringLiteral("restime.txt")); }
+
+const StatNode &ResultStatistics::node(int camera, int detection) const
+{
+    camera = qBound(0, camera, 8);
+    detection = qBound(0, detection, 8);
+    if (camera == 8)
+        return m_tree;
+    if (camera == 8 || detection == 8)
+        return m_tree.children[camera];
+    return m_tree.children[camera].children[detection];
+}
+
+bool ResultStatistics::ensureCounterRows(const QString &connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS resstatistics(name TEXT NOT NULL, value1 TEXT, value2 TEXT)")))
+        return false;
+    const QString zeros = StatNode::hoursText({});
+    db.transaction();
+    QSqlQuery find(db), insert(db);
+    find.prepare(QStringLiteral("select count(*) from resstatistics where name=?"));
+    insert.prepare(QStringLiteral("insert into resstatistics(name, value1, value2) values(?, ?, ?)"));
+    for (int c = 0; c <= 8; ++c) {
+        for (int d = 0; d <= 8; ++d) {
+            const QString name = rowName(c, d);
+            find.addBindValue(name);
+            if (!find.exec() || !find.next())
+                continue;
+            if (find.value(0).toInt() > 0)
+                continue;
+            insert.addBindValue(name);
+            insert.addBindValue(zeros);
+            insert.addBindValue(zeros);
+            insert.exec();
+        }
+    }
+    return db.commit();
+}
+
+bool ResultStatistics::createFileIfMissing()
+{
+    if (QFileInfo::exists(databasePath()))
+        return true;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::contains(QLatin1String(kCreateConnection))
+                              ? QSqlDatabase::database(QLatin1String(kCreateConnection), false)
+                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kCreateConnection));
+        db.setDatabaseName(databasePath());
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(createReportStatement());
+            if (!ok)
+                LOG(ERROR) << "res_report cannot be created: " << q.lastError().text().toStdString();
+            ok = ensureCounterRows(QLatin1String(kCreateConnection)) && ok;
+        }
+        db.close();
+    }
+    return ok;
+}
+
+bool ResultStatistics::openCounterConnection()
+{
+    QSqlDatabase db = QSqlDatabase::contains(QLatin1String(kCounterConnection))
+                          ? QSqlDatabase::database(QLatin1String(kCounterConnection), false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kCounterConnection));
+    if (db.isOpen())
+        return true;
+    db.setDatabaseName(databasePath());
+    if (!db.open())
+        return false;
+    // A file that is not a database opens all the same; reading the schema tells.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+bool ResultStatistics::openStatistics()
+{
+    QDir(m_dir).mkpath(QStringLiteral("ResStatistics"));
+    createFileIfMissing();
+    if (!openCounterConnection()) {
+        const QString message = Text(RecordsTexts::StatisticsFileError);
+        LOG(ERROR) << "ResStatistics.db cannot be opened";
+        if (m_message)
+            m_message(message);
+        PlatformCommands::instance().restartComputer();
+        return false;
+    }
+    // Files of earlier versions lack the counter table or some of its rows.
+    ensureCounterRows(QLatin1String(kCounterConnection));
+
+    for (StatNode &camera : m_tree.children) {
+        camera.clearHours();
+        for (StatNode &det : camera.children)
+            det.clearHours();
+    }
+    loadTree(QLatin1String(kCounterConnection), m_tree);
+    QSqlDatabase::database(QLatin1String(kCounterConnection), false).close();
+
+    readDayStart();
+    viewTree = m_tree;
+    return true;
+}
+
+void ResultStatistics::loadTree(const QString &connectionName, StatNode &tree) const
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select value1 ,value2 from resstatistics where name=?"));
+    auto load = [&q](const QString &name, StatNode &node) {
+        q.addBindValue(name);
+        if (q.exec() && q.next()) {
+            StatNode::parseHours(q.value(0).toString(), node.okByHour);
+            StatNode::parseHours(q.value(1).toString(), node.ngByHour);
+        }
+        node.recomputeSums();
+    };
+    for (int c = 0; c < m_cameras; ++c) {
+        for (int d = 0; d < m_detections; ++d)
+            load(rowName(c, d), tree.children[c].children[d]);
+        load(rowName(c, 8), tree.children[c]);
+    }
+    // Per-detection sums over the cameras have no node of their own in the tree; the root holds
+    // all cameras.
+    load(rowName(8, 8), tree);
+}
+
+void ResultStatistics::recomputeAggregates(StatNode &tree) const
+{
+    tree.clearHours();
+    for (int c = 0; c < 8; ++c) {
+        StatNode &camera = tree.children[c];
+        camera.clearHours();
+        for (int d = 0; d < 8; ++d) {
+            camera.children[d].recomputeSums();
+            camera.addHours(camera.children[d]);
+        }
+        camera.recomputeSums();
+        tree.addHours(camera);
+    }
+    tree.recomputeSums();
+}
+
+void ResultStatistics::readDayStart()
+{
+    QFile f(dayStartFile());
+    bool ok = false;
+    qint64 value = 0;
+    if (f.open(QIODevice::ReadOnly))
+        value = QString::fromLatin1(f.readAll()).trimmed().toLongLong(&ok);
+    if (!ok || value <= 0) {
+        QDateTime t = now();
+        if (t.time().hour() < 8)
+            t = t.addDays(-1);
+        m_dayStart = QDateTime(t.date(), QTime(8, 0, 0)).toSecsSinceEpoch();
+        writeDayStart();
+    } else {
+        m_dayStart = value;
+    }
+    m_dayLabel = QDateTime::fromSecsSinceEpoch(m_dayStart).date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void ResultStatistics::writeDayStart()
+{
+    // Written whole under a temporary name, then renamed: a kill never leaves half a number.
+    const QString path = dayStartFile();
+    const QString temp = path + QStringLiteral(".new");
+    QFile f(temp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        LOG(WARNING) << "restime.txt cannot be written";
+        return;
+    }
+    f.write(QByteArray::number(m_dayStart));
+    f.flush();
+    f.close();
+    QFile::remove(path);
+    QFile::rename(temp, path);
+}
+
+bool ResultStatistics::rollDayIfNeeded()
+{
+    const QDate today = now().date();
+    const QDate startDate = QDateTime::fromSecsSinceEpoch(m_dayStart).date();
+    if (m_dayStart > 0 && startDate == today)
+        return false;
+
+    bool archived = false;
+    if (QSqlDatabase::contains(QLatin1String(kCounterConnection)))
+        QSqlDatabase::database(QLatin1String(kCounterConnection), false).close();
+    QDir(m_dir).mkpath(QStringLiteral("ResStatistics"));
+    const QString target = QStringLiteral("%1/%2.db").arg(archiveFolder(), m_dayLabel);
+    if (!m_dayLabel.isEmpty() && !QFileInfo::exists(target) && QFile::rename(databasePath(), target)) {
+        LOG(INFO) << QStringLiteral("rename %1.db success").arg(m_dayLabel).toStdString();
+        createFileIfMissing();
+        if (m_recorder)
+            m_recorder->clearDay();
+        const QDate archivedDay = QDate::fromString(m_dayLabel, QStringLiteral("yyyy-MM-dd"));
+        m_dayLabel = archivedDay.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        archived = true;
+        m_sleep(200);
+    } else {
+        LOG(WARNING) << "fail rename";
+    }
+    m_dayStart = QDateTime(today, QTime(8, 0, 0)).toSecsSinceEpoch();
+    writeDayStart();
+    m_sleep(10);
+    return archived;
+}
+
+void ResultStatistics::recordVerdict(int hour, int ok, int camera, int detection)
+{
+    rollDayIfNeeded();
+    if (hour < 0 || hour > 23 || camera < 0 || camera >= 8 || detection < 0 || detection >= 8)
+        return;
+    StatNode &leaf = m_tree.children[camera].children[detection];
+    (ok ? leaf.okByHour : leaf.ngByHour)[hour] += 1;
+    recomputeAggregates(m_tree);
+
+    if (!openCounterConnection())
+        return;
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(kCounterConnection), false);
+    // One transaction for all rows of a verdict: one disk sync instead of one per row.
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update resstatistics set value1 = ?,value2 = ? where name =?"));
+    auto update = [&q](const QString &name, const StatNode &node) {
+        q.addBindValue(StatNode::hoursText(node.okByHour));
+        q.addBindValue(StatNode::hoursText(node.ngByHour));
+        q.addBindValue(name);
+        q.exec();
+    };
+    for (int c = 0; c < m_cameras; ++c) {
+        for (int d = 0; d < m_detections; ++d)
+            update(rowName(c, d), m_tree.children[c].children[d]);
+        update(rowName(c, 8), m_tree.children[c]);
+    }
+    for (int d = 0; d < m_detections; ++d)
+        update(rowName(8, d), detectionSum(d));
+    update(rowName(8, 8), m_tree);
+    if (!db.commit()) {
+        LOG(WARNING) << "statistics counters not stored: " << db.lastError().text().toStdString();
+        db.rollback();
+    }
+}
+
+void ResultStatistics::queueResultRow(const ResultRecord &row)
+{
+    PendingRow p;
+    p.roundStart = row.roundStart.toString(RecordKeys::timeFormat());
+    p.detectStart = row.detectStart.toString(RecordKeys::timeFormat());
+    p.camera = row.camera;
+    p.detection = row.detection;
+    QJsonArray detail;
+    for (const QVector<int32_t> &entry : row.roiDetail) {
+        QJsonArray numbers;
+        for (int32_t v : entry)
+            numbers.append(int(v));
+        detail.append(numbers);
+    }
+    QJsonArray results;
+    for (int32_t v : row.roiResult)
+        results.append(int(v));
+    p.roiDetail = compactJson(detail);
+    p.roiResult = compactJson(results);
+    p.result = row.result;
+    // The stored description is the fixed English text the exporter filters on.
+    p.description = (m_recorder && m_recorder->regularFlag) ? QStringLiteral("Regular recording")
+                                                            : QStringLiteral("");
+    m_pending.append(p);
+    if (m_recorder && m_recorder->historyLoaded())
+        flushRows();
+}
+
+void ResultStatistics::flushRows()
+{
+    const QString name = TemperatureChartData::insertConnectionName();
+    if (!QSqlDatabase::contains(name))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    db.setDatabaseName(databasePath());
+    if (!db.isOpen() && !db.open())
+        return;
+    bool ok = db.transaction();
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO res_report (roundstart, detectstart, idx_camera, "
+                                 "idx_detect, roi_detail, roi_result, result, description)"
+                                 "values(?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const PendingRow &p : qAsConst(m_pending)) {
+            q.addBindValue(p.roundStart);
+            q.addBindValue(p.detectStart);
+            q.addBindValue(p.camera);
+            q.addBindValue(p.detection);
+            q.addBindValue(p.roiDetail);
+            q.addBindValue(p.roiResult);
+            q.addBindValue(p.result);
+            q.addBindValue(p.description);
+            if (!q.exec()) {
+                LOG(WARNING) << "res_report row not written: " << q.lastError().text().toStdString();
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (ok && db.commit()) {
+        m_pending.clear();
+        m_recorder->regularFlag = false;
+    } else {
+        // Kept for the next row; bounded so a broken file cannot eat the memory.
+        db.rollback();
+        if (m_pending.size() > 10000)
+            m_pending.remove(0, m_pending.size() - 10000);
+    }
+    db.close();
+}
+
+StatNode ResultStatistics::detectionSum(int detection) const
+{
+    StatNode sum;
+    for (int c = 0; c < 8; ++c)
+        sum.addHours(m_tree.children[c].children[qBound(0, detection, 7)]);
+    sum.recomputeSums();
+    return sum;
+}
+
+void ResultStatistics::showCurrentDay() { viewTree = m_tree; }
+
+QStringList ResultStatistics::archivedDays() const
+{
+    QStringList labels;
+    const QStringList files = QDir(archiveFolder()).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name | QDir::Reversed);
+    for (const QString &f : files) {
+        const QString label = f.left(f.size() - 3);
+        if (QDate::fromString(label, QStringLiteral("yyyy-MM-dd")).isValid())
+            labels << label;
+    }
+    return labels;
+}
+
+bool ResultStatistics::loadArchivedDay(const QString &label)
+{
+    // Only real day labels become file names.
+    if (!QDate::fromString(label, QStringLiteral("yyyy-MM-dd")).isValid())
+        return false;
+    const QString path = QStringLiteral("%1/%2.db").arg(archiveFolder(), label);
+    if (!QFileInfo::exists(path))
+        return false;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::contains(QLatin1String(kArchiveConnection))
+                              ? QSqlDatabase::database(QLatin1String(kArchiveConnection), false)
+                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kArchiveConnection));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            StatNode tree;
+            tree.children.resize(8);
+            for (StatNode &camera : tree.children)
+                camera.children.resize(8);
+            loadTree(QLatin1String(kArchiveConnection), tree);
+            recomputeAggregates(tree);
+            viewTree = tree;
+            ok = true;
+        }
+        db.close();
+    }
+    return ok;
+}

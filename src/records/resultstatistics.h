@@ -1,0 +1,121 @@
+#pragma once
+
+// The result statistics store: the file ResStatistics.db of the current statistics day with its
+// tables res_report (one row per executed detection step) and resstatistics (hourly OK/NG
+// counters per camera and detection), the day archive under ./ResStatistics, and the day start
+// marker restime.txt. A statistics day runs from 08:00 to 08:00 of the next day.
+//
+// Used on the GUI thread only; its connections "dbResStatistics" and "createResDB" never leave
+// that thread. Rows of res_report are written through the recorder's "ResInsertDB" connection,
+// also on the GUI thread.
+//
+// Order of calls in the program: openStatistics() once at start-up, rollDayIfNeeded() right
+// after it and at every cycle start, recordVerdict() for every counted verdict with a recorded
+// result image, queueResultRow() through TemperatureChartData::addResult().
+
+#include "resultrecord.h"
+#include "statnode.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+class TemperatureChartData;
+
+class ResultStatistics {
+public:
+    using Clock = std::function<QDateTime()>;
+    using MessageSink = std::function<void(const QString &)>;
+    using Sleeper = std::function<void(int ms)>;
+
+    // dir: working directory. cameraCount: cameras in use (1..8); detections: detections per
+    // camera (2 or 4).
+    explicit ResultStatistics(const QString &dir = QStringLiteral("."), int cameraCount = 1,
+                              int detections = 2);
+    ~ResultStatistics();
+    ResultStatistics(const ResultStatistics &) = delete;
+    ResultStatistics &operator=(const ResultStatistics &) = delete;
+
+    // Time source (local time); tests put the clock where they need it.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setSleeper(Sleeper sleeper) { m_sleep = std::move(sleeper); }
+    // Receives the operator message of a broken file (the main window shows it).
+    void setMessageSink(MessageSink sink) { m_message = std::move(sink); }
+    // The recorder whose "ResInsertDB" connection, regular flag, load state and day maps the
+    // store works with.
+    void setRecorder(TemperatureChartData *recorder) { m_recorder = recorder; }
+
+    // Creates the file when missing, loads the counters, reads or writes restime.txt. A file
+    // that cannot be opened shows the message and restarts the computer (platform command);
+    // returns false then.
+    bool openStatistics();
+    // Archives the file when the calendar date of the day start is not today. Returns true when
+    // the file was archived.
+    bool rollDayIfNeeded();
+    // Counts one verdict (ok 1/0) in hour 0..23 of (camera, detection) and stores the counters.
+    void recordVerdict(int hour, int ok, int camera, int detection);
+    // Queues one res_report row; writes all queued rows once the recorder's start-up load has
+    // finished.
+    void queueResultRow(const ResultRecord &row);
+    int pendingRowCount() const { return m_pending.size(); }
+
+    // The counter tree (root = all cameras; 8 camera children with 8 detection children each).
+    const StatNode &tree() const { return m_tree; }
+    // Node C<c>_D<d>; camera 8 gives the root, detection 8 the camera node.
+    const StatNode &node(int camera, int detection) const;
+    // C8_D<d>: detection d summed over all cameras.
+    StatNode detectionSum(int detection) const;
+    // The tree shown by the dialog: a copy of tree() or an archived day.
+    StatNode viewTree;
+    void showCurrentDay();
+    // Labels of the archived days, newest first (the dialog lists the current day before them).
+    QStringList archivedDays() const;
+    // Loads the counters of an archived day into viewTree. label: "yyyy-MM-dd".
+    bool loadArchivedDay(const QString &label);
+
+    qint64 dayStart() const { return m_dayStart; }
+    QString dayLabel() const { return m_dayLabel; }
+    QString databasePath() const;
+    QString archiveFolder() const;
+    QString dayStartFile() const;
+
+    // The statement that creates res_report in a new file.
+    static QString createReportStatement();
+    // Creates resstatistics and every missing counter row (zeros) in an open database.
+    static bool ensureCounterRows(const QString &connectionName);
+    // Row name of a counter node: "C%1_D%2" with 8 for "all".
+    static QString rowName(int camera, int detection);
+
+private:
+    struct PendingRow {
+        QString roundStart, detectStart;
+        int camera = 0, detection = 0;
+        QString roiDetail, roiResult;
+        int result = 0;
+        QString description;
+    };
+
+    bool createFileIfMissing();
+    bool openCounterConnection();
+    void loadTree(const QString &connectionName, StatNode &tree) const;
+    void recomputeAggregates(StatNode &tree) const;
+    void readDayStart();
+    void writeDayStart();
+    void flushRows();
+    QDateTime now() const { return m_clock(); }
+
+    QString m_dir;
+    int m_cameras;
+    int m_detections;
+    StatNode m_tree;
+    qint64 m_dayStart = 0;
+    QString m_dayLabel;
+    QVector<PendingRow> m_pending;
+    TemperatureChartData *m_recorder = nullptr;
+    Clock m_clock;
+    Sleeper m_sleep;
+    MessageSink m_message;
+};

@@ -1,0 +1,416 @@
+// The result statistics store on real SQLite files in a temporary folder, with the clock put
+// where each case needs it: hourly counters and shifts, the day start, the roll-over with its
+// archive, counters that survive a restart, result rows with bound values, and the counting
+// behind the statistics dialog.
+
+#include "records/recordstexts.h"
+#include "records/resultstatistics.h"
+#include "records/statisticsbuckets.h"
+#include "records/temperaturechartdata.h"
+#include "platform/platformcommands.h"
+#include "recordstestutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QDateTime at(const QString &text)
+{
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm"));
+}
+
+QString zeros24() { return QString(QStringLiteral("0 ")).repeated(24); }
+
+// "0 " x 24 with value at one hour.
+QString hoursWith(int hour, int value)
+{
+    QString text;
+    for (int h = 0; h < 24; ++h)
+        text += QStringLiteral("%1 ").arg(h == hour ? value : 0);
+    return text;
+}
+
+} // namespace
+
+class ResultStatisticsTest : public QObject {
+    Q_OBJECT
+
+    QDateTime m_now;
+
+    void useClock(ResultStatistics &s)
+    {
+        s.setClock([this] { return m_now; });
+        s.setSleeper([](int) {});
+    }
+
+private slots:
+    void init() { PlatformCommands::instance().clearRecorded(); }
+
+    void newFileHasExactTableAndAllCounterRows()
+    {
+        QTemporaryDir dir;
+        m_now = at("2024-05-01 10:00");
+        ResultStatistics s(dir.path(), 4, 2);
+        useClock(s);
+        QVERIFY(s.openStatistics());
+        const QString file = dir.filePath("ResStatistics.db");
+        const auto sql = queryRows(file, "select sql from sqlite_master where name='res_report'");
+        QCOMPARE(sql.size(), 1);
+        QCOMPARE(sql.first().first().toString(),
+                 QStringLiteral("CREATE TABLE res_report(idx                INTEGER PRIMARY KEY,roundstart         VARCHAR(32) NOT NULL,"
+                                "detectstart        VARCHAR(32) NOT NULL,idx_camera         INT NOT NULL,idx_detect         INT NOT NULL,"
+                                "roi_detail         TEXT NOT NULL,roi_result         TEXT NOT NULL,result             tinyint NOT NULL,"
+                                "description        TEXT)"));
+        QCOMPARE(queryRows(file, "select count(*) from resstatistics").first().first().toInt(), 81);
+        QCOMPARE(counterRow(file, "C8_D8", 0), zeros24());
+        QVERIFY(QDir(dir.filePath("ResStatistics")).exists());
+        // restime.txt: 08:00 of today.
+        QFile f(dir.filePath("restime.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().toLongLong(), at("2024-05-01 08:00").toSecsSinceEpoch());
+        QCOMPARE(s.dayLabel(), QStringLiteral("2024-05-01"));
+    }
+
+    void verdictCountsInItsHourAndShift_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("ok");
+        QTest::addColumn<bool>("dayShift");
+        QTest::newRow("07:59 night") << "2024-05-01 07:59" << 1 << false;
+        QTest::newRow("08:00 day") << "2024-05-01 08:00" << 1 << true;
+        QTest::newRow("19:59 day NG") << "2024-05-01 19:59" << 0 << true;
+        QTest::newRow("20:00 night NG") << "2024-05-01 20:00" << 0 << false;
+    }
+    void verdictCountsInItsHourAndShift()
+    {
+        QFETCH(QString, time);
+        QFETCH(int, ok);
+        QFETCH(bool, dayShift);
+        QTemporaryDir dir;
+        m_now = at(time);
+        QFile f(dir.filePath("restime.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(QDateTime(m_now.date(), QTime(8, 0)).toSecsSinceEpoch()));
+        f.close();
+        ResultStatistics s(dir.path(), 2, 2);
+        useClock(s);
+        QVERIFY(s.openStatistics());
+        const int hour = m_now.time().hour();
+        s.recordVerdict(hour, ok, 1, 1);
+
+        const StatNode &leaf = s.node(1, 1);
+        QCOMPARE((ok ? leaf.okByHour : leaf.ngByHour)[hour], 1);
+        const int shiftCount = ok ? (dayShift ? leaf.dayOk : leaf.nightOk) : (dayShift ? leaf.dayNg : leaf.nightNg);
+        const int otherShift = ok ? (dayShift ? leaf.nightOk : leaf.dayOk) : (dayShift ? leaf.nightNg : leaf.dayNg);
+        QCOMPARE(shiftCount, 1);
+        QCOMPARE(otherShift, 0);
+        // Aggregates: camera 1, detection 1 over all cameras, the root.
+        QCOMPARE(s.node(1, 8).ngTotal + s.node(1, 8).okTotal, 1);
+        QCOMPARE(s.detectionSum(1).ngTotal + s.detectionSum(1).okTotal, 1);
+        QCOMPARE(s.tree().ngTotal + s.tree().okTotal, 1);
+        QCOMPARE(s.node(0, 8).ngTotal + s.node(0, 8).okTotal, 0);
+
+        const QString file = dir.filePath("ResStatistics.db");
+        const int column = ok ? 0 : 1;
+        for (const char *row : {"C1_D1", "C1_D8", "C8_D1", "C8_D8"})
+            QCOMPARE(counterRow(file, row, column), hoursWith(hour, 1));
+        QCOMPARE(counterRow(file, "C1_D1", 1 - column), zeros24());
+        QCOMPARE(counterRow(file, "C0_D1", column), zeros24());
+    }
+
+    void countsSurviveRestartAndContinue()
+    {
+        QTemporaryDir dir;
+        m_now = at("2024-05-01 10:15");
+        {
+            ResultStatistics s(dir.path(), 2, 2);
+            useClock(s);
+            QVERIFY(s.openStatistics());
+            s.recordVerdict(10, 1, 0, 0);
+            s.recordVerdict(10, 0, 0, 0);
+            s.recordVerdict(10, 1, 1, 1);
+        }
+        ResultStatistics again(dir.path(), 2, 2);
+        useClock(again);
+        QVERIFY(again.openStatistics());
+        QCOMPARE(again.node(0, 0).okByHour[10], 1);
+        QCOMPARE(again.node(0, 0).ngByHour[10], 1);
+        QCOMPARE(again.node(1, 1).okByHour[10], 1);
+        QCOMPARE(again.tree().okTotal, 2);
+        QCOMPARE(again.tree().dayNg, 1);
+        again.recordVerdict(10, 1, 0, 0);
+        QCOMPARE(counterRow(dir.filePath("ResStatistics.db"), "C0_D0", 0), hoursWith(10, 2));
+        QCOMPARE(counterRow(dir.filePath("ResStatistics.db"), "C8_D8", 0), hoursWith(10, 3));
+    }
+
+    void fileWithoutCounterTableGetsItAndKeepsCounts()
+    {
+        QTemporaryDir dir;
+        m_now = at("2024-05-01 10:15");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "legacy");
+            db.setDatabaseName(dir.filePath("ResStatistics.db"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(ResultStatistics::createReportStatement()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("legacy");
+        {
+            ResultStatistics s(dir.path(), 1, 2);
+            useClock(s);
+            QVERIFY(s.openStatistics());
+            s.recordVerdict(10, 0, 0, 1);
+        }
+        ResultStatistics again(dir.path(), 1, 2);
+        useClock(again);
+        QVERIFY(again.openStatistics());
+        QCOMPARE(again.node(0, 1).ngByHour[10], 1);
+    }
+
+    void unreadableFileShowsMessageAndRestartsThroughPlatformLayer_data()
+    {
+        QTest::addColumn<bool>("asFolder");
+        QTest::newRow("not a database") << false;
+        QTest::newRow("a folder in its place") << true;
+    }
+    void unreadableFileShowsMessageAndRestartsThroughPlatformLayer()
+    {
+        QFETCH(bool, asFolder);
+        QTemporaryDir dir;
+        m_now = at("2024-05-01 10:15");
+        if (asFolder) {
+            QVERIFY(QDir(dir.path()).mkdir("ResStatistics.db"));
+        } else {
+            QFile f(dir.filePath("ResStatistics.db"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        QStringList messages;
+        ResultStatistics s(dir.path(), 1, 2);
+        useClock(s);
+        s.setMessageSink([&](const QString &m) { messages << m; });
+        QVERIFY(!s.openStatistics());
+        QCOMPARE(messages, QStringList{Text(RecordsTexts::StatisticsFileError)});
+        QCOMPARE(PlatformCommands::instance().recordedKinds(), QStringList{"restart"});
+        QVERIFY(!PlatformCommands::instance().recorded().first().executed);
+    }
+
+    void startAt0630WithoutDayStartArchivesUnderPreviousDay()
+    {
+        QTemporaryDir dir;
+        m_now = at("2024-05-02 06:30");
+        ResultStatistics s(dir.path(), 1, 2);
+        useClock(s);
+        QVERIFY(s.openStatistics());
+        QCOMPARE(s.dayStart(), at("2024-05-01 08:00").toSecsSinceEpoch());
+        QCOMPARE(s.dayLabel(), QStringLiteral("2024-05-01"));
+        QVERIFY(s.rollDayIfNeeded());
+        QVERIFY(QFile::exists(dir.filePath("ResStatistics/2024-05-01.db")));
+        QVERIFY(QFile::exists(dir.filePath("ResStatistics.db")));
+        QCOMPARE(s.dayStart(), at("2024-05-02 08:00").toSecsSinceEpoch());
+        QCOMPARE(s.dayLabel(), QStringLiteral("2024-05-02"));
+        QFile f(dir.filePath("restime.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().toLongLong(), at("2024-05-02 08:00").toSecsSinceEpoch());
+        // Same day again: nothing more happens.
+        QVERIFY(!s.rollDayIfNeeded());
+        QCOMPARE(s.archivedDays(), QStringList{"2024-05-01"});
+    }
+
+    void rowsAfterMidnightGoToTheNewFile()
+    {
+        QTemporaryDir dir;
+        m_now = at("2024-05-01 22:00");
+        TemperatureChartData recorder(dir.path());
+        recorder.setClock([this] { return m_now; });
+        ResultStatistics s(dir.path(), 1, 2);
+        useClock(s);
+        s.setRecorder(&recorder);
+        recorder.setStatistics(&s);
+        QVERIFY(s.openStatistics());
+        recorder.openHistory();
+        recorder.waitForHistoryLoaded();
+
+        auto runStep = [&](const QString &time, int ok) {
+            m_now = at(time);
+            s.rollDayIfNeeded();  // cycle start
+            recorder.stageCycleStart(m_now);
+            recorder.stageCamera(0);
+            recorder.stageDetection(1, m_now);
+            recorder.completeRecord(ok, {{0, 5, 10}}, {ok});
+            s.recordVerdict(m_now.time().hour(), ok, 0, 1);
+        };
+        runStep("2024-05-01 23:00", 0);
+        QCOMPARE(recorder.dayResults().size(), 1);
+        runStep("2024-05-02 00:30", 1);
+        runStep("2024-05-02 07:10", 1);
+
+        const auto archived = queryRows(dir.filePath("ResStatistics/2024-05-01.db"), "select roundstart from res_report");
+        QCOMPARE(archived.size(), 1);
+        QCOMPARE(archived[0][0].toString(), QStringLiteral("2024-05-01 23:00:00.000"));
+        const auto current = queryRows(dir.filePath("ResStatistics.db"), "select roundstart from res_report order by idx");
+        QCOMPARE(current.size(), 2);
+        QCOMPARE(current[0][0].toString(), QStringLiteral("2024-05-02 00:30:00.000"));
+        // The recorder's day maps were emptied by the roll-over.
+        QCOMPARE(recorder.dayResults().size(), 2);
+        // Counters are kept across the roll-over and stored into the new file.
+        QCOMPARE(s.node(0, 1).ngByHour[23], 1);
+        QCOMPARE(counterRow(dir.filePath("ResStatistics.db"), "C0_D1", 0), [] {
+            QString t; for (int h = 0; h < 24; ++h) t += QStringLiteral("%1 ").arg(h == 0 || h == 7 ? 1 : 0); return t; }());
+        // The archived day shows its own counters.
+        QVERIFY(s.loadArchivedDay("2024-05-01"));
+        QCOMPARE(s.viewTree.ngTotal, 1);
+        QCOMPARE(s.viewTree.okTotal, 0);
+        QVERIFY(!s.loadArchivedDay("../ResStatistics"));
+        s.showCurrentDay();
+        QCOMPARE(s.viewTree.okTotal, 2);
+    }
+
+    void rowsWaitForTheLoadAndKeepTheirFormats()
+    {
+        QTemporaryDir dir;
+        m_now = at("2024-05-01 10:00");
+        TemperatureChartData recorder(dir.path());
+        recorder.setClock([this] { return m_now; });
+        ResultStatistics s(dir.path(), 1, 2);
+        useClock(s);
+        s.setRecorder(&recorder);
+        QVERIFY(s.openStatistics());
+
+        ResultRecord r;
+        r.camera = 0;
+        r.detection = 1;
+        r.roundStart = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 1, 7));
+        r.detectStart = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 2, 250));
+        r.result = 0;
+        r.roiDetail = {{9, 250, 0, 300}, {0, 5, 10}, {}};
+        r.roiResult = {1, 0, 1};
+        s.queueResultRow(r);  // load not finished: held
+        QCOMPARE(s.pendingRowCount(), 1);
+        QVERIFY(queryRows(dir.filePath("ResStatistics.db"), "select * from res_report").isEmpty());
+
+        recorder.openHistory();
+        recorder.waitForHistoryLoaded();
+        r.result = 1;
+        r.roiResult = {1, 1, 1};
+        s.queueResultRow(r);
+        QCOMPARE(s.pendingRowCount(), 0);
+        QVERIFY(!recorder.regularFlag);
+        r.roiDetail = {};
+        r.roiResult = {};
+        s.queueResultRow(r);
+
+        const auto rows = queryRows(dir.filePath("ResStatistics.db"),
+                                    "select roundstart, detectstart, idx_camera, idx_detect, roi_detail, roi_result, result, "
+                                    "description, typeof(description) from res_report order by idx");
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0][0].toString(), QStringLiteral("2024-05-01 10:00:01.007"));
+        QCOMPARE(rows[0][1].toString(), QStringLiteral("2024-05-01 10:00:02.250"));
+        QCOMPARE(rows[0][2].toInt(), 0);
+        QCOMPARE(rows[0][3].toInt(), 1);
+        QCOMPARE(rows[0][4].toString(), QStringLiteral("[[9,250,0,300],[0,5,10],[]]"));
+        QCOMPARE(rows[0][5].toString(), QStringLiteral("[1,0,1]"));
+        QCOMPARE(rows[0][6].toInt(), 0);
+        // Both rows queued while the flag was set are regular recordings; after that, empty text.
+        QCOMPARE(rows[0][7].toString(), QStringLiteral("Regular recording"));
+        QCOMPARE(rows[1][7].toString(), QStringLiteral("Regular recording"));
+        QCOMPARE(rows[2][7].toString(), QString(""));
+        QCOMPARE(rows[2][8].toString(), QStringLiteral("text"));
+        QCOMPARE(rows[2][4].toString(), QStringLiteral("[]"));
+    }
+
+    void buckets_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<qint64>("lengthSeconds");
+        QTest::addColumn<QString>("lastLabel");
+        QTest::newRow("30 minutes") << "2024-05-01 10:00" << "2024-05-01 10:30" << 1 << qint64(3600)
+                                    << "05-01 10:00:00\n-\n05-01 10:30:00";
+        QTest::newRow("90 minutes") << "2024-05-01 10:00" << "2024-05-01 11:30" << 2 << qint64(3600)
+                                    << "05-01 11:00:00\n-\n05-01 11:30:00";
+        QTest::newRow("24 hours") << "2024-05-01 00:00" << "2024-05-02 00:00" << 24 << qint64(3600)
+                                  << "05-01 23:00:00\n-\n05-02 00:00:00";
+        QTest::newRow("48 hours") << "2024-05-01 00:00" << "2024-05-03 00:00" << 24 << qint64(7200)
+                                  << "05-02 22:00:00\n-\n05-03 00:00:00";
+    }
+    void buckets()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, count);
+        QFETCH(qint64, lengthSeconds);
+        QFETCH(QString, lastLabel);
+        StatisticsBuckets b;
+        b.build(at(from), at(to));
+        QCOMPARE(b.buckets.size(), count);
+        QCOMPARE(b.bucketMs, lengthSeconds * 1000);
+        QCOMPARE(b.buckets.first().start, at(from));
+        QCOMPARE(b.buckets.last().end, at(to));
+        QCOMPARE(b.buckets.last().label, lastLabel);
+    }
+
+    void counting_data()
+    {
+        // Entries: key suffix (C, D, F), round start minute, result.
+        QTest::addColumn<QString>("entries");   // "c,d,f,minute,result;..."
+        QTest::addColumn<int>("cameraFilter");
+        QTest::addColumn<int>("detectionFilter");
+        QTest::addColumn<int>("regionFilter");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("ng");
+        QTest::addColumn<QString>("ngRate");
+        QTest::newRow("regions OK, NG, OK: one anomaly")
+            << "0,0,0,5,1;0,0,1,5,0;0,0,2,5,1" << -1 << -1 << -1 << 1 << 1 << "100%";
+        QTest::newRow("three inspections, one NG")
+            << "0,0,0,5,1;0,0,0,6,0;0,0,1,6,1;0,0,0,7,1" << -1 << -1 << -1 << 3 << 1 << "33.33%";
+        QTest::newRow("region filter 1 ignores the failing region 0")
+            << "0,0,0,5,0;0,0,1,5,1" << -1 << -1 << 1 << 1 << 0 << "0%";
+        QTest::newRow("region filter 1 never counts region 11")
+            << "0,0,1,5,1;0,0,11,6,0" << -1 << -1 << 1 << 1 << 0 << "0%";
+        QTest::newRow("camera filter")
+            << "0,0,0,5,0;1,0,0,6,1;1,0,0,7,1" << 1 << -1 << -1 << 2 << 0 << "0%";
+        QTest::newRow("detection filter, outside the range skipped")
+            << "0,1,0,5,0;0,0,0,6,1;0,1,0,300,0" << -1 << 1 << -1 << 1 << 1 << "100%";
+        QTest::newRow("nothing") << "" << -1 << -1 << -1 << 0 << 0 << "0%";
+    }
+    void counting()
+    {
+        QFETCH(QString, entries);
+        QFETCH(int, cameraFilter);
+        QFETCH(int, detectionFilter);
+        QFETCH(int, regionFilter);
+        QFETCH(int, total);
+        QFETCH(int, ng);
+        QFETCH(QString, ngRate);
+        const QDateTime from = at("2024-05-01 10:00");
+        QMap<QString, ResultEntry> map;
+        for (const QString &e : entries.split(';', Qt::SkipEmptyParts)) {
+            const QStringList f = e.split(',');
+            const QDateTime round = from.addSecs(f[3].toInt() * 60);
+            map.insert(RecordKeys::resultKey(round.toString(RecordKeys::timeFormat()), f[0].toInt(), f[1].toInt(), f[2].toInt()),
+                       {f[4].toInt(), round, round});
+        }
+        StatisticsBuckets b;
+        b.build(from, from.addSecs(2 * 3600));
+        b.count(map, cameraFilter, detectionFilter, regionFilter);
+        QCOMPARE(b.totalCount, total);
+        QCOMPARE(b.totalNGCount, ng);
+        int qualified = 0, anomaly = 0;
+        for (const StatBucket &bucket : b.buckets) {
+            qualified += bucket.qualified;
+            anomaly += bucket.anomaly;
+        }
+        QCOMPARE(qualified + anomaly, total);
+        QCOMPARE(anomaly, ng);
+        QCOMPARE(b.ngRateText(), ngRate);
+    }
+};
+
+QTEST_GUILESS_MAIN(ResultStatisticsTest)
+#include "tst_resultstatistics.moc"
