@@ -14,6 +14,11 @@ RegistrationModel::RegistrationModel()
 {
 }
 
+int RegistrationModel::minimumInliers(int pairs)
+{
+    return int(std::ceil(8.0 + 0.3 * pairs));
+}
+
 float RegistrationModel::scaleFor(cv::Size frame)
 {
     const float pixels = float(frame.width) * float(frame.height);
@@ -106,8 +111,14 @@ bool RegistrationModel::registerFrame(const cv::Mat &frame, cv::Mat &registered,
         frame.copyTo(registered);
         return false;
     }
-    const cv::Mat H = cv::findHomography(from, to, cv::RANSAC, 3.0, cv::noArray(), 2000, 0.995);
-    if (H.empty() || !cv::checkRange(H)) {
+    std::vector<uchar> inliers;
+    const cv::Mat H = cv::findHomography(from, to, cv::RANSAC, 3.0, inliers, 2000, 0.995);
+    // Chance matches of an unrelated view still give a homography with a few inliers, and
+    // warping with it would wreck the frame. Accept it only when the inliers are more than
+    // chance explains: at least 8 + 0.3 x pairs (the acceptance rule of OpenCV's stitching
+    // pipeline, confidence >= 1). True views here reach 80-95 % inliers.
+    const int inlierCount = inliers.empty() ? 0 : cv::countNonZero(inliers);
+    if (H.empty() || !cv::checkRange(H) || inlierCount < minimumInliers(int(from.size()))) {
         frame.copyTo(registered);
         return false;
     }

@@ -24,6 +24,9 @@ public:
 
     RegistrationModel();
 
+    // RANSAC inliers a homography from `pairs` matched pairs needs to be used.
+    static int minimumInliers(int pairs);
+
     // Factor applied before feature extraction: min(sqrt(500000 / (W * H)), 1).
     static float scaleFor(cv::Size frame);
 
@@ -44,7 +47,8 @@ public:
 
     // Registers a frame of the template's size and depth: `registered` (reused when it has
     // the right size and type) is the frame warped onto the template, or an exact copy of it
-    // on every failure. Returns true when warped. `homography` (optional) receives the map
+    // on every failure (no features, fewer than 4 pairs, no homography, or a homography with
+    // fewer than minimumInliers(pairs) RANSAC inliers, i.e. one chance matches explain). Returns true when warped. `homography` (optional) receives the map
     // from frame to template coordinates, or is emptied on failure. `pairs` (optional)
     // receives the number of matched pairs.
     bool registerFrame(const cv::Mat &frame, cv::Mat &registered, cv::Mat *homography = nullptr,
