@@ -1,0 +1,318 @@
+// Image registration on synthetic scenes, and the whole per-capture sequence
+// raw -> registered -> corrected.
+#include "engine/alignment/framealigner.h"
+#include "engine/alignment/registrationmodel.h"
+#include "params/sysparam.h"
+#include "syntheticscene.h"
+
+#include <QtTest>
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+using namespace alignment;
+namespace sc = syntheticscene;
+
+Q_DECLARE_METATYPE(cv::Mat)
+
+namespace {
+
+const cv::Size frameSize(1280, 720);
+
+cv::Mat templateImage()
+{
+    static cv::Mat t;
+    if (t.empty())
+        t = sc::texturedScene(frameSize, 21);
+    return t;
+}
+
+// Map a point through a 3 x 3 homography.
+cv::Point2d mapPoint(const cv::Mat &H, cv::Point2d p)
+{
+    cv::Mat h;
+    H.convertTo(h, CV_64F);
+    const double w = h.at<double>(2, 0) * p.x + h.at<double>(2, 1) * p.y + h.at<double>(2, 2);
+    return {(h.at<double>(0, 0) * p.x + h.at<double>(0, 1) * p.y + h.at<double>(0, 2)) / w,
+            (h.at<double>(1, 0) * p.x + h.at<double>(1, 1) * p.y + h.at<double>(1, 2)) / w};
+}
+
+// Shift, rotation about the frame centre, scale and perspective terms as one homography.
+cv::Mat makeHomography(double tx, double ty, double angle, double scale, double px, double py)
+{
+    const cv::Point2f c(frameSize.width / 2.f, frameSize.height / 2.f);
+    cv::Mat a = cv::getRotationMatrix2D(c, angle, scale);
+    cv::Mat H = cv::Mat::eye(3, 3, CV_64F);
+    a.copyTo(H.rowRange(0, 2));
+    H.at<double>(0, 2) += tx;
+    H.at<double>(1, 2) += ty;
+    cv::Mat P = cv::Mat::eye(3, 3, CV_64F);
+    P.at<double>(2, 0) = px;
+    P.at<double>(2, 1) = py;
+    // Perspective about the centre: move the centre to the origin, tilt, move back.
+    cv::Mat T = (cv::Mat_<double>(3, 3) << 1, 0, -c.x, 0, 1, -c.y, 0, 0, 1);
+    cv::Mat Ti = (cv::Mat_<double>(3, 3) << 1, 0, c.x, 0, 1, c.y, 0, 0, 1);
+    return H * (Ti * P * T);
+}
+
+double interiorMeanDiff(const cv::Mat &a, const cv::Mat &b, int inset)
+{
+    const cv::Rect r(inset, inset, a.cols - 2 * inset, a.rows - 2 * inset);
+    cv::Mat d;
+    cv::absdiff(a(r), b(r), d);
+    return cv::mean(d)[0];
+}
+
+} // namespace
+
+class TestRegistration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scaleFor_data();
+    void scaleFor();
+    void areaMask();
+    void areaLimitsFeatures();
+    void recoversKnownHomography_data();
+    void recoversKnownHomography();
+    void identicalFrameGivesIdentity();
+    void failuresGiveExactCopy_data();
+    void failuresGiveExactCopy();
+    void switchOffAndColourPassThrough_data();
+    void switchOffAndColourPassThrough();
+    void wholeSequenceLinesUpShiftedPart();
+};
+
+void TestRegistration::scaleFor_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("2592x1944") << 2592 << 1944 << 0.315;
+    QTest::newRow("1920x1080") << 1920 << 1080 << 0.491;
+    QTest::newRow("640x480 is never enlarged") << 640 << 480 << 1.0;
+    QTest::newRow("1000x500 exactly") << 1000 << 500 << 1.0;
+}
+
+void TestRegistration::scaleFor()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(double, scale);
+    QVERIFY(std::abs(RegistrationModel::scaleFor(cv::Size(w, h)) - scale) < 0.0005);
+}
+
+void TestRegistration::areaMask()
+{
+    // No ROI: columns 160-639 and rows 120-479 of a 640 x 480 frame.
+    cv::Mat m = AlignmentArea::frameMask(cv::Size(640, 480), {});
+    QCOMPARE(cv::countNonZero(m), 480 * 360);
+    QCOMPARE(int(m.at<uchar>(120, 160)), 255);
+    QCOMPARE(int(m.at<uchar>(479, 639)), 255);
+    QCOMPARE(int(m.at<uchar>(119, 300)), 0);
+    QCOMPARE(int(m.at<uchar>(300, 159)), 0);
+    // ROIs: union of their shapes; an empty ROI adds nothing; a ROI over the edge is clipped.
+    cv::Mat circle = cv::Mat::zeros(100, 100, CV_8UC1);
+    cv::circle(circle, cv::Point(50, 50), 50, cv::Scalar(255), cv::FILLED);
+    m = AlignmentArea::frameMask(cv::Size(640, 480),
+                                 {AlignmentArea(cv::Rect(10, 10, 100, 100), circle),
+                                  AlignmentArea(cv::Rect(60, 60, 100, 100)),
+                                  AlignmentArea(cv::Rect(300, 300, 0, 0)),
+                                  AlignmentArea(cv::Rect(600, 400, 100, 100))});
+    QCOMPARE(int(m.at<uchar>(12, 12)), 0);    // circle corner
+    QCOMPARE(int(m.at<uchar>(60, 60)), 255);  // circle inside
+    QCOMPARE(int(m.at<uchar>(150, 150)), 255);
+    QCOMPARE(int(m.at<uchar>(479, 639)), 255);
+    QCOMPARE(int(m.at<uchar>(300, 300)), 0);
+    QCOMPARE(int(m.at<uchar>(200, 400)), 0);  // no default area once a ROI exists
+}
+
+void TestRegistration::areaLimitsFeatures()
+{
+    const cv::Rect roi(100, 80, 400, 300);
+    RegistrationModel model;
+    QVERIFY(model.prepare(templateImage(), AlignmentArea::frameMask(frameSize, {AlignmentArea(roi)})));
+    QVERIFY(model.templateKeypoints() > 50);
+    const float s = model.scale();
+    QVERIFY(s < 1.f);
+    const cv::Rect grown(roi.x - 3, roi.y - 3, roi.width + 6, roi.height + 6);
+    for (const cv::KeyPoint &k : model.templateFeatures().keypoints)
+        QVERIFY(grown.contains(cv::Point(k.pt / s)));
+    QCOMPARE(model.templateFeatures().img_idx, 1);
+}
+
+void TestRegistration::recoversKnownHomography_data()
+{
+    QTest::addColumn<cv::Mat>("H");
+    QTest::newRow("shift and 2 deg") << makeHomography(14, -9, 2.0, 1.0, 0, 0);
+    QTest::newRow("scale 1.04, -3 deg") << makeHomography(-20, 11, -3.0, 1.04, 0, 0);
+    QTest::newRow("perspective tilt") << makeHomography(6, 4, 0.5, 1.0, 4e-5, -3e-5);
+}
+
+void TestRegistration::recoversKnownHomography()
+{
+    QFETCH(cv::Mat, H);
+    const cv::Mat templ = templateImage();
+    RegistrationModel model;
+    QVERIFY(model.prepare(templ, AlignmentArea::frameMask(frameSize, {})));
+    // The camera moved: the frame sees the template through H, darker and noisy.
+    cv::Mat frame;
+    cv::warpPerspective(templ, frame, H, frameSize, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    sc::changeBrightness(frame, 0.9, 12);
+    sc::addNoise(frame, 4.0, 5);
+
+    cv::Mat registered, found;
+    int pairs = 0;
+    QVERIFY(model.registerFrame(frame, registered, &found, &pairs));
+    QVERIFY(pairs >= 4);
+    QCOMPARE(found.size(), cv::Size(3, 3));
+    const std::vector<cv::Point2d> probes = {{40, 40}, {1240, 40}, {40, 680}, {1240, 680}, {640, 360}};
+    for (const cv::Point2d &p : probes) {
+        const cv::Point2d back = mapPoint(found, mapPoint(H, p));
+        QVERIFY2(cv::norm(back - p) <= 1.5,
+                 qPrintable(QString("(%1,%2) comes back at (%3,%4)").arg(p.x).arg(p.y).arg(back.x).arg(back.y)));
+    }
+    // The registered frame lines up with the template (same brightness change applied).
+    cv::Mat expected;
+    templ.convertTo(expected, CV_8U, 0.9, 12);
+    const double before = interiorMeanDiff(frame, expected, 80);
+    const double after = interiorMeanDiff(registered, expected, 80);
+    QVERIFY2(after < 4.0 && after < before / 4, qPrintable(QString("mean difference %1 before, %2 after").arg(before).arg(after)));
+}
+
+void TestRegistration::identicalFrameGivesIdentity()
+{
+    RegistrationModel model;
+    QVERIFY(model.prepare(templateImage(), cv::Mat()));
+    cv::Mat registered, H;
+    QVERIFY(model.registerFrame(templateImage(), registered, &H));
+    for (const cv::Point2d p : {cv::Point2d(0, 0), cv::Point2d(1279, 0), cv::Point2d(0, 719), cv::Point2d(1279, 719)})
+        QVERIFY(cv::norm(mapPoint(H, p) - p) < 0.5);
+    QVERIFY(interiorMeanDiff(registered, templateImage(), 4) < 1.0);
+}
+
+void TestRegistration::failuresGiveExactCopy_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("uniform frame, no keypoints") << 0;
+    QTest::newRow("unrelated frame") << 1;
+    QTest::newRow("frame of another size") << 2;
+    QTest::newRow("model not prepared") << 3;
+}
+
+void TestRegistration::failuresGiveExactCopy()
+{
+    QFETCH(int, kind);
+    RegistrationModel model;
+    if (kind != 3)
+        QVERIFY(model.prepare(templateImage(), cv::Mat()));
+    cv::Mat frame;
+    switch (kind) {
+    case 0: frame = cv::Mat(frameSize, CV_8UC1, cv::Scalar(117)); break;
+    case 1: frame = sc::texturedScene(frameSize, 999); break;
+    case 2: frame = sc::texturedScene(cv::Size(640, 480), 21); break;
+    default: frame = templateImage().clone(); break;
+    }
+    cv::Mat registered(frameSize, CV_8UC1, cv::Scalar(3)), H = cv::Mat::eye(3, 3, CV_64F);
+    int pairs = 0;
+    const bool warped = model.registerFrame(frame, registered, &H, &pairs);
+    QVERIFY(!warped);
+    if (kind == 1) // chance matches exist, but too few of them agree on one homography
+        QVERIFY(pairs >= RegistrationModel::minimumInliers(0));
+    QVERIFY(H.empty());
+    QCOMPARE(registered.size(), frame.size());
+    QCOMPARE(cv::norm(registered, frame, cv::NORM_INF), 0.0);
+}
+
+void TestRegistration::switchOffAndColourPassThrough_data()
+{
+    QTest::addColumn<int>("angleCorrection");
+    QTest::addColumn<bool>("colour");
+    QTest::newRow("switch off") << 0 << false;
+    QTest::newRow("colour camera, switch on") << 1 << true;
+}
+
+void TestRegistration::switchOffAndColourPassThrough()
+{
+    QFETCH(int, angleCorrection);
+    QFETCH(bool, colour);
+    SysParam p = initialSysParam();
+    p.angleCorrection = angleCorrection;
+    p.motionCorrection = -1;
+    p.colorCamera[0] = colour ? 1 : 0;
+    const AlignmentSettings s = AlignmentSettings::fromParams(p, 0);
+    FrameAligner aligner;
+    aligner.prepare(s, templateImage(), {}, {});
+    QVERIFY(!aligner.registration().prepared());
+    cv::Mat raw;
+    cv::warpPerspective(templateImage(), raw, makeHomography(10, 5, 1, 1, 0, 0), frameSize);
+    if (colour)
+        cv::cvtColor(raw, raw, cv::COLOR_GRAY2BGRA);
+    cv::Mat registered, corrected;
+    aligner.align(s, raw, registered, corrected);
+    QVERIFY(!aligner.lastRegistered());
+    QCOMPARE(registered.type(), raw.type());
+    QCOMPARE(cv::norm(registered, raw, cv::NORM_INF), 0.0);
+    QCOMPARE(cv::norm(corrected, raw, cv::NORM_INF), 0.0);
+}
+
+void TestRegistration::wholeSequenceLinesUpShiftedPart()
+{
+    // A mould with a flat cavity floor and the part on it. In the capture the camera has
+    // moved a little (homography) and the part sits shifted and turned in the cavity.
+    const cv::Rect floor(440, 160, 400, 400);
+    const cv::Point home(640, 360);
+    auto scene = [&](cv::Point2d partAt, double angle) {
+        cv::Mat img = templateImage().clone();
+        img(floor).setTo(sc::backgroundLevel);
+        sc::drawPart(img, partAt, angle);
+        return img;
+    };
+    const cv::Mat templ = scene(home, 0);
+    cv::Mat raw;
+    cv::warpPerspective(scene(cv::Point2d(home) + cv::Point2d(28, -19), 7.5), raw,
+                        makeHomography(-12, 8, 1.5, 1.0, 0, 0), frameSize, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    sc::addNoise(raw, 3.0, 8);
+
+    AlignmentSettings s;
+    s.motionCorrection = 0;
+    s.angle = 30;
+    s.offset = 60;
+    s.angleCorrection = true;
+    // Registration on the mould around the cavity; positioning on the part.
+    const std::vector<AlignmentArea> mouldAreas = {AlignmentArea(cv::Rect(40, 40, 360, 640)),
+                                                   AlignmentArea(cv::Rect(880, 40, 360, 640))};
+    const std::vector<AlignmentArea> partArea = {AlignmentArea(cv::Rect(home.x - 140, home.y - 140, 280, 280))};
+    FrameAligner aligner;
+    aligner.prepare(s, templ, partArea, mouldAreas);
+    QVERIFY(aligner.registration().wellPrepared());
+    QVERIFY(aligner.positioning().trained());
+
+    cv::Mat registered, corrected;
+    aligner.align(s, raw, registered, corrected);
+    QVERIFY(aligner.lastRegistered());
+    const PositioningResult &r = aligner.lastPosition();
+    QVERIFY(r.found);
+    QVERIFY2(std::abs(r.dx + 28) <= 1 && std::abs(r.dy - 19) <= 1,
+             qPrintable(QString("dx %1 dy %2").arg(r.dx).arg(r.dy)));
+    QVERIFY2(std::abs(r.angle - 7.5) <= 0.3, qPrintable(QString("angle %1").arg(r.angle)));
+
+    // The mould lines up after registration, the part after correction.
+    auto differing = [](const cv::Mat &a, const cv::Mat &b, const cv::Rect &roi) {
+        cv::Mat d;
+        cv::absdiff(a(roi), b(roi), d);
+        return cv::countNonZero(d > 50);
+    };
+    const cv::Rect mouldRoi(60, 60, 320, 600), partRoi(home.x - 120, home.y - 110, 240, 220);
+    QVERIFY(differing(raw, templ, mouldRoi) > 10000);
+    QVERIFY2(differing(registered, templ, mouldRoi) < 600,
+             qPrintable(QString::number(differing(registered, templ, mouldRoi))));
+    QVERIFY(differing(registered, templ, partRoi) > 2000);
+    QVERIFY2(differing(corrected, templ, partRoi) < 200,
+             qPrintable(QString::number(differing(corrected, templ, partRoi))));
+}
+
+QTEST_APPLESS_MAIN(TestRegistration)
+#include "tst_registration.moc"
