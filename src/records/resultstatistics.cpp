@@ -167,7 +167,12 @@ bool ResultStatistics::openStatistics()
         PlatformCommands::instance().restartComputer();
         return false;
     }
-    // Files of earlier versions lack the counter table or some of its rows.
+    // The history recorder may have opened (and so created) an empty file first, and files of
+    // earlier versions lack the counter table or some of its rows.
+    {
+        QSqlQuery q(QSqlDatabase::database(QLatin1String(kCounterConnection), false));
+        q.exec(createReportStatement());
+    }
     ensureCounterRows(QLatin1String(kCounterConnection));
 
     for (StatNode &camera : m_tree.children) {
