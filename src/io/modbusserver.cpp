@@ -1,6 +1,7 @@
 #include "modbusserver.h"
 
 #include "io/iotexts.h"
+#include "params/parammanager.h"
 #include "platform/installsettings.h"
 
 #include <QHostAddress>
@@ -65,7 +66,8 @@ ModbusServerConfig ModbusServerConfig::fromInstallSettings(const InstallSettings
 }
 
 ModbusServer::ModbusServer(QObject *parent)
-    : ModbusServer(ModbusServerConfig::fromInstallSettings(InstallSettings()), parent)
+    : ModbusServer(ModbusServerConfig::fromInstallSettings(InstallSettings(ParameterManager::instance()->dir())),
+                   parent)
 {
 }
 

@@ -44,7 +44,7 @@ public:
     static constexpr int kMaxConnections = 32;
 
     explicit ModbusServer(const ModbusServerConfig &config, QObject *parent = nullptr);
-    // The working set-up from install.ini in the working directory.
+    // The working set-up from install.ini in the working directory of the parameter store.
     explicit ModbusServer(QObject *parent = nullptr);
     ~ModbusServer() override;
 

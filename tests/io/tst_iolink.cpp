@@ -3,6 +3,7 @@
 
 #include "io/controlport.h"
 #include "io/iothread.h"
+#include "params/parammanager.h"
 #include "params/sysparam.h"
 
 #include <QTemporaryDir>
@@ -219,6 +220,37 @@ private slots:
         QCOMPARE(m_sim->count(QStringLiteral("^rx set-outputs"), from), 0);
         QCOMPARE(m_port->ioThread()->wantedOutputs() & 0x3FF, 0x001);
         QVERIFY(m_port->ioThread()->boardAnswering());
+    }
+
+    void deviceFromInstallIni()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString factory = qEnvironmentVariable("MM_FACTORY_DIR");
+        for (const char *db : {"PARAM.db", "SN.db"})
+            QVERIFY(QFile::copy(factory + QLatin1Char('/') + QLatin1String(db), dir.filePath(QLatin1String(db))));
+        {
+            QFile ini(dir.filePath(QStringLiteral("install.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[io]\nserialDevice=" + dir.filePath(QStringLiteral("ttyIO%1")).toUtf8() + "\n");
+        }
+        ParameterManager::resetForTests();
+        ParameterManager *pm = ParameterManager::instance();
+        pm->init(dir.path());
+        QVERIFY(pm->activeParams);
+        const QString device = dir.filePath(QStringLiteral("ttyIO%1").arg(pm->activeParams->ioPort));
+
+        m_sim = std::make_unique<BoardSimProcess>();
+        QVERIFY(m_sim->start({QStringLiteral("--link"), device}));
+        m_port = std::make_unique<ControlPort>();
+        QCOMPARE(m_port->deviceName(), device);
+        m_cycle = std::make_unique<Cycle>(m_port.get());
+        m_port->StartIOThread();
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000));
+        m_cycle.reset();
+        m_port.reset();
+        pm->close();
+        ParameterManager::resetForTests();
     }
 
     void auxiliaryRequestsEvery200And210Polls()
