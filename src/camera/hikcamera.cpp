@@ -146,7 +146,7 @@ bool HikCamera::open()
     if (MV_CC_GetIntValue(m_handle, "Height", &h) == MV_OK && h.current > 0)
         m_height = int(h.current);
 
-    MV_CC_SetEnumValue(m_handle, "UserSetSelector", 0);
+    MV_CC_SetEnumValueByString(m_handle, "UserSetSelector", "Default");
     MV_CC_SetCommandValue(m_handle, "UserSetLoad");
     MV_CC_SetBoolValue(m_handle, "SharpnessEnable", 1);
     MV_CC_SetBoolValue(m_handle, "GammaEnable", 1);
@@ -211,7 +211,7 @@ void HikCamera::setGain(int step)
         return;
     MvFloatValue gain{};
     MV_CC_GetFloatValue(m_handle, "Gain", &gain);
-    MV_CC_SetEnumValue(m_handle, "GainAuto", 0);
+    MV_CC_SetEnumValueByString(m_handle, "GainAuto", "Off");
     MV_CC_SetFloatValue(m_handle, "Gain",
                         float(gain.min + (gain.max - gain.min) * 0.015625 * step));
 }
@@ -249,9 +249,10 @@ void HikCamera::setExternalTrigger(bool on)
 {
     if (!m_handle)
         return;
-    MV_CC_SetEnumValue(m_handle, "TriggerMode", on ? 1 : 0);
+    // Entries by name: their numeric values differ between makers (0/1 on the usual devices).
+    MV_CC_SetEnumValueByString(m_handle, "TriggerMode", on ? "On" : "Off");
     if (on)
-        MV_CC_SetEnumValue(m_handle, "TriggerSource", 0);
+        MV_CC_SetEnumValueByString(m_handle, "TriggerSource", "Line0");
 }
 
 void HikCamera::readDefaults(SysParam *record, int c)
@@ -259,7 +260,7 @@ void HikCamera::readDefaults(SysParam *record, int c)
     if (!m_handle || !record || c < 0 || c > 7)
         return;
     stopGrabbing();
-    MV_CC_SetEnumValue(m_handle, "UserSetSelector", 0);
+    MV_CC_SetEnumValueByString(m_handle, "UserSetSelector", "Default");
     MV_CC_SetCommandValue(m_handle, "UserSetLoad");
     MV_CC_SetEnumValue(m_handle, "PixelFormat",
                        m_colorCapable && m_colorMode ? MV_PIXEL_BAYER_RG8 : MV_PIXEL_MONO8);

@@ -7,7 +7,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -15,6 +17,44 @@
 #include <vector>
 
 namespace {
+
+int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Liveness probe: Aravis reports a lost GigE Vision device only after its own heartbeat
+// retries (several seconds). The prober reads a bootstrap register every 100 ms; the stream
+// worker declares the device lost when no answer came for kLostAfterMs. The state is shared
+// so a prober blocked in a read to a dead device can finish after the handle is gone.
+constexpr int64_t kLostAfterMs = 500;
+
+struct ProbeState {
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> lastAnswerMs{0};
+    ArvCamera *camera = nullptr;  // own reference
+    ~ProbeState()
+    {
+        if (camera)
+            g_object_unref(camera);
+    }
+};
+
+void probeLoop(std::shared_ptr<ProbeState> state)
+{
+    ArvDevice *device = arv_camera_get_device(state->camera);
+    while (!state->stop.load()) {
+        guint32 value = 0;
+        GError *error = nullptr;
+        if (arv_device_read_register(device, 0, &value, &error))
+            state->lastAnswerMs = nowMs();
+        if (error)
+            g_error_free(error);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
 
 struct Handle {
     MvDeviceInfo info{};
@@ -29,6 +69,7 @@ struct Handle {
     MvExceptionCallback exceptionCb = nullptr;
     void *exceptionUser = nullptr;
     std::atomic<bool> lostReported{false};
+    std::shared_ptr<ProbeState> probe;
 };
 
 std::mutex g_enumMutex;
@@ -73,9 +114,8 @@ int failed(GError *error)
     return int(MV_E_GC_GENERIC);
 }
 
-void onControlLost(ArvDevice *, gpointer user)
+void reportLost(Handle *h)
 {
-    Handle *h = static_cast<Handle *>(user);
     if (h->lostReported.exchange(true))
         return;
     MvExceptionCallback cb;
@@ -89,10 +129,17 @@ void onControlLost(ArvDevice *, gpointer user)
         cb(MV_EXCEPTION_DEV_DISCONNECT, u);
 }
 
+void onControlLost(ArvDevice *, gpointer user)
+{
+    reportLost(static_cast<Handle *>(user));
+}
+
 void workerLoop(Handle *h)
 {
     while (h->running.load()) {
         ArvBuffer *buffer = arv_stream_timeout_pop_buffer(h->stream, 100000);
+        if (h->probe && nowMs() - h->probe->lastAnswerMs.load() > kLostAfterMs)
+            reportLost(h);
         if (!buffer)
             continue;
         if (arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS) {
@@ -216,7 +263,12 @@ int MV_CC_CloseDevice(void *handle)
         if (h->controlLostId)
             g_signal_handler_disconnect(arv_camera_get_device(h->camera), h->controlLostId);
         h->controlLostId = 0;
-        g_object_unref(h->camera);
+        if (h->lostReported.load()) {
+            // Releasing a lost GigE Vision device waits for its timeouts: not on this thread.
+            std::thread([camera = h->camera] { g_object_unref(camera); }).detach();
+        } else {
+            g_object_unref(h->camera);
+        }
         h->camera = nullptr;
     }
     return MV_OK;
@@ -267,6 +319,10 @@ int MV_CC_StartGrabbing(void *handle)
         h->stream = nullptr;
         return failed(error);
     }
+    h->probe = std::make_shared<ProbeState>();
+    h->probe->camera = ARV_CAMERA(g_object_ref(h->camera));
+    h->probe->lastAnswerMs = nowMs();
+    std::thread(probeLoop, h->probe).detach();
     h->running = true;
     h->worker = std::thread(workerLoop, h);
     return MV_OK;
@@ -282,10 +338,18 @@ int MV_CC_StopGrabbing(void *handle)
     h->running = false;
     if (h->worker.joinable())
         h->worker.join();
-    if (h->camera)
+    if (h->probe) {
+        h->probe->stop = true;
+        h->probe.reset();
+    }
+    // A lost device is not spoken to any more (every request would wait for its timeouts).
+    if (h->camera && !h->lostReported.load())
         arv_camera_stop_acquisition(h->camera, nullptr);
     if (h->stream) {
-        g_object_unref(h->stream);
+        if (h->lostReported.load())
+            std::thread([stream = h->stream] { g_object_unref(stream); }).detach();
+        else
+            g_object_unref(h->stream);
         h->stream = nullptr;
     }
     return MV_OK;
@@ -306,14 +370,29 @@ int MV_CC_SetEnumValue(void *handle, const char *name, unsigned int value)
     return failed(error);
 }
 
+int MV_CC_SetEnumValueByString(void *handle, const char *name, const char *entry)
+{
+    ArvGcNode *node = findFeature(deviceOf(handle), name);
+    if (!node || !entry || !ARV_IS_GC_ENUMERATION(node))
+        return int(MV_E_SUPPORT);
+    GError *error = nullptr;
+    arv_gc_enumeration_set_string_value(ARV_GC_ENUMERATION(node), entry, &error);
+    return failed(error);
+}
+
 int MV_CC_GetEnumValue(void *handle, const char *name, MvEnumValue *value)
 {
     ArvGcNode *node = findFeature(deviceOf(handle), name);
     if (!node || !value)
         return int(MV_E_SUPPORT);
     GError *error = nullptr;
-    if (ARV_IS_GC_ENUMERATION(node))
+    std::memset(value->currentSymbol, 0, sizeof value->currentSymbol);
+    if (ARV_IS_GC_ENUMERATION(node)) {
         value->current = unsigned(arv_gc_enumeration_get_int_value(ARV_GC_ENUMERATION(node), &error));
+        if (!error)
+            copyText(value->currentSymbol, sizeof value->currentSymbol,
+                     arv_gc_enumeration_get_string_value(ARV_GC_ENUMERATION(node), &error));
+    }
     else if (ARV_IS_GC_INTEGER(node))
         value->current = unsigned(arv_gc_integer_get_value(ARV_GC_INTEGER(node), &error));
     else

@@ -66,6 +66,7 @@ typedef struct MvFloatValue {
 
 typedef struct MvEnumValue {
     unsigned int current;
+    char currentSymbol[64];        // the entry's GenICam name
 } MvEnumValue;
 
 typedef struct MvStringValue {
@@ -97,6 +98,8 @@ int MV_CC_RegisterExceptionCallBack(void *handle, MvExceptionCallback cb, void *
 int MV_CC_StartGrabbing(void *handle);
 int MV_CC_StopGrabbing(void *handle);
 int MV_CC_SetEnumValue(void *handle, const char *name, unsigned int value);
+// Enumeration entries by GenICam name ("Off", "Line0"): entry values differ between makers.
+int MV_CC_SetEnumValueByString(void *handle, const char *name, const char *entry);
 int MV_CC_GetEnumValue(void *handle, const char *name, MvEnumValue *value);
 int MV_CC_SetFloatValue(void *handle, const char *name, float value);
 int MV_CC_GetFloatValue(void *handle, const char *name, MvFloatValue *value);
