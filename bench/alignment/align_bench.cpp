@@ -1,0 +1,283 @@
+// Alignment speed on the reference scene: 1920 x 1080 grey frame, model area 300 x 300 in
+// the middle, offset 100. Every case has its plain OpenCV baseline in the same run.
+#include "engine/alignment/framealigner.h"
+#include "engine/alignment/positioningmodel.h"
+#include "engine/alignment/registrationmodel.h"
+#include "engine/alignment/shapemodel.h"
+#include "syntheticscene.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/imgproc.hpp>
+
+using namespace alignment;
+namespace sc = syntheticscene;
+
+namespace {
+
+const cv::Size kFrame(1920, 1080);
+const cv::Point kHome(960, 540);
+const cv::Rect kModel(kHome.x - 150, kHome.y - 150, 300, 300);
+const int kOffset = 100;
+const cv::Rect kSearch(kModel.x - kOffset, kModel.y - kOffset, 300 + 2 * kOffset, 300 + 2 * kOffset);
+
+// A mould with a flat cavity floor and the part on it.
+cv::Mat scene(cv::Point2d part, double angle)
+{
+    cv::Mat img = sc::texturedScene(kFrame, 21);
+    img(cv::Rect(kHome.x - 250, kHome.y - 250, 500, 500)).setTo(sc::backgroundLevel);
+    sc::drawPart(img, part, angle);
+    return img;
+}
+
+struct Scene {
+    cv::Mat templ;
+    cv::Mat shifted;  // part moved by (37, -22)
+    cv::Mat turned;   // part moved by (-28, 31) and turned by 17.3 degrees
+    cv::Mat shaken;   // the camera moved: template through a small homography
+    PositioningModel translate, rotate;
+    Scene()
+    {
+        templ = scene(kHome, 0);
+        shifted = scene(cv::Point2d(kHome) + cv::Point2d(37, -22), 0);
+        turned = scene(cv::Point2d(kHome) + cv::Point2d(-28, 31), 17.3);
+        sc::addNoise(shifted, 4, 1);
+        sc::addNoise(turned, 4, 2);
+        cv::Mat H = cv::getRotationMatrix2D(cv::Point2f(960, 540), 1.5, 1.01);
+        H.at<double>(0, 2) += 12;
+        H.at<double>(1, 2) -= 7;
+        cv::warpAffine(templ, shaken, H, kFrame, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        sc::addNoise(shaken, 4, 3);
+        translate.prepare(templ, AlignmentArea(kModel), 0, kOffset);
+        rotate.prepare(templ, AlignmentArea(kModel), 30, kOffset);
+    }
+};
+
+const Scene &ref()
+{
+    static Scene s;
+    return s;
+}
+
+void BM_FrameCopy(benchmark::State &state)
+{
+    ref(); // the scene is drawn once, outside every timed loop
+    cv::Mat out;
+    for (auto _ : state) {
+        ref().shifted.copyTo(out);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
+
+void BM_Position_Translate(benchmark::State &state)
+{
+    PositioningResult r;
+    for (auto _ : state) {
+        r = ref().translate.search(ref().shifted);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["dx"] = r.dx;
+    state.counters["dy"] = r.dy;
+    state.counters["score"] = r.score;
+}
+BENCHMARK(BM_Position_Translate)->Unit(benchmark::kMillisecond);
+
+void BM_MatchTemplate_Translate(benchmark::State &state)
+{
+    const cv::Mat model = ref().templ(kModel);
+    cv::Mat result;
+    cv::Point best;
+    for (auto _ : state) {
+        cv::matchTemplate(ref().shifted(kSearch), model, result, cv::TM_CCOEFF_NORMED);
+        cv::minMaxLoc(result, nullptr, nullptr, nullptr, &best);
+        benchmark::DoNotOptimize(best);
+    }
+    state.counters["dx"] = kModel.x - (kSearch.x + best.x);
+    state.counters["dy"] = kModel.y - (kSearch.y + best.y);
+}
+BENCHMARK(BM_MatchTemplate_Translate)->Unit(benchmark::kMillisecond);
+
+void BM_Position_Rotate30(benchmark::State &state)
+{
+    PositioningResult r;
+    for (auto _ : state) {
+        r = ref().rotate.search(ref().turned);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["dx"] = r.dx;
+    state.counters["dy"] = r.dy;
+    state.counters["angle"] = r.angle;
+    state.counters["score"] = r.score;
+}
+BENCHMARK(BM_Position_Rotate30)->Unit(benchmark::kMillisecond);
+
+// The model turned in the coarsest angle step of the search across +-30 degrees, each
+// matched over the search rectangle (the turned models are made once, outside the loop).
+void BM_MatchTemplate_Rotate30(benchmark::State &state)
+{
+    const int L = ref().rotate.shape().levelCount();
+    const double step = ShapeModel::angleStep(L - 1);
+    const cv::Mat model = ref().templ(kModel);
+    std::vector<cv::Mat> turned;
+    std::vector<double> angles;
+    for (double a = -30; a <= 30 + 1e-9; a += step) {
+        cv::Mat m, t;
+        m = cv::getRotationMatrix2D(cv::Point2f(150, 150), -a, 1.0);
+        cv::warpAffine(model, t, m, model.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        turned.push_back(t);
+        angles.push_back(a);
+    }
+    cv::Mat result;
+    double bestScore = -2, bestAngle = 0;
+    for (auto _ : state) {
+        bestScore = -2;
+        for (size_t i = 0; i < turned.size(); ++i) {
+            double v;
+            cv::matchTemplate(ref().turned(kSearch), turned[i], result, cv::TM_CCOEFF_NORMED);
+            cv::minMaxLoc(result, nullptr, &v);
+            if (v > bestScore) {
+                bestScore = v;
+                bestAngle = angles[i];
+            }
+        }
+        benchmark::DoNotOptimize(bestScore);
+    }
+    state.counters["angles"] = double(turned.size());
+    state.counters["angle"] = bestAngle;
+}
+BENCHMARK(BM_MatchTemplate_Rotate30)->Unit(benchmark::kMillisecond);
+
+void BM_Correct_Rotate(benchmark::State &state)
+{
+    cv::Mat out;
+    for (auto _ : state) {
+        PositioningModel::rotateFrame(ref().turned, out, cv::Point2d(kHome), 28, -31, 17.3);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+BENCHMARK(BM_Correct_Rotate)->Unit(benchmark::kMillisecond);
+
+void BM_Correct_Shift(benchmark::State &state)
+{
+    cv::Mat out;
+    for (auto _ : state) {
+        PositioningModel::shiftFrame(ref().shifted, out, -37, 22);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+BENCHMARK(BM_Correct_Shift)->Unit(benchmark::kMillisecond);
+
+void BM_WarpAffine_Frame(benchmark::State &state)
+{
+    const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(960, 540), 17.3, 1.0);
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::warpAffine(ref().turned, out, m, kFrame, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+BENCHMARK(BM_WarpAffine_Frame)->Unit(benchmark::kMillisecond);
+
+void BM_Register(benchmark::State &state)
+{
+    RegistrationModel model;
+    model.prepare(ref().templ, AlignmentArea::frameMask(kFrame, {}));
+    cv::Mat out, H;
+    int pairs = 0;
+    bool ok = false;
+    for (auto _ : state) {
+        ok = model.registerFrame(ref().shaken, out, &H, &pairs);
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.counters["warped"] = ok;
+    state.counters["pairs"] = pairs;
+    state.counters["templateKeypoints"] = model.templateKeypoints();
+}
+BENCHMARK(BM_Register)->Unit(benchmark::kMillisecond);
+
+// The plain pipeline: SIFT on both images every time (same scale and area as above, so the
+// accuracy is the same), brute-force matching with Lowe's ratio test, RANSAC homography, warp.
+void plainRegistration(benchmark::State &state, float scale)
+{
+    const cv::Mat mask = AlignmentArea::frameMask(kFrame, {});
+    cv::Ptr<cv::SIFT> sift = cv::SIFT::create(0, 3, 0.04, 10, 1.6);
+    cv::BFMatcher matcher(cv::NORM_L2);
+    cv::Mat out;
+    size_t good = 0;
+    for (auto _ : state) {
+        cv::Mat a, b, ma;
+        if (scale != 1.f) {
+            cv::resize(ref().shaken, a, cv::Size(), scale, scale, cv::INTER_LINEAR_EXACT);
+            cv::resize(ref().templ, b, cv::Size(), scale, scale, cv::INTER_LINEAR_EXACT);
+            cv::resize(mask, ma, cv::Size(), scale, scale, cv::INTER_LINEAR_EXACT);
+        } else {
+            a = ref().shaken;
+            b = ref().templ;
+            ma = mask;
+        }
+        std::vector<cv::KeyPoint> ka, kb;
+        cv::Mat da, db;
+        sift->detectAndCompute(a, ma, ka, da);
+        sift->detectAndCompute(b, ma, kb, db);
+        std::vector<std::vector<cv::DMatch>> knn;
+        matcher.knnMatch(da, db, knn, 2);
+        std::vector<cv::Point2f> from, to;
+        for (const auto &m : knn)
+            if (m.size() == 2 && m[0].distance < 0.75f * m[1].distance) {
+                from.push_back(ka[size_t(m[0].queryIdx)].pt / scale);
+                to.push_back(kb[size_t(m[0].trainIdx)].pt / scale);
+            }
+        good = from.size();
+        if (from.size() >= 4) {
+            const cv::Mat H = cv::findHomography(from, to, cv::RANSAC, 3.0, cv::noArray(), 2000, 0.995);
+            if (!H.empty())
+                cv::warpPerspective(ref().shaken, out, H, kFrame, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+        }
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.counters["pairs"] = double(good);
+}
+
+void BM_Register_Baseline(benchmark::State &state)
+{
+    plainRegistration(state, RegistrationModel::scaleFor(kFrame));
+}
+BENCHMARK(BM_Register_Baseline)->Unit(benchmark::kMillisecond);
+
+// The same at full resolution, for scale.
+void BM_Register_BaselineFullResolution(benchmark::State &state)
+{
+    plainRegistration(state, 1.f);
+}
+BENCHMARK(BM_Register_BaselineFullResolution)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole alignment of one capture: registration, then positioning with +-30 degrees and
+// the correction.
+void BM_Capture_Align(benchmark::State &state)
+{
+    AlignmentSettings s;
+    s.motionCorrection = 0;
+    s.angle = 30;
+    s.offset = kOffset;
+    s.angleCorrection = true;
+    FrameAligner aligner;
+    aligner.prepare(s, ref().templ, {AlignmentArea(kModel)}, {});
+    cv::Mat raw;
+    const cv::Mat H = cv::getRotationMatrix2D(cv::Point2f(960, 540), 1.0, 1.0);
+    cv::warpAffine(ref().turned, raw, H, kFrame, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::Mat registered, corrected;
+    for (auto _ : state) {
+        aligner.align(s, raw, registered, corrected);
+        benchmark::DoNotOptimize(corrected.data);
+    }
+    state.counters["warped"] = aligner.lastRegistered();
+    state.counters["found"] = aligner.lastPosition().found;
+    state.counters["angle"] = aligner.lastPosition().angle;
+}
+BENCHMARK(BM_Capture_Align)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
