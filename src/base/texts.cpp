@@ -34,6 +34,39 @@ const LangText ClearRecordQuestion = {{"确定要清除\r\n系统操作记录吗
 const LangText ClearRecordManually = {{"手动清除系统操作记录", "Clear system operation record Manually",
                                        "手動清除系統操作記錄", "システム操作記録を手動で消去しました"}};
 
+const LangText CameraUnavailable = {{"警告：相机不可用，\r\n 请检查连接！",
+                                     "Warning: The camera is unavailable, \r\n please check the connection!",
+                                     "警告：相機不可用，\r\n 請檢查連接！",
+                                     "警告：カメラが使用できません。\r\n 接続を確認してください！"}};
+const LangText NoInputSignal = {{"警告：没有输入信号", "Warnning: No Input Signal", "警告：沒有輸入信號",
+                                 "警告：入力信号がありません"}};
+const LangText ResamplingTemplate = {{"重新采集模板", "Resampling template", "重新採集模板",
+                                      "テンプレートを再取得します"}};
+const LangText ResampleQuestion = {{"确定要重新采集模板吗？", "Be sure to resample the template?",
+                                    "確定要重新採集模板嗎？", "テンプレートを再取得してもよろしいですか？"}};
+const LangText CameraNgPiece = {{"相机%1 ", "Camera %1 ", "相機%1 ", "カメラ%1 "}};
+const LangText AlarmPiece = {{"报警", "Alarm", "報警", "アラーム"}};
+const LangText AllCamerasNoDetect = {{"所有相机不检测此模", "All cameras do not detect this mold",
+                                      "所有相機不檢測此模", "全カメラでこの金型を検査しません"}};
+const LangText CameraNoDetect = {{"相机%1不检测此模", "Camera %1 do not detect the mold", "相機%1不檢測此模",
+                                  "カメラ%1はこの金型を検査しません"}};
+const LangText OpenDoorToLift = {{"请打开安全门解除报警", "Open the safety door to lift the alarm",
+                                  "請打開安全門解除報警", "安全扉を開けてアラームを解除してください"}};
+const LangText NoDetectAllQuestion = {{"确定所有相机\r\n 不检测此模吗？",
+                                       "Be sure not to detect this mold \r\n for all cameras?",
+                                       "確定所有相機\r\n 不檢測此模嗎？",
+                                       "全カメラで\r\n この金型を検査しませんか？"}};
+const LangText NoDetectCameraQuestion = {{"确定相机%1\r\n 不检测此模吗？",
+                                          "Be sure not to detect this mold \r\n for camera %1?",
+                                          "確定相機%1\r\n 不檢測此模嗎？",
+                                          "カメラ%1で\r\n この金型を検査しませんか？"}};
+const LangText SwitchToAlarmCamera = {{"提示：请先切换到\r\n 报警相机再操作！",
+                                       "Tip: Please switch to the alarm \r\n camera before proceeding!",
+                                       "提示：請先切換到\r\n 報警相機再操作！",
+                                       "ヒント：先にアラームの\r\n カメラに切り替えてください！"}};
+const LangText GroupRestored = {{"恢复参数组 %1", "Restore parameter group %1", "恢復參數組 %1",
+                                 "パラメータグループ %1 を復元しました"}};
+
 const LangText IoOpen = {{"开模终", "Open", "開模終", "型開完了"}};
 const LangText IoSafety = {{"安全门", "Safety", "安全門", "安全扉"}};
 const LangText IoBack = {{"托退终", "Back", "頂退終", "突出戻り完了"}};

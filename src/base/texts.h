@@ -25,6 +25,21 @@ extern const LangText CountCleared;
 extern const LangText ClearRecordQuestion;
 extern const LangText ClearRecordManually;
 
+// Inspection cycle and alarms
+extern const LangText CameraUnavailable;
+extern const LangText NoInputSignal;
+extern const LangText ResamplingTemplate;
+extern const LangText ResampleQuestion;
+extern const LangText CameraNgPiece;
+extern const LangText AlarmPiece;
+extern const LangText AllCamerasNoDetect;
+extern const LangText CameraNoDetect;
+extern const LangText OpenDoorToLift;
+extern const LangText NoDetectAllQuestion;
+extern const LangText NoDetectCameraQuestion;
+extern const LangText SwitchToAlarmCamera;
+extern const LangText GroupRestored;
+
 // Input and output display names
 extern const LangText IoOpen;
 extern const LangText IoSafety;

@@ -1,0 +1,1291 @@
+#include "inspectioncycle.h"
+
+#include "app/cyclerecords.h"
+#include "app/inspectionstation.h"
+#include "app/login.h"
+#include "app/operationrecord.h"
+#include "app/operatorpanel.h"
+#include "app/screenpower.h"
+#include "base/texts.h"
+#include "io/controlport.h"
+#include "io/modbusserver.h"
+#include "params/parammanager.h"
+#include "params/paramgroups.h"
+#include "platform/gpiolibrary.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+
+#include <glog/logging.h>
+
+#include <cmath>
+
+namespace {
+
+const int kOutputIndex[10] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 0};
+
+// Status LEDs.
+enum Led { Led3Green = 0, Led3Red = 1, Led2Green = 2, Led2Red = 3 };
+
+QString tr(const char *chinese)
+{
+    return QCoreApplication::translate("MoJuWizard", chinese);
+}
+
+} // namespace
+
+int InspectionCycle::regionOutputIndex(int choice)
+{
+    return choice >= 0 && choice < 10 ? kOutputIndex[choice] : 0;
+}
+
+InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
+    : QObject(parent), m_parts(parts)
+{
+    m_clock.start();
+    manualStep = stepCount();
+    m_passTimer.setSingleShot(true);
+    connect(&m_passTimer, &QTimer::timeout, this, &InspectionCycle::Run);
+
+    void (InspectionCycle::*confirm[8])() = {
+        &InspectionCycle::TimerCheckInput0, &InspectionCycle::TimerCheckInput1,
+        &InspectionCycle::TimerCheckInput2, &InspectionCycle::TimerCheckInput3,
+        &InspectionCycle::TimerCheckInput4, &InspectionCycle::TimerCheckInput5,
+        &InspectionCycle::TimerCheckInput6, &InspectionCycle::TimerCheckInput7};
+    for (int k = 0; k < 8; ++k) {
+        connect(&m_inputConfirm[k], &QTimer::timeout, this, confirm[k]);
+        m_stepTimers[k] = new QTimer(this);
+        m_stepTimers[k]->setInterval(100);
+        connect(m_stepTimers[k], &QTimer::timeout, this, [this, k] { TimerUp(k); });
+        m_out5Timers[k].setSingleShot(true);
+        connect(&m_out5Timers[k], &QTimer::timeout, this, [this] {
+            m_parts.port->SetOutput(4, true);
+            publish();
+        });
+    }
+    connect(&m_inCheck, &QTimer::timeout, this, &InspectionCycle::InCheck);
+    m_showTimer.setSingleShot(true);
+    connect(&m_showTimer, &QTimer::timeout, this, &InspectionCycle::TimerShow);
+    m_clampTimer.setSingleShot(true);
+    connect(&m_clampTimer, &QTimer::timeout, this, &InspectionCycle::OutTimerNotAllowClose);
+    m_ejectorTimer.setSingleShot(true);
+    connect(&m_ejectorTimer, &QTimer::timeout, this, &InspectionCycle::OutTimerNotAllowThimble);
+    m_ngPulseTimer.setSingleShot(true);
+    connect(&m_ngPulseTimer, &QTimer::timeout, this, &InspectionCycle::OutTimerOutNG);
+    m_alarmPulseTimer.setSingleShot(true);
+    connect(&m_alarmPulseTimer, &QTimer::timeout, this, [this] {
+        m_parts.port->SetOutput(2, false);
+        publish();
+    });
+    if (m_parts.params->machineType != 0)
+        side = ParameterManager::instance()->currentSide;
+}
+
+InspectionCycle::~InspectionCycle() = default;
+
+// --- helpers ---------------------------------------------------------------------------
+
+bool InspectionCycle::multiSide() const { return P().machineType == 1 || P().machineType == 2; }
+bool InspectionCycle::twoColor() const { return P().machineType == 1; }
+bool InspectionCycle::turntable() const { return P().machineType == 2; }
+
+bool InspectionCycle::stepEnabled(int step) const
+{
+    return step >= 0 && step < 4 && step < stepCount() && P().detectEnable[step] != 0;
+}
+
+int InspectionCycle::sideOf(int detect) const
+{
+    return detect & 1;
+}
+
+void InspectionCycle::cut(int output, bool on)
+{
+    m_parts.port->SetOutput(output, on);
+}
+
+void InspectionCycle::publish()
+{
+    m_parts.port->PublishOutputs();
+}
+
+void InspectionCycle::setStatusLed(int led, int on)
+{
+    SetStatusLed(led, on);
+}
+
+void InspectionCycle::recordLine(const QString &text)
+{
+    if (m_parts.record)
+        m_parts.record->InsertRecord(text);
+}
+
+void InspectionCycle::markAllDontDetect(bool value)
+{
+    for (InspectionStation *st : m_parts.stations)
+        for (bool &mark : st->dontDetect)
+            mark = value;
+}
+
+void InspectionCycle::endPass()
+{
+    publish();
+    m_passTimer.start(100);
+    m_parts.port->FeedWatchdog();
+}
+
+void InspectionCycle::start()
+{
+    StartDetect();
+    if (P().cutClampAfterMoldOk && P().clampPulse > 0) {
+        cut(0);
+        publish();
+    }
+    counters.CountRead(QDir(m_parts.workDir).filePath(QStringLiteral("count.txt")));
+    if (m_parts.modbus) {
+        m_parts.modbus->SetReadRegister(0, 1);
+        m_parts.modbus->SetReadRegister(2, uint16_t(P().paramGroupIndex & 0xFFFF));
+    }
+    publishCounters();
+    m_passTimer.start(5);
+}
+
+// --- the pass ----------------------------------------------------------------------------
+
+void InspectionCycle::Run()
+{
+    const SysParam &p = P();
+    const int n = stepCount();
+
+    // 1. Periodic camera maintenance.
+    if (++keepAliveCount == 50)
+        for (InspectionStation *st : m_parts.stations)
+            st->maintenance();
+
+    // 2. Countdown check.
+    bool countdownRunning = false;
+    for (int t = 0; t < n; ++t)
+        countdownRunning = countdownRunning || m_stepTimers[t]->isActive();
+    if (countdownRunning)
+        pendingTrigger = -1;
+
+    // 3. Input edges (consumed even while a countdown runs).
+    for (int k = 0; k < 8; ++k) {
+        if (m_parts.port->CheckInputEdge(k) && !countdownRunning) {
+            if (p.debounceTime > 0)
+                m_inputConfirm[k].start(p.debounceTime * 100);
+            else
+                inputTriggered[k] = true;
+        }
+    }
+
+    // 4. Frames.
+    for (int i = 0; i < cameraCount(); ++i) {
+        if (m_parts.stations[i]->grabFrame() && p.useExternalTrigger && screenMode != 2)
+            newFrameMask |= 1 << i;
+    }
+
+    // 5. Camera loss.
+    bool allConnected = true;
+    for (InspectionStation *st : m_parts.stations)
+        allConnected = allConnected && st->connected();
+    if (!allConnected) {
+        keepAliveCount = 0;
+        cut(0);
+        publish();
+        m_parts.panel->showMessage(Text(Texts::CameraUnavailable));
+        m_inCheck.stop();
+        m_passTimer.start(500);
+        camerasOk = false;
+        m_parts.port->FeedWatchdog();
+        return;
+    }
+    if (!camerasOk) {
+        camerasOk = true;
+        m_parts.panel->hideMessage();
+    }
+
+    // 6. NG alarm view: only re-detection triggers.
+    if (screenMode == 2) {
+        if (inputTriggered[1] || pendingTrigger == 1 ||
+            (currentDetect > 0 && p.semiAuto && (inputTriggered[2] || pendingTrigger == 2))) {
+            inputTriggered[0] = inputTriggered[1] = false;
+            pendingTrigger = -1;
+            markAllDontDetect(false);
+            if (turntable()) {
+                const bool in1 = m_parts.port->InputLevel(0);
+                const bool in4 = m_parts.port->InputLevel(3);
+                if (in1 && !in4)
+                    side = 1;
+                else if (!in1 && in4)
+                    side = 0;
+            }
+            SlotReCheck();
+        }
+        m_inCheck.stop();
+        endPass();
+        return;
+    }
+
+    // 7. Automatic re-detection after an NG.
+    if (recheckActive) {
+        const int s = sideOf(currentDetect);
+        if (recheckBudget[s] > 0) {
+            --recheckBudget[s];
+            pendingCameras[s] = 0;
+            if (s == 1 && (p.preCut == 0 || recheckBudget[1] == 0))
+                cut(0);
+            publish();
+            for (int i = 0; i < cameraCount(); ++i) {
+                if (stepEnabled(currentDetect)) {
+                    pendingCameras[s] |= 1 << i;
+                    RunAlgorithm(i, currentDetect);
+                }
+            }
+            CheckNG(false);
+        }
+        m_inCheck.stop();
+        endPass();
+        return;
+    }
+
+    // 8. Safety door trigger detection. The door trigger is consumed here, so one door signal
+    //    runs the mould step once.
+    if (p.safetyDoorTriggersDetect && detectState != 3 && (inputTriggered[1] || pendingTrigger == 1)) {
+        pendingTrigger = -1;
+        inputTriggered[1] = false;
+        for (int i = 0; i < cameraCount(); ++i) {
+            InspectionStation *st = m_parts.stations[i];
+            st->dontDetect[1] = false;
+            imageState[i][1] = 1;
+            if (multiSide()) {
+                st->dontDetect[3] = false;
+                imageState[i][3] = 1;
+            }
+        }
+        doorTriggered = true;
+        TimerUp(1);
+        doorTriggered = false;
+    }
+
+    // 9. Stopped.
+    if (detectState == 3) {
+        if (twoColor()) {
+            if (inputTriggered[2] && p.moldSelect != 1)
+                side = 1;
+            if (inputTriggered[3] && p.moldSelect != 0)
+                side = 0;
+        }
+        m_inCheck.stop();
+        endPass();
+        return;
+    }
+
+    // 10. Running.
+    auto anyCountdown = [this, n] {
+        for (int t = 0; t < n; ++t)
+            if (m_stepTimers[t]->isActive())
+                return true;
+        return false;
+    };
+
+    if (p.continuousTimedDetect && !anyCountdown() && screenMode != 2)
+        pendingTrigger = 0;
+
+    if (manualStep != n) {
+        const int step = manualStep;
+        manualStep = n;
+        const bool enabled =
+            multiSide() ? (stepEnabled(step) || stepEnabled(step + 2)) : stepEnabled(step);
+        if (enabled) {
+            if (m_parts.records) {
+                m_parts.records->rollDayIfNeeded();
+                m_parts.records->pushHistoryRecord(-1, step);
+            }
+            const qint64 t = now();
+            cycleTime = (t - m_cycleStart) / 100;
+            m_cycleStart = t;
+            manualRun = true;
+            recheckBudget[0] = recheckBudget[1] = 0;
+            if (step == 0)
+                for (bool &o : ngOutputs)
+                    o = false;
+            const int detect = !multiSide() ? step : (side == 1 ? step : step + 2);
+            for (int i = 0; i < cameraCount(); ++i)
+                imageState[i][detect] = 1;
+            TimerUp(step);
+            if (screenMode == 2 && !p.okNgPulseOutputs) {
+                cut(0);
+                if (step == 0 && !p.noEjectorSignalInProd && !p.ejectorPulseOnProdNg)
+                    cut(1);
+                publish();
+                endPass();
+                return;
+            }
+        }
+    }
+
+    if (p.useExternalTrigger && cameraCount() > 0) {
+        bool all = true;
+        for (int i = 0; i < cameraCount(); ++i)
+            all = all && m_parts.stations[i]->isOpen() && (newFrameMask & (1 << i));
+        if (all) {
+            newFrameMask = 0;
+            pendingTrigger = 0;
+        }
+    }
+
+    // Output 5 after the first / second delay.
+    if (inputTriggered[3] && p.prodDetectEnable) {
+        if (p.firstDelay > 0) {
+            m_out5Timers[0].start(p.firstDelay * 100);
+        } else {
+            cut(4);
+            publish();
+        }
+    }
+    if (inputTriggered[4]) {
+        if (p.secondDelay > 0) {
+            m_out5Timers[1].start(p.secondDelay * 100);
+        } else {
+            cut(4);
+            publish();
+        }
+    }
+
+    // Trigger scan.
+    if (!anyCountdown()) {
+        for (int k = 0; k < 8; ++k) {
+            if (!inputTriggered[k] && pendingTrigger != k)
+                continue;
+            inputTriggered[k] = false;
+            pendingTrigger = -1;
+
+            // a. Does input k start a cycle?
+            bool startsCycle;
+            if (turntable())
+                startsCycle = (k == 0 && p.moldSelect != 1) || (k == 3 && p.moldSelect != 0);
+            else
+                startsCycle = k == 0 || (k == 2 && p.separateDetectSignals);
+
+            // b. Cycle start.
+            if (startsCycle) {
+                const qint64 t = now();
+                cycleTime = (t - m_cycleStart) / 100;
+                m_cycleStart = t;
+                if (m_parts.records) {
+                    m_parts.records->rollDayIfNeeded();
+                    m_parts.records->pushHistoryRecord(-1, -1);
+                }
+                if (noInputShown) {
+                    noInputShown = false;
+                    m_parts.panel->hideMessage();
+                } else if (p.inputTime > 0) {
+                    m_inCheck.start(p.inputTime * 1000);
+                }
+                pendingCameras[0] = pendingCameras[1] = 0;
+                m_parts.port->clearDoorReleased();
+                recheckBudget[0] = 0;
+                recheckBudget[1] = p.okNgPulseOutputs ? 0 : p.moldRecheckTimes;
+                for (bool &c : cycleNg)
+                    c = false;
+                for (bool &o : ngOutputs)
+                    o = false;
+                for (int i = 0; i < cameraCount(); ++i) {
+                    for (int s = 0; s < n; ++s) {
+                        if (stepEnabled(s))
+                            pendingCameras[s & 1] |= 1 << i;
+                        m_parts.stations[i]->dontDetect[s] = false;
+                        imageState[i][s] = 1;
+                    }
+                }
+                if (!p.okNgPulseOutputs) {
+                    bool mouldHalf = true, productHalf = true;
+                    if (!multiSide() && p.separateDetectSignals) {
+                        productHalf = k == 0;
+                        mouldHalf = k == 2;
+                    }
+                    if (mouldHalf && !p.preCut && !p.cutClampOnMoldAlarm)
+                        cut(0);
+                    if (pendingCameras[0] != 0) {
+                        if (p.ejectorPulseOnProdNg || p.cutEjectorOnProdAlarm) {
+                            for (int o : {0, 1, 3, 4, 5, 6, 7, 8, 9})
+                                cut(o, false);
+                        } else if (productHalf && !p.noEjectorSignalInProd) {
+                            cut(1);
+                        }
+                    }
+                    publish();
+                }
+                if (turntable())
+                    side = k == 0 ? 1 : 0;
+            }
+
+            // c. Mould restart.
+            if (pendingCameras[1] != 0) {
+                bool restart = false;
+                if (twoColor()) {
+                    if (k == 2 && p.moldSelect != 1) {
+                        restart = true;
+                        side = 1;
+                    } else if (p.moldSelect != 0 && k == 3) {
+                        restart = true;
+                        side = 0;
+                    }
+                } else if (turntable()) {
+                    restart = k == 2;
+                } else {
+                    restart = k == 2 && p.semiAuto;
+                }
+                if (restart) {
+                    pendingCameras[1] = 0;
+                    markAllDontDetect(false);
+                    const int mouldStep = multiSide() && side == 0 ? 3 : 1;
+                    for (int i = 0; i < cameraCount(); ++i)
+                        if (stepEnabled(mouldStep))
+                            pendingCameras[1] |= 1 << i;
+                    if (!p.okNgPulseOutputs && p.preCut == 0)
+                        cut(0);
+                    publish();
+                }
+            }
+
+            // d. Scheduling of the step timers.
+            if (pendingCameras[1] != 0) {
+                const int timers = multiSide() ? 2 : n;
+                for (int t = 0; t < timers; ++t) {
+                    const int s = !multiSide() ? t : (side == 0 ? t + 2 : t);
+                    if (!stepEnabled(s) || m_stepTimers[t]->isActive())
+                        continue;
+                    bool starts = false;
+                    if (!multiSide()) {
+                        if (t == forcedStep) {
+                            starts = true;
+                            forcedStep = -1;
+                            cumulativeDelay = 0;
+                        } else {
+                            starts = k == p.stepTrigger[t];
+                        }
+                    } else if (twoColor()) {
+                        starts = k == p.stepTrigger[t] || (p.stepTrigger[t] == 255 && (k == 2 || k == 3));
+                    } else {
+                        starts = k == p.stepTrigger[t] || (p.stepTrigger[t] == 255 && (k == 0 || k == 3));
+                    }
+                    if (!starts)
+                        continue;
+                    int d = p.trigInDelay[t];
+                    if (!multiSide() && t > 0 && !p.semiAuto && p.prodDetectEnable)
+                        d += cumulativeDelay;
+                    cumulativeDelay = d;
+                    if (d > 0) {
+                        countdown[t] = d / 10.0;
+                        m_stepTimers[t]->start(100);
+                        displayPhase = 1;
+                    } else {
+                        countdown[t] = 0;
+                        TimerUp(t);
+                        if (detectState == 3) {
+                            endPass();
+                            return;
+                        }
+                    }
+                }
+                m_parts.panel->repaint();
+            }
+        }
+    }
+
+    // 12.
+    endPass();
+}
+
+void InspectionCycle::inputConfirmed(int k)
+{
+    m_inputConfirm[k].stop();
+    inputTriggered[k] = m_parts.port->InputLevel(k);
+}
+
+void InspectionCycle::TimerCheckInput0() { inputConfirmed(0); }
+void InspectionCycle::TimerCheckInput1() { inputConfirmed(1); }
+void InspectionCycle::TimerCheckInput2() { inputConfirmed(2); }
+void InspectionCycle::TimerCheckInput3() { inputConfirmed(3); }
+void InspectionCycle::TimerCheckInput4() { inputConfirmed(4); }
+void InspectionCycle::TimerCheckInput5() { inputConfirmed(5); }
+void InspectionCycle::TimerCheckInput6() { inputConfirmed(6); }
+void InspectionCycle::TimerCheckInput7() { inputConfirmed(7); }
+
+void InspectionCycle::TimerUp(int t)
+{
+    const SysParam &p = P();
+    if (t < 0 || t >= 8)
+        return;
+
+    // 1. Pre-cut before the mould step.
+    if (t == 1 && p.preCut > 0 && p.preCut < 100 && p.preCut + 0.01 >= countdown[1] * 10 &&
+        !p.okNgPulseOutputs) {
+        cut(0);
+        publish();
+    }
+
+    // 2. The step this timer serves.
+    if (!multiSide())
+        currentDetect = t;
+    else if (side == 1)
+        currentDetect = t < 2 ? t : t - 2;
+    else
+        currentDetect = t < 2 ? t + 2 : t;
+
+    // 3. Countdown.
+    if (countdown[t] > 0.11) {
+        countdown[t] -= 0.1;
+        m_parts.panel->repaint();
+        return;
+    }
+
+    // 4. Run the step on every camera and judge.
+    m_stepTimers[t]->stop();
+    m_measured.clear();
+    for (int i = 0; i < cameraCount(); ++i)
+        RunAlgorithm(i, currentDetect);
+    if (m_parts.modbus && !m_measured.isEmpty()) {
+        QVector<uint16_t> regs;
+        for (double v : m_measured) {
+            const int32_t value = int32_t(std::lround(v));
+            regs << uint16_t(uint32_t(value) >> 16) << uint16_t(uint32_t(value) & 0xFFFF);
+        }
+        m_parts.modbus->SetReadRegisters(200, regs);
+    }
+    CheckNG(false);
+    m_parts.panel->repaint();
+    displayPhase = 2;
+
+    // 5. Template auto update after a good mould.
+    if (screenMode != 2 && t == 1 && !recheckActive && p.templateAutoUpdate) {
+        bool allOk = true;
+        for (InspectionStation *st : m_parts.stations)
+            allOk = allOk && st->ok();
+        if (allOk) {
+            for (InspectionStation *st : m_parts.stations)
+                st->saveReTrainImage(1);
+            m_reloadStep1AfterShow = true;
+        }
+    }
+}
+
+void InspectionCycle::RunAlgorithm(int camera, int detect)
+{
+    const SysParam &p = P();
+    InspectionStation *st = m_parts.stations[camera];
+    pendingCameras[detect & 1] &= ~(1 << camera);
+
+    if (saveTestImages) {
+        const QString folder = QDir(m_parts.workDir)
+                                   .filePath(QStringLiteral("originalimage/cammer%1%2").arg(camera + 1).arg(detect + 1));
+        QDir().mkpath(folder);
+        st->saveFrame(QDir(folder).filePath(
+            QStringLiteral("template%1.bmp")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")))));
+    }
+
+    if (detectState == 2) {
+        if (st->needTemplate[detect]) {
+            if (stepEnabled(detect))
+                st->saveReTrainImage(detect);
+            st->needTemplate[detect] = false;
+        }
+        st->resetResults();
+        for (InspectionStation *other : m_parts.stations)
+            for (int s = 0; s < stepCount(); ++s)
+                if (other->needTemplate[s] && stepEnabled(s))
+                    return;
+        // Every template is sampled.
+        StartDetect();
+        if (!p.okNgPulseOutputs) {
+            cut(0);
+            publish();
+        }
+        detectState = 2;
+        m_parts.panel->hidePages();
+        if (RequireLogin()) {
+            screenMode = 3;
+            m_parts.panel->applyScreenMode(3);
+            verdictsSuspended = true;
+        } else {
+            detectState = 1;
+        }
+        return;
+    }
+
+    if (m_parts.records)
+        m_parts.records->pushHistoryRecord(camera, detect);
+    st->runStep(detect);
+    m_measured += st->measuredTemperatures();
+
+    if (!st->ok()) {
+        const int s = detect & 1;
+        if (!p.okNgPulseOutputs) {
+            if (s == 0) {
+                if (!p.noEjectorSignalInProd && !p.ejectorPulseOnProdNg) {
+                    cut(1);
+                    if (!p.preCut && !p.cutClampOnMoldAlarm && !p.separateDetectSignals)
+                        cut(0);
+                }
+            } else if (p.preCut == 0 || recheckBudget[1] == 0) {
+                cut(0);
+            }
+            if (!(s == 0 && p.ejectorPulseOnProdNg) && recheckBudget[s] == 0)
+                cut(2);
+        }
+        if (p.ejectorPulseOnProdNg && s == 0) {
+            for (int r = 0; r < st->regionCount(detect); ++r) {
+                if (!st->regionOk(detect, r)) {
+                    const int choice = st->regionOutput(detect, r);
+                    if (choice >= 0 && choice < 10)
+                        ngOutputs[choice] = true;
+                }
+            }
+        }
+        if (imageState[camera][detect] == 1 && recheckBudget[s] == 0)
+            st->storeNgImage(detect);
+    }
+    publish();
+}
+
+// --- start and stop ---------------------------------------------------------------------
+
+void InspectionCycle::StartDetect()
+{
+    const SysParam &p = P();
+    m_parts.port->ResetOutputs();
+    if (p.cutEjectorWhenClamping)
+        cut(1);
+    if (p.separateDetectSignals == 1 && p.cutEjectorAfterProdOk && p.ejectorPulse > 0)
+        cut(1);
+    publish();
+    screenMode = 0;
+    recheckBudget[0] = recheckBudget[1] = 0;
+    recheckActive = false;
+    m_cycleStart = now();
+    for (InspectionStation *st : m_parts.stations)
+        st->resetResults();
+    for (double &c : countdown)
+        c = 0;
+    detectState = 1;
+}
+
+void InspectionCycle::StopDetect()
+{
+    m_parts.port->ResetOutputs();
+    if (P().stopClampOnStop)
+        cut(0);
+    publish();
+    SetStopDetect();
+}
+
+void InspectionCycle::SetStopDetect()
+{
+    pendingCameras[sideOf(currentDetect)] = 0;
+    for (int t = 0; t < 8; ++t) {
+        if (m_stepTimers[t]->isActive()) {
+            m_stepTimers[t]->stop();
+            countdown[t] = 0;
+        }
+    }
+    detectState = 3;
+}
+
+void InspectionCycle::ResetRun()
+{
+    for (InspectionStation *st : m_parts.stations)
+        st->resetResults();
+    for (double &c : countdown)
+        c = 0;
+}
+
+bool InspectionCycle::acceptPassword(const QString &entered)
+{
+    loginLevel = Login::levelFor(entered, P(), m_parts.advancedPasswordHash, QDateTime::currentDateTime());
+    return loginLevel > 0;
+}
+
+bool InspectionCycle::askLogin()
+{
+    for (;;) {
+        const QString entered = m_parts.panel->askPassword();
+        if (entered.isNull())
+            return false;
+        if (acceptPassword(entered))
+            return true;
+    }
+}
+
+bool InspectionCycle::RequireLogin()
+{
+    if (!P().isPswUsed || loginLevel > 0)
+        return true;
+    return askLogin();
+}
+
+void InspectionCycle::SlotStartStop()
+{
+    const SysParam &p = P();
+    if (m_parts.panel->pagesShown() || screenMode == 2)
+        return;
+    if (detectState == 3) {
+        recordLine(tr("手动设置开始检测"));
+        if (m_parts.modbus)
+            m_parts.modbus->SetReadRegister(0, 1);
+        StartDetect();
+        if (p.cutClampAfterMoldOk && p.clampPulse > 0) {
+            cut(0);
+            publish();
+        }
+        setStatusLed(Led2Red, 1);
+        setStatusLed(Led2Green, 0);
+        return;
+    }
+    const bool loggedIn = p.pswStopDetect && !p.isPswUsed ? askLogin() : RequireLogin();
+    if (!loggedIn)
+        return;
+    if (!m_parts.panel->askQuestion(tr("确定要停止检测吗？")))
+        return;
+    recordLine(tr("手动设置停止检测"));
+    if (m_parts.modbus)
+        m_parts.modbus->SetReadRegister(0, 0);
+    StopDetect();
+    setStatusLed(Led2Red, 0);
+    setStatusLed(Led2Green, 1);
+}
+
+void InspectionCycle::ReCheck()
+{
+    for (int i = 0; i < cameraCount(); ++i)
+        if (stepEnabled(currentDetect))
+            RunAlgorithm(i, currentDetect);
+    CheckNG(false);
+}
+
+void InspectionCycle::SlotReCheck()
+{
+    const SysParam &p = P();
+    for (InspectionStation *st : m_parts.stations)
+        st->resetResults();
+    if (sideOf(currentDetect) == 1) {
+        if (!p.cutClampOnMoldAlarm)
+            cut(0);
+    } else if (!p.noEjectorSignalInProd && !p.ejectorPulseOnProdNg && !p.cutEjectorOnProdAlarm) {
+        cut(1);
+    }
+    publish();
+    for (int i = 0; i < cameraCount(); ++i) {
+        if (m_parts.stations[i]->dontDetect[currentDetect])
+            continue;
+        if (imageState[i][currentDetect] == 3)
+            imageState[i][currentDetect] = 7;
+        RunAlgorithm(i, currentDetect);
+    }
+    CheckNG(true);
+}
+
+void InspectionCycle::SlotManualTrig(int step)
+{
+    if (m_parts.panel->pagesShown() || screenMode == 3)
+        return;
+    if (step == 0 && !P().prodDetectEnable) {
+        m_parts.panel->showMessage(tr("警告：成品检测没有启用！"));
+        return;
+    }
+    manualStep = step;
+    markAllDontDetect(false);
+    for (InspectionStation *st : m_parts.stations)
+        if (st->acquiring())
+            st->softTrigger();
+}
+
+void InspectionCycle::SlotReTrain()
+{
+    const SysParam &p = P();
+    if (m_parts.panel->pagesShown())
+        return;
+    if (!RequireLogin())
+        return;
+    if (!m_parts.panel->askQuestion(Text(Texts::ResampleQuestion)))
+        return;
+    if (screenMode == 2)
+        return;
+    screenMode = 0;
+    ResetRun();
+    if (detectState == 3) {
+        StartDetect();
+        if (p.cutClampAfterMoldOk && p.clampPulse > 0) {
+            cut(0);
+            publish();
+        }
+        setStatusLed(Led2Red, 1);
+    }
+    detectState = 2;
+    for (InspectionStation *st : m_parts.stations) {
+        st->deleteAllTemplates();
+        for (int s = 0; s < stepCount(); ++s)
+            st->needTemplate[s] = stepEnabled(s);
+    }
+    recordLine(Text(Texts::ResamplingTemplate));
+    m_parts.panel->repaint();
+}
+
+void InspectionCycle::InCheck()
+{
+    cut(0);
+    publish();
+    m_inCheck.stop();
+    recordLine(Text(Texts::NoInputSignal));
+    m_parts.panel->showMessage(Text(Texts::NoInputSignal));
+    noInputShown = true;
+}
+
+// --- the verdict -------------------------------------------------------------------------
+
+void InspectionCycle::publishVerdictRegisters(bool anyNg, bool anyImageNg, bool anyTempNg)
+{
+    if (!m_parts.modbus)
+        return;
+    QVector<uint16_t> regs{uint16_t(anyNg ? 2 : 1), uint16_t(anyImageNg ? 2 : 1), uint16_t(anyTempNg ? 2 : 1)};
+    for (InspectionStation *st : m_parts.stations)
+        regs << uint16_t(st->ok() ? 1 : 2) << uint16_t(st->imageOk() ? 1 : 2) << uint16_t(st->tempOk() ? 1 : 2);
+    m_parts.modbus->SetReadRegisters(150, regs);
+}
+
+void InspectionCycle::publishCounters()
+{
+    if (m_parts.modbus) {
+        ModbusServer *m = m_parts.modbus;
+        m->SetReadRegister32(50, uint32_t(counters.total));
+        m->SetReadRegister32(52, uint32_t(counters.ng));
+        m->SetReadRegister32(54, uint32_t(counters.total - counters.ng));
+        for (int i = 0; i < cameraCount() && i < 8; ++i) {
+            m->SetReadRegister32(56 + 6 * i, uint32_t(counters.cameraTotal[i]));
+            m->SetReadRegister32(58 + 6 * i, uint32_t(counters.cameraNg[i]));
+            m->SetReadRegister32(60 + 6 * i, uint32_t(counters.cameraTotal[i] - counters.cameraNg[i]));
+        }
+    }
+    emit sigCountersChanged();
+}
+
+void InspectionCycle::leaveNgView()
+{
+    if (m_parts.modbus)
+        m_parts.modbus->SetReadRegister(1, 0);
+    m_parts.panel->closeNgView();
+}
+
+void InspectionCycle::CheckNG(bool isClearNG)
+{
+    const SysParam &p = P();
+    // 1.
+    if (verdictsSuspended)
+        return;
+    // 2.
+    const int s = sideOf(currentDetect);
+
+    // 3. Camera scan.
+    bool anyNg = false, anyImageNg = false, anyTempNg = false;
+    for (InspectionStation *st : m_parts.stations) {
+        anyNg = anyNg || !st->ok();
+        anyImageNg = anyImageNg || !st->imageOk();
+        anyTempNg = anyTempNg || !st->tempOk();
+    }
+    publishVerdictRegisters(anyNg, anyImageNg, anyTempNg);
+    ngShown = anyNg;
+
+    // 4.
+    if (!anyNg) {
+        cut(4, false);
+        publish();
+    }
+
+    bool doTemperaturePulse = false;
+    bool doResultDisplay = false;
+    const bool productPulse = s == 0 && p.ejectorPulseOnProdNg;
+
+    if (p.okNgPulseOutputs) {
+        // 5. OK / NG pulse outputs.
+        cut(0, anyNg);
+        cut(1, !anyNg);
+        cut(2, anyNg);
+        publish();
+        if (p.clampPulse > 0)
+            m_clampTimer.start(p.clampPulse * 100);
+        doTemperaturePulse = !anyNg;
+        doResultDisplay = true;
+    } else if (!anyNg) {
+        // 6. OK verdict.
+        if (s == 0) {
+            if (!p.noEjectorSignalInProd && !p.ejectorPulseOnProdNg)
+                cut(1, false);
+        } else if (!m_reloadAllAfterShow) {
+            cut(0, false);
+        }
+        recheckActive = false;
+        publish();
+        if (screenMode == 2 && !productPulse) {
+            leaveNgView();
+            if (s == 0) {
+                cut(2, false);
+                cut(1, false);
+                publish();
+                screenMode = 0;
+                ResetRun();
+                detectState = 1;
+                if (!multiSide() && !p.semiAuto) {
+                    pendingTrigger = 1;
+                    forcedStep = 1;
+                }
+            } else {
+                StartDetect();
+            }
+        }
+        doTemperaturePulse = true;
+        doResultDisplay = true;
+    } else if (productPulse || screenMode == 2) {
+        doResultDisplay = true;
+    } else if (recheckBudget[s] > 0) {
+        recheckActive = true;
+        doResultDisplay = true;
+    } else {
+        // Stop on NG.
+        if (doorTriggered) {
+            cut(0);
+            publish();
+        }
+        if (m_parts.screen && m_parts.screen->screenDark()) {
+            m_parts.screen->SetBacklight(true);
+            if (p.screenOffTime > 0)
+                m_parts.screen->setScreenOffTime(p.screenOffTime);
+        }
+        if (m_parts.modbus)
+            m_parts.modbus->SetReadRegister(1, uint16_t(s + 1));
+        SetStopDetect();
+        shownCamera = cameraCount() > 1 ? cameraCount() : 0;
+        m_parts.panel->hidePages();
+        screenMode = 2;
+        m_parts.panel->openNgView(shownCamera);
+        m_parts.panel->applyScreenMode(2);
+        recheckActive = false;
+        setStatusLed(Led3Red, 0);
+        setStatusLed(Led3Green, 1);
+        QString line;
+        for (int i = 0; i < cameraCount(); ++i)
+            if (!m_parts.stations[i]->ok())
+                line += Text(Texts::CameraNgPiece).arg(i + 1);
+        line.chop(1);
+        recordLine(line + Text(Texts::AlarmPiece));
+        LOG(INFO) << "NG stop on step " << currentDetect;
+    }
+
+    // 7. Temperature alarm pulse without a stop.
+    if (doTemperaturePulse && p.tempAlarmNoStop && anyTempNg) {
+        cut(2);
+        publish();
+        m_alarmPulseTimer.start(p.alarmDuration * 100);
+    }
+
+    // 8. Result display.
+    bool skipEjectorCut = false;
+    if (doResultDisplay && screenMode != 2 && screenMode != 3 && !m_parts.panel->pagesShown()) {
+        screenMode = 1;
+        m_showTimer.start(2000);
+        shownStep = currentDetect;
+        m_parts.panel->repaint();
+        if (p.okNgPulseOutputs && anyNg) {
+            setStatusLed(Led3Red, 0);
+            setStatusLed(Led3Green, 1);
+            skipEjectorCut = true;
+        } else {
+            setStatusLed(Led3Red, 1);
+            setStatusLed(Led3Green, 0);
+        }
+    }
+
+    // 9. Ejector cut after a good mould.
+    if (!skipEjectorCut && !anyNg && s == 1 && p.prodDetectEnable && p.cutEjectorWhenClamping &&
+        !p.noEjectorSignalInProd && !p.ejectorPulseOnProdNg) {
+        cut(1);
+        publish();
+    }
+
+    // 10. Counting.
+    if (!((recheckBudget[s] > 0 && anyNg) || isClearNG || manualRun)) {
+        for (int i = 0; i < cameraCount(); ++i)
+            if (!m_parts.stations[i]->ok())
+                cycleNg[i] = true;
+        if (s == 1) {
+            bool anyCycleNg = false;
+            for (int i = 0; i < cameraCount(); ++i) {
+                ++counters.cameraTotal[i];
+                if (cycleNg[i]) {
+                    ++counters.cameraNg[i];
+                    anyCycleNg = true;
+                }
+            }
+            if (anyCycleNg)
+                ++counters.ng;
+            ++counters.total;
+            publishCounters();
+        }
+    }
+
+    // 11. Product NG pulse; 12. fixed-time cuts.
+    if (productPulse) {
+        if (anyNg) {
+            for (int choice = 0; choice < 10; ++choice)
+                if (ngOutputs[choice])
+                    cut(regionOutputIndex(choice));
+            if (!p.noEjectorSignalInProd)
+                cut(1);
+            publish();
+            if (p.ejectorPulse > 0)
+                m_ngPulseTimer.start(p.ejectorPulse * 100);
+        }
+    } else if (!anyNg) {
+        if (p.cutClampAfterMoldOk && s == 1 && p.clampPulse > 0)
+            m_clampTimer.start(p.clampPulse * 100);
+        if (p.cutEjectorAfterProdOk && s == 0 && p.ejectorPulse > 0)
+            m_ejectorTimer.start(p.ejectorPulse * 100);
+    }
+
+    // 13. Result images; 14. hand-off to the saving thread.
+    resultImages(anyNg, s);
+    if (!anyNg || p.okNgPulseOutputs)
+        imageHandOff(anyNg);
+
+    // 15. Counter file after the mould step.
+    if ((!anyNg || p.okNgPulseOutputs) && s == 1)
+        counters.CountWrite(QDir(m_parts.workDir).filePath(QStringLiteral("count.txt")));
+
+    // 16.
+    manualRun = false;
+}
+
+void InspectionCycle::resultImages(bool anyNg, int s)
+{
+    const SysParam &p = P();
+    const int d = currentDetect;
+    const bool pulseMode = p.okNgPulseOutputs || (s == 0 && p.ejectorPulseOnProdNg);
+    (void)anyNg;
+    for (int i = 0; i < cameraCount(); ++i) {
+        InspectionStation *st = m_parts.stations[i];
+        int &state = imageState[i][d];
+        if (state == 1) {
+            if (!st->ok()) {
+                if (recheckBudget[s] > 0)
+                    continue;  // judged again after the re-detection
+                // Every judged inspection is counted, whatever the picture limits.
+                if (p.useStatistics && m_parts.records)
+                    m_parts.records->recordStatistics(i, d, false);
+                if (p.maxNgImages > 0) {
+                    state = pulseMode ? 9 : 3;
+                    if (m_parts.records)
+                        m_parts.records->saveFailImage(i, d);
+                } else {
+                    state = 0;
+                }
+            } else {
+                if (p.useStatistics && m_parts.records)
+                    m_parts.records->recordStatistics(i, d, true);
+                if (p.maxOkImages > 0) {
+                    state = 2;
+                    if (m_parts.records)
+                        m_parts.records->saveOkImage(i, d);
+                } else {
+                    state = 0;
+                }
+            }
+        } else if (state >= 4 && state <= 6) {
+            if (m_parts.records)
+                m_parts.records->updateFailImage(i, d, false);
+        } else if (state == 7) {
+            if (st->ok()) {
+                state = 8;
+                if (m_parts.records) {
+                    m_parts.records->updateFailImage(i, d, true);
+                    m_parts.records->saveOkImage(i, d);
+                    m_parts.records->updateFailImage(i, d, true);
+                }
+            } else {
+                state = 3;
+            }
+        }
+    }
+}
+
+void InspectionCycle::imageHandOff(bool anyNg)
+{
+    (void)anyNg;
+    for (int i = 0; i < cameraCount(); ++i) {
+        for (int s = 0; s < stepCount(); ++s) {
+            int &state = imageState[i][s];
+            const bool saveOk = state == 2 || state == 10;
+            const bool saveNg = state == 9 || state == 10;
+            if (!saveOk && !saveNg)
+                continue;
+            if (m_parts.records)
+                m_parts.records->handOffImages(i, s, saveOk, saveNg);
+            state = 0;
+        }
+    }
+}
+
+void InspectionCycle::TimerShow()
+{
+    const SysParam &p = P();
+    m_showTimer.stop();
+    if (screenMode != 2) {
+        setStatusLed(Led3Red, 1);
+        setStatusLed(Led3Green, 1);
+    }
+    if (!recheckActive && currentDetect == shownStep) {
+        int next = currentDetect;
+        for (int i = 0; i < stepCount(); ++i) {
+            next = (next + 1) % stepCount();
+            if (!(next % 2 == 0 && !p.prodDetectEnable))
+                break;
+        }
+        currentDetect = next;
+    }
+    displayPhase = 3;
+    if (screenMode == 1) {
+        screenMode = 0;
+        m_parts.panel->repaint();
+    }
+    if (m_reloadAllAfterShow) {
+        m_reloadAllAfterShow = false;
+        for (InspectionStation *st : m_parts.stations)
+            for (int s = 0; s < stepCount(); ++s)
+                if (stepEnabled(s))
+                    st->reloadTemplates(s);
+    }
+    if (m_reloadStep1AfterShow) {
+        m_reloadStep1AfterShow = false;
+        for (InspectionStation *st : m_parts.stations)
+            st->reloadTemplates(1);
+    }
+}
+
+void InspectionCycle::BackTrain()
+{
+    const SysParam &p = P();
+    verdictsSuspended = false;
+    if (!p.okNgPulseOutputs) {
+        cut(0, false);
+        if (!multiSide() && p.prodDetectEnable && p.cutEjectorWhenClamping && !p.noEjectorSignalInProd &&
+            !p.ejectorPulseOnProdNg)
+            cut(1);
+    }
+    publish();
+    detectState = 1;
+    CheckNG(true);
+    displayPhase = 2;
+    m_reloadAllAfterShow = true;
+}
+
+void InspectionCycle::OutTimerOutNG()
+{
+    const SysParam &p = P();
+    if (!p.noEjectorSignalInProd)
+        cut(1, false);
+    if (p.ejectorPulseOnProdNg)
+        for (int choice = 0; choice < 10; ++choice)
+            if (ngOutputs[choice])
+                cut(regionOutputIndex(choice), false);
+    publish();
+}
+
+void InspectionCycle::OutTimerNotAllowClose()
+{
+    if (P().okNgPulseOutputs) {
+        cut(0, false);
+        cut(1, false);
+        cut(2, false);
+    } else if (detectState != 3) {
+        cut(0);
+    }
+    publish();
+}
+
+void InspectionCycle::OutTimerNotAllowThimble()
+{
+    if (P().okNgPulseOutputs) {
+        cut(0, false);
+        cut(1, false);
+    } else if (detectState != 3) {
+        cut(1);
+    }
+    publish();
+}
+
+void InspectionCycle::SlotNoCheckCur()
+{
+    const SysParam &p = P();
+    const bool loggedIn = p.pswNoDetect && !p.isPswUsed ? askLogin() : RequireLogin();
+    if (!loggedIn)
+        return;
+    if (p.safetyDoorClearsAlarm && !m_parts.port->doorReleased()) {
+        m_parts.panel->showMessage(Text(Texts::OpenDoorToLift));
+        return;
+    }
+    const int d = currentDetect;
+    if (cameraCount() > 1 && shownCamera >= cameraCount()) {
+        if (!m_parts.panel->askQuestion(Text(Texts::NoDetectAllQuestion)))
+            return;
+        ResetRun();
+        for (int i = 0; i < cameraCount(); ++i)
+            if (imageState[i][d] == 3)
+                imageState[i][d] = 4;
+        CheckNG(true);
+        recordLine(Text(Texts::AllCamerasNoDetect));
+        return;
+    }
+    const int c = qBound(0, shownCamera, cameraCount() - 1);
+    InspectionStation *st = m_parts.stations[c];
+    if (st->ok() && ngShown) {
+        m_parts.panel->showMessage(Text(Texts::SwitchToAlarmCamera));
+        return;
+    }
+    if (!m_parts.panel->askQuestion(Text(Texts::NoDetectCameraQuestion).arg(c + 1)))
+        return;
+    st->dontDetect[d] = true;
+    if (imageState[c][d] == 3)
+        imageState[c][d] = 4;
+    recordLine(Text(Texts::CameraNoDetect).arg(c + 1));
+    SlotReCheck();
+}
+
+// --- Modbus commands ---------------------------------------------------------------------
+
+void InspectionCycle::SlotClearCount()
+{
+    counters.clear();
+    publishCounters();
+    recordLine(Text(Texts::CountCleared));
+    counters.CountWrite(QDir(m_parts.workDir).filePath(QStringLiteral("count.txt")));
+}
+
+void InspectionCycle::SlotChangeParamGroup(int g)
+{
+    SysParam &p = *m_parts.params;
+    if (g == p.paramGroupIndex)
+        return;
+    p.paramGroupIndex = g;
+    ParameterManager *pm = ParameterManager::instance();
+    if (pm->activeParams == m_parts.params)
+        pm->saveParamGroupIndex();
+    const QStringList groups = ParamGroups::list(m_parts.workDir);
+    if (g < 0 || g >= groups.size())
+        return;
+    const QString name = groups.at(g);
+    LOG(INFO) << "paramgroup change to" << name.toStdString() << ", index is" << g;
+    ParamGroups::restore(m_parts.workDir, name, cameraCount(), stepCount());
+    recordLine(Text(Texts::GroupRestored).arg(name));
+    emit sigRestartRequested();
+}

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "app/productioncounters.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
+
+struct SysParam;
+class ControlPort;
+class CycleRecords;
+class InspectionStation;
+class ModbusServer;
+class OperationRecord;
+class OperatorPanel;
+class ScreenPower;
+
+// The inspection cycle: machine signals -> timed detection steps on every camera -> verdict ->
+// outputs, alarm, counters, records. Everything runs on the GUI thread, driven by Qt timers and
+// by the IO thread's input changes; a pass never blocks.
+//
+// Outputs by index: 0 on = clamping cut, 1 on = ejector cut, 2 = alarm, 4 = delayed output 5.
+class InspectionCycle : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        SysParam *params = nullptr;            // the running parameters (activeParams)
+        ControlPort *port = nullptr;
+        QVector<InspectionStation *> stations; // camera order
+        OperatorPanel *panel = nullptr;
+        OperationRecord *record = nullptr;     // may be null
+        ModbusServer *modbus = nullptr;        // may be null
+        CycleRecords *records = nullptr;       // may be null
+        ScreenPower *screen = nullptr;         // may be null
+        int stepCount = 2;                     // 2 (Standard) or 4
+        QString workDir = QStringLiteral(".");
+        QString advancedPasswordHash;          // salted hash from the installation settings
+    };
+
+    explicit InspectionCycle(const Parts &parts, QObject *parent = nullptr);
+    ~InspectionCycle() override;
+
+    // Start-up: StartDetect, the clamp cut of the fixed-time mode, counters from count.txt,
+    // Modbus registers, first pass in 5 ms.
+    void start();
+
+    // --- cycle state -------------------------------------------------------------------
+    int detectState = 1;      // 1 running, 2 re-training, 3 stopped
+    int screenMode = 0;       // 0 monitoring, 1 result shown, 2 NG alarm view, 3 editing
+    int currentDetect = 0;
+    int side = 1;
+    bool inputTriggered[8] = {};
+    int pendingTrigger = -1;
+    int forcedStep = -1;
+    int manualStep = 0;
+    int pendingCameras[2] = {};
+    int recheckBudget[2] = {};
+    bool recheckActive = false;
+    double countdown[8] = {};
+    int cumulativeDelay = 0;
+    int displayPhase = 3;
+    bool manualRun = false;
+    bool doorTriggered = false;
+    bool saveTestImages = false;
+    qint64 cycleTime = 0;
+    bool noInputShown = false;
+    bool camerasOk = true;
+    int newFrameMask = 0;
+    int keepAliveCount = 0;
+
+    // --- verdict state -----------------------------------------------------------------
+    bool ngShown = false;
+    int shownStep = 0;
+    bool cycleNg[8] = {};
+    bool ngOutputs[10] = {};
+    int imageState[8][8] = {};
+    int shownCamera = 0;
+    bool verdictsSuspended = false;
+    int loginLevel = 0;
+
+    ProductionCounters counters;
+
+    int stepCount() const { return m_parts.stepCount; }
+    int cameraCount() const { return m_parts.stations.size(); }
+    bool stepTimerActive(int t) const { return m_stepTimers[t]->isActive(); }
+    bool watchdogActive() const { return m_inCheck.isActive(); }
+    bool showTimerActive() const { return m_showTimer.isActive(); }
+    QTimer *passTimer() { return &m_passTimer; }
+    // Test support: the clock used for cycle times.
+    void setClock(std::function<qint64()> msecs) { m_msecs = std::move(msecs); }
+
+    // Output-number table: region output choice 0..9 -> output index.
+    static int regionOutputIndex(int choice);
+
+public slots:
+    void Run();
+    void TimerCheckInput0();
+    void TimerCheckInput1();
+    void TimerCheckInput2();
+    void TimerCheckInput3();
+    void TimerCheckInput4();
+    void TimerCheckInput5();
+    void TimerCheckInput6();
+    void TimerCheckInput7();
+    void TimerUp(int value);
+    void RunAlgorithm(int camera, int detect);
+    void StartDetect();
+    void StopDetect();
+    void SetStopDetect();
+    void ResetRun();
+    void SlotStartStop();
+    void ReCheck();
+    void SlotReCheck();
+    void SlotManualTrig(int step);
+    void SlotReTrain();
+    void InCheck();
+    void CheckNG(bool isClearNG = false);
+    void TimerShow();
+    void BackTrain();
+    void OutTimerOutNG();
+    void OutTimerNotAllowClose();
+    void OutTimerNotAllowThimble();
+    void SlotNoCheckCur();
+    // The Modbus commands: clear the counters; switch to parameter group g.
+    void SlotClearCount();
+    void SlotChangeParamGroup(int g);
+    void TimerLogout() { loginLevel = 0; }
+
+    // The password box: sets the login level from the entered text; false when wrong.
+    bool acceptPassword(const QString &entered);
+    bool RequireLogin();
+    // Shows the password box until a login results or it is cancelled.
+    bool askLogin();
+
+signals:
+    // Counters were published (registers and count.txt are already written).
+    void sigCountersChanged();
+    // A parameter group switch asks for the program to restart.
+    void sigRestartRequested();
+
+private:
+    const SysParam &P() const { return *m_parts.params; }
+    bool multiSide() const;       // Two-color or Turntable
+    bool turntable() const;
+    bool twoColor() const;
+    bool stepEnabled(int step) const;
+    int sideOf(int detect) const; // the re-detection budget / result side of a step
+    void cut(int output, bool on = true);
+    void publish();
+    void endPass();
+    void inputConfirmed(int k);
+    void markAllDontDetect(bool value);
+    void publishVerdictRegisters(bool anyNg, bool anyImageNg, bool anyTempNg);
+    void publishCounters();
+    void resultImages(bool anyNg, int side);
+    void imageHandOff(bool anyNg);
+    void recordLine(const QString &text);
+    qint64 now() const { return m_msecs ? m_msecs() : m_clock.elapsed(); }
+    void setStatusLed(int led, int on);
+    void leaveNgView();
+
+    Parts m_parts;
+    QTimer m_passTimer;
+    QTimer m_inputConfirm[8];
+    QTimer *m_stepTimers[8] = {};
+    QTimer m_inCheck;
+    QTimer m_showTimer;
+    QTimer m_clampTimer;
+    QTimer m_ejectorTimer;
+    QTimer m_ngPulseTimer;
+    QTimer m_alarmPulseTimer;
+    QTimer m_out5Timers[8];
+    QElapsedTimer m_clock;
+    std::function<qint64()> m_msecs;
+    qint64 m_cycleStart = 0;
+    bool m_reloadAllAfterShow = false;
+    bool m_reloadStep1AfterShow = false;
+    QVector<double> m_measured;
+};

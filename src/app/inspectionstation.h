@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// One camera as the inspection cycle drives it: its frames, its detection of one step, its
+// results. The cycle keeps the per-step marks here too. The real station wraps a camera and
+// its detection engine; tests may script one.
+class InspectionStation {
+public:
+    virtual ~InspectionStation() = default;
+
+    // Copies the newest frame into the capture buffer; true when there was a new one.
+    virtual bool grabFrame() = 0;
+    virtual bool connected() const = 0;
+    virtual bool isOpen() const = 0;
+    // The periodic maintenance of the camera (frame rate push and the like).
+    virtual void maintenance() = 0;
+    virtual bool acquiring() const = 0;
+    virtual void softTrigger() = 0;
+
+    // Prepares step and runs it on the captured frame; sets the flags and region results.
+    virtual void runStep(int step) = 0;
+    virtual bool ok() const = 0;          // no region that can stop the machine failed
+    virtual bool imageOk() const = 0;     // no non-temperature region failed
+    virtual bool tempOk() const = 0;      // no temperature region failed
+    virtual int regionCount(int step) const = 0;
+    virtual bool regionOk(int step, int region) const = 0;
+    virtual int regionOutput(int step, int region) const = 0;  // output choice 0..9
+    // Temperatures measured by the last run, in measuring order.
+    virtual QVector<double> measuredTemperatures() const { return {}; }
+    // All flags and region results OK with value 0.
+    virtual void resetResults() = 0;
+
+    // Templates.
+    virtual void saveReTrainImage(int step) = 0;
+    virtual void deleteAllTemplates() = 0;
+    virtual void reloadTemplates(int step) = 0;
+    // The latest frame as a BMP file (test images).
+    virtual bool saveFrame(const QString &path) const = 0;
+    // Copies the tested frame into the NG image ring of the step.
+    virtual void storeNgImage(int step) = 0;
+
+    bool dontDetect[8] = {};
+    bool needTemplate[8] = {};
+};
