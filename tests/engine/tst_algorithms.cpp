@@ -1,0 +1,345 @@
+// The algorithms on their own: colour conversion, the defect model's band and nearest-template
+// modes, the similarity score, the grey range and the region measurement.
+
+#include "engine/colorconverter.h"
+#include "engine/defectmodel.h"
+#include "engine/regionalgorithms.h"
+#include "engine/similaritymodel.h"
+
+#include <QtTest>
+
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+cv::Mat flat(int value, int w = 40, int h = 30)
+{
+    return cv::Mat(h, w, CV_8UC1, cv::Scalar(value));
+}
+
+cv::Mat fullMask(int w = 40, int h = 30)
+{
+    return cv::Mat(h, w, CV_8UC1, cv::Scalar(255));
+}
+
+cv::Mat train(DefectModel &m, const std::vector<cv::Mat> &samples, int s, int k,
+              const cv::Mat &mask = fullMask())
+{
+    m.reset();
+    m.init(mask.cols, mask.rows, mask);
+    for (const cv::Mat &sample : samples)
+        m.addSample(sample);
+    m.finalise(s, k, 100, 150);
+    return cv::Mat();
+}
+
+int differing(DefectModel &m, const cv::Mat &cut)
+{
+    cv::Mat S;
+    m.detect(cut, S);
+    return cv::countNonZero(S);
+}
+
+cv::Mat gradient(int w = 40, int h = 30)
+{
+    cv::Mat g(h, w, CV_8UC1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            g.at<uchar>(y, x) = uchar(x * 5 + y);
+    return g;
+}
+
+} // namespace
+
+class TestAlgorithms : public QObject {
+    Q_OBJECT
+private slots:
+    void colourPixels_data();
+    void colourPixels();
+    void colourFrame();
+    void oneTemplateToleratesEdges();
+    void bandWidths_data();
+    void bandWidths();
+    void nearestTemplate();
+    void outsideMaskNeverDiffers();
+    void untrainedFindsNothing();
+    void similarity_data();
+    void similarity();
+    void similarityEmptyMask();
+    void greyRange_data();
+    void greyRange();
+    void measureCapsBoxes();
+};
+
+void TestAlgorithms::colourPixels_data()
+{
+    QTest::addColumn<int>("b0");
+    QTest::addColumn<int>("b1");
+    QTest::addColumn<int>("b2");
+    QTest::addColumn<int>("grey");
+    QTest::addColumn<int>("hue");
+    QTest::newRow("white") << 255 << 255 << 255 << 254 << 0;
+    QTest::newRow("black") << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("b0 only") << 255 << 0 << 0 << 76 << 0;
+    QTest::newRow("b1 only") << 0 << 255 << 0 << 149 << 85;
+    QTest::newRow("b2 only") << 0 << 0 << 255 << 29 << 170;
+    // b0 maximum with b1 < b2: (0 - 128) / 255 + 6 = 5.498 -> 233.
+    QTest::newRow("b0 max, b1 < b2") << 255 << 0 << 128 << 90 << 233;
+    // b1 maximum: (b2 - b0) / delta + 2 = (50 - 10) / 190 + 2 -> 93.
+    QTest::newRow("b1 max") << 10 << 200 << 50 << 126 << 93;
+}
+
+void TestAlgorithms::colourPixels()
+{
+    QFETCH(int, b0);
+    QFETCH(int, b1);
+    QFETCH(int, b2);
+    QFETCH(int, grey);
+    QFETCH(int, hue);
+    QCOMPARE(int(ColorConverter::greyOf(uchar(b0), uchar(b1), uchar(b2))), grey);
+    QCOMPARE(int(ColorConverter::hueOf(uchar(b0), uchar(b1), uchar(b2))), hue);
+}
+
+void TestAlgorithms::colourFrame()
+{
+    cv::Mat bgra(7, 9, CV_8UC4);
+    cv::RNG rng(5);
+    rng.fill(bgra, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat grey, hue;
+    ColorConverter::toGrey8(bgra, grey, true);
+    ColorConverter::toGrey8(bgra, hue, false);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) {
+            const cv::Vec4b p = bgra.at<cv::Vec4b>(y, x);
+            QCOMPARE(grey.at<uchar>(y, x), ColorConverter::greyOf(p[0], p[1], p[2]));
+            QCOMPARE(hue.at<uchar>(y, x), ColorConverter::hueOf(p[0], p[1], p[2]));
+        }
+}
+
+void TestAlgorithms::oneTemplateToleratesEdges()
+{
+    // One template, k = 0: pixels away from edges tolerate +-s, pixels on the dilated edges
+    // tolerate everything.
+    cv::Mat t = flat(100);
+    cv::rectangle(t, cv::Rect(10, 10, 20, 10), cv::Scalar(200), cv::FILLED);
+    DefectModel m;
+    train(m, {t}, 20, 0);
+    QVERIFY(m.trained());
+    QCOMPARE(m.mode(), 0);
+    QCOMPARE(m.low().at<uchar>(2, 2), uchar(80));
+    QCOMPARE(m.high().at<uchar>(2, 2), uchar(120));
+    // On the block's top edge (row 9 or 10, whichever the edge map marks) the band is 0..255.
+    int edgeRow = -1;
+    for (int y = 8; y <= 11; ++y)
+        if (m.low().at<uchar>(y, 15) == 0 && m.high().at<uchar>(y, 15) == 255)
+            edgeRow = y;
+    QVERIFY(edgeRow >= 9 && edgeRow <= 10);
+    cv::Mat frame = t.clone();
+    frame.at<uchar>(2, 2) = 121;
+    frame.at<uchar>(edgeRow, 15) = 0;
+    cv::Mat S;
+    m.detect(frame, S);
+    QCOMPARE(cv::countNonZero(S), 1);
+    QCOMPARE(S.at<uchar>(2, 2), uchar(255));
+    QCOMPARE(m.sampleCount(), 0);  // band mode keeps no samples
+}
+
+void TestAlgorithms::bandWidths_data()
+{
+    QTest::addColumn<int>("k");
+    QTest::addColumn<int>("s");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::newRow("identical, k = 3: mean +- s") << 3 << 10 << 100 << 100 << 90 << 110;
+    QTest::newRow("k = 0: min - s .. max + s") << 0 << 10 << 90 << 130 << 80 << 140;
+    QTest::newRow("k = 0 clipped") << 0 << 30 << 10 << 240 << 0 << 255;
+    // mean 110, spread 20: o = max(2 x 20, 5) = 40 (k = 2).
+    QTest::newRow("k = 2: mean +- k x spread") << 2 << 5 << 90 << 130 << 70 << 150;
+    QTest::newRow("s = 0, zero spread: exact") << 1 << 0 << 77 << 77 << 77 << 77;
+}
+
+void TestAlgorithms::bandWidths()
+{
+    QFETCH(int, k);
+    QFETCH(int, s);
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    DefectModel m;
+    train(m, {flat(a), flat(b)}, s, k);
+    QCOMPARE(int(m.low().at<uchar>(5, 5)), low);
+    QCOMPARE(int(m.high().at<uchar>(5, 5)), high);
+    QCOMPARE(differing(m, flat(low)), 0);
+    if (low > 0)
+        QCOMPARE(differing(m, flat(low - 1)), 40 * 30);
+    if (high < 255)
+        QCOMPARE(differing(m, flat(high + 1)), 40 * 30);
+    QCOMPARE(differing(m, flat(high)), 0);
+}
+
+void TestAlgorithms::nearestTemplate()
+{
+    // k = 4: S is the difference image against the template that differs in fewest pixels.
+    cv::Mat t1 = flat(100), t2 = flat(100), t3 = flat(100);
+    t1(cv::Rect(0, 0, 20, 30)).setTo(200);
+    t2(cv::Rect(0, 0, 5, 5)).setTo(200);
+    t3(cv::Rect(30, 0, 10, 30)).setTo(0);
+    DefectModel m;
+    train(m, {t1, t2, t3}, 15, 4);
+    QCOMPARE(m.mode(), 2);
+    QCOMPARE(m.tolerance(), 15);
+    QCOMPARE(m.sampleCount(), 3);
+    cv::Mat frame = flat(100);
+    frame.at<uchar>(20, 20) = 110;  // within the tolerance
+    cv::Mat S;
+    m.detect(frame, S);
+    QCOMPARE(cv::countNonZero(S), 25);  // against t2
+    QCOMPARE(S.at<uchar>(2, 2), uchar(255));
+}
+
+void TestAlgorithms::outsideMaskNeverDiffers()
+{
+    cv::Mat mask = fullMask();
+    mask(cv::Rect(0, 0, 20, 30)).setTo(0);
+    for (int k : {0, 3, 4}) {
+        DefectModel m;
+        train(m, {flat(100), flat(100)}, 10, k, mask);
+        cv::Mat S;
+        m.detect(flat(250), S);
+        QCOMPARE(cv::countNonZero(S), 20 * 30);
+        QCOMPARE(cv::countNonZero(S(cv::Rect(0, 0, 20, 30))), 0);
+    }
+}
+
+void TestAlgorithms::untrainedFindsNothing()
+{
+    DefectModel m;
+    m.reset();
+    m.init(40, 30, fullMask());
+    m.finalise(10, 3);  // no sample: stays untrained
+    QVERIFY(!m.trained());
+    QCOMPARE(differing(m, flat(0)), 0);
+}
+
+void TestAlgorithms::similarity_data()
+{
+    QTest::addColumn<QString>("templateKind");
+    QTest::addColumn<QString>("cutKind");
+    QTest::addColumn<float>("score");
+    QTest::newRow("flat, flat") << "flat" << "flat" << 100.0f;
+    QTest::newRow("flat template, textured cut") << "flat" << "gradient" << 0.0f;
+    QTest::newRow("identical") << "gradient" << "gradient" << 100.0f;
+    QTest::newRow("brighter copy") << "gradient" << "gradient+20" << 100.0f;
+    QTest::newRow("negative") << "gradient" << "negative" << 0.0f;
+}
+
+void TestAlgorithms::similarity()
+{
+    QFETCH(QString, templateKind);
+    QFETCH(QString, cutKind);
+    QFETCH(float, score);
+    auto make = [](const QString &kind) {
+        if (kind == "flat")
+            return flat(120);
+        cv::Mat g = gradient();
+        if (kind == "gradient+20")
+            return cv::Mat(g + 20);
+        if (kind == "negative")
+            return cv::Mat(255 - g);
+        return g;
+    };
+    SimilarityModel m;
+    m.reset();
+    m.init(40, 30, fullMask());
+    m.addSample(make(templateKind));
+    m.finalise();
+    QCOMPARE(m.vectorCount(), 1);
+    QCOMPARE(m.score(make(cutKind)), score);
+}
+
+void TestAlgorithms::similarityEmptyMask()
+{
+    SimilarityModel m;
+    m.reset();
+    m.init(40, 30, flat(0));
+    m.addSample(gradient());
+    m.finalise();
+    QCOMPARE(m.vectorLength(), 0);
+    QCOMPARE(m.score(gradient()), 0.0f);
+    SimilarityModel untrained;
+    QCOMPARE(untrained.score(gradient()), 0.0f);
+    // The best of several templates counts; a partial mask uses only its pixels.
+    cv::Mat half = fullMask();
+    half(cv::Rect(20, 0, 20, 30)).setTo(0);
+    SimilarityModel two;
+    two.reset();
+    two.init(40, 30, half);
+    two.addSample(255 - gradient());
+    cv::Mat t = gradient();
+    t(cv::Rect(20, 0, 20, 30)).setTo(0);  // differs only outside the mask
+    two.addSample(t);
+    two.finalise();
+    QCOMPARE(two.score(gradient()), 100.0f);
+    const double r = SimilarityModel::correlation(6, 14, 6, 14, 14, 3);  // x = y = 1, 2, 3
+    QCOMPARE(r, 1.0);
+}
+
+void TestAlgorithms::greyRange_data()
+{
+    QTest::addColumn<int>("lo");
+    QTest::addColumn<int>("hi");
+    QTest::addColumn<int>("count");
+    // Row of grey levels 0..255 (one pixel each).
+    QTest::newRow("inclusive bounds") << 40 << 200 << 161;
+    QTest::newRow("black only") << 0 << 0 << 1;
+    QTest::newRow("white from 200") << 200 << 255 << 56;
+    QTest::newRow("empty when reversed") << 200 << 40 << 0;
+}
+
+void TestAlgorithms::greyRange()
+{
+    QFETCH(int, lo);
+    QFETCH(int, hi);
+    QFETCH(int, count);
+    cv::Mat row(1, 256, CV_8UC1);
+    for (int i = 0; i < 256; ++i)
+        row.at<uchar>(0, i) = uchar(i);
+    cv::Mat out;
+    RegionAlgorithms::greyRange(row, lo, hi, out);
+    QCOMPARE(cv::countNonZero(out), count);
+    cv::Mat mask(1, 256, CV_8UC1, cv::Scalar(0));
+    mask(cv::Rect(0, 0, 128, 1)).setTo(255);
+    RegionAlgorithms::greyRange(row, 0, 255, out, mask);
+    QCOMPARE(cv::countNonZero(out), 128);
+}
+
+void TestAlgorithms::measureCapsBoxes()
+{
+    cv::Mat image(200, 300, CV_8UC1, cv::Scalar(0));
+    for (int i = 0; i < 150; ++i)
+        image(cv::Rect(5 + (i % 15) * 19, 5 + (i / 15) * 19, 4, 4)).setTo(255);
+    std::vector<std::vector<cv::Point>> contours;
+    RegionAlgorithms::Box boxes[RegionAlgorithms::kMaxBoxes];
+    const auto m = RegionAlgorithms::measure(image, cv::Point(1000, 2000), boxes, contours);
+    QCOMPARE(m.contours, 150);
+    QCOMPARE(m.boxCount, 99);
+    QCOMPARE(m.area, 150 * 9);  // a 4 x 4 square's contour encloses 3 x 3
+    for (const auto &b : boxes) {
+        QCOMPARE((b.left - 1005) % 19, 0);
+        QCOMPARE((b.top - 2005) % 19, 0);
+        QCOMPARE(b.right - b.left, 4);
+        QCOMPARE(b.bottom - b.top, 4);
+    }
+    // A 1 x 1 opening changes nothing; a 5 x 5 one removes 4 x 4 squares.
+    cv::Mat out, work;
+    RegionAlgorithms::open(image, out, 1, work);
+    QCOMPARE(cv::countNonZero(out), 150 * 16);
+    RegionAlgorithms::open(image, out, 5, work);
+    QCOMPARE(cv::countNonZero(out), 0);
+}
+
+QTEST_GUILESS_MAIN(TestAlgorithms)
+#include "tst_algorithms.moc"
