@@ -1,0 +1,382 @@
+// Discovery, binding order, creation without gaps, the start-up questions and the serial
+// binding in PARAM.db.
+#include "camera/cameraregistry.h"
+#include "camera/camerastation.h"
+#include "camera/simulatecamera.h"
+#include "base/language.h"
+#include "common/testworkdir.h"
+#include "params/parammanager.h"
+#include "platform/platformcommands.h"
+
+#include <QtTest>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace {
+// Devices of a scripted backend: serial, and whether open fails.
+struct ScriptedDevice {
+    QByteArray serial;
+    bool failOpen = false;
+};
+std::map<QString, QList<ScriptedDevice>> g_devices;
+
+class ScriptedCamera : public CameraInterface {
+public:
+    ScriptedCamera(const QString &id, int kind, const CameraDescriptor &d = CameraDescriptor(),
+                   bool fail = false)
+        : CameraInterface(d), m_id(id), m_kind(kind), m_fail(fail)
+    {
+    }
+    QString interfaceId() const override { return m_id; }
+    int cameraKind() const override { return m_kind; }
+    bool open() override
+    {
+        if (m_fail)
+            return false;
+        allocateFrameBuffer();
+        m_online = true;
+        return true;
+    }
+    bool startGrabbing() override { return true; }
+    QList<CameraDescriptor> enumerate() override
+    {
+        QList<CameraDescriptor> out;
+        int i = 0;
+        for (const ScriptedDevice &dev : g_devices[m_id]) {
+            CameraDescriptor d;
+            d.interfaceId = m_id;
+            d.deviceIndex = i++;
+            d.setSerial(dev.serial);
+            out.append(d);
+        }
+        return out;
+    }
+    CameraInterface *create(const CameraDescriptor &d) override
+    {
+        bool fail = false;
+        for (const ScriptedDevice &dev : g_devices[m_id])
+            if (dev.serial == QByteArray(d.serial))
+                fail = dev.failOpen;
+        return new ScriptedCamera(m_id, m_kind, d, fail);
+    }
+
+private:
+    QString m_id;
+    int m_kind;
+    bool m_fail;
+};
+
+// A thermal backend first, then two area-scan backends, as discovery orders them.
+QList<CameraRegistry::BackendFactory> scriptedBackends()
+{
+    return {[] { return new ScriptedCamera(QStringLiteral("thermal_IID"), 2); },
+            [] { return new ScriptedCamera(QStringLiteral("areaA_IID"), 1); },
+            [] { return new ScriptedCamera(QStringLiteral("areaB_IID"), 1); }};
+}
+
+void bind(const QStringList &serials)
+{
+    for (int s = 0; s < 8; ++s) {
+        std::memset(cameraSerial[s], 0, sizeof cameraSerial[s]);
+        const QByteArray v = s < serials.size() ? serials[s].toLatin1() : QByteArray("0");
+        std::memcpy(cameraSerial[s], v.constData(), size_t(v.size()));
+    }
+}
+
+QStringList serialsOf(const QList<CameraDescriptor> &list)
+{
+    QStringList out;
+    for (const CameraDescriptor &d : list)
+        out << QString::fromLatin1(d.serial);
+    return out;
+}
+
+void qDeleteList(QList<CameraInterface *> &cameras)
+{
+    qDeleteAll(cameras);
+    cameras.clear();
+}
+}  // namespace
+
+class TestCameraRegistry : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void bindingOrder_data();
+    void bindingOrder();
+    void atMostEightCameras();
+    void openFailureClosesNumbering();
+    void noCameraFallsBackToSimulation_data();
+    void noCameraFallsBackToSimulation();
+    void countChangedQuestion_data();
+    void countChangedQuestion();
+    void saveSerialsSurvivesRestart();
+    void saveSerialsClear();
+
+private:
+    std::unique_ptr<TestWorkDir> m_work;
+    QStringList m_records;
+    QStringList m_questions;
+    bool m_answer = false;
+};
+
+void TestCameraRegistry::init()
+{
+    languageIndex = 1;
+    g_devices.clear();
+    bind({});
+    m_records.clear();
+    m_questions.clear();
+    m_work = std::make_unique<TestWorkDir>();
+    m_work->installWorkingCopies();
+    ParameterManager::resetForTests();
+    ParameterManager::instance()->init(m_work->path());
+    PlatformCommands::instance().setMode(PlatformCommands::Mode::Log);
+    PlatformCommands::instance().clearRecorded();
+    CameraRegistry &r = CameraRegistry::instance();
+    r.reset();
+    r.setBackends(scriptedBackends());
+    r.setRecordCallback([this](const QString &line) { m_records << line; });
+    r.setQuestionCallback([this](const QString &text) {
+        m_questions << text;
+        return m_answer;
+    });
+}
+
+void TestCameraRegistry::cleanup()
+{
+    CameraRegistry::instance().reset();
+    ParameterManager::instance()->close();
+    ParameterManager::resetForTests();
+    m_work.reset();
+}
+
+void TestCameraRegistry::bindingOrder_data()
+{
+    QTest::addColumn<QStringList>("thermal");
+    QTest::addColumn<QStringList>("areaA");
+    QTest::addColumn<QStringList>("areaB");
+    QTest::addColumn<QStringList>("bound");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("nothing bound: discovery order, thermal first")
+        << QStringList{"T1"} << QStringList{"A1", "A2"} << QStringList{"B1"} << QStringList{}
+        << QStringList{"T1", "A1", "A2", "B1"};
+    QTest::newRow("two cameras swapped between ports keep their numbers")
+        << QStringList{} << QStringList{"CAM-2", "CAM-1"} << QStringList{}
+        << QStringList{"CAM-1", "CAM-2"} << QStringList{"CAM-1", "CAM-2"};
+    QTest::newRow("new unbound camera after the bound ones, in discovery order")
+        << QStringList{"T1"} << QStringList{"NEW", "CAM-1"} << QStringList{"CAM-2"}
+        << QStringList{"CAM-1", "CAM-2"} << QStringList{"CAM-1", "CAM-2", "T1", "NEW"};
+    QTest::newRow("slot gaps and a 0 slot")
+        << QStringList{} << QStringList{"X", "Y", "Z"} << QStringList{}
+        << QStringList{"0", "Z", "0", "X"} << QStringList{"Z", "X", "Y"};
+    QTest::newRow("a bound serial that is absent")
+        << QStringList{} << QStringList{"X", "Y"} << QStringList{}
+        << QStringList{"GONE", "Y"} << QStringList{"Y", "X"};
+    QTest::newRow("serials compare exactly")
+        << QStringList{} << QStringList{"CAM-10", "CAM-1"} << QStringList{}
+        << QStringList{"CAM-1"} << QStringList{"CAM-1", "CAM-10"};
+}
+
+void TestCameraRegistry::bindingOrder()
+{
+    QFETCH(QStringList, thermal);
+    QFETCH(QStringList, areaA);
+    QFETCH(QStringList, areaB);
+    QFETCH(QStringList, bound);
+    QFETCH(QStringList, expected);
+    auto devices = [](const QStringList &serials) {
+        QList<ScriptedDevice> out;
+        for (const QString &s : serials)
+            out.append({s.toLatin1(), false});
+        return out;
+    };
+    g_devices[QStringLiteral("thermal_IID")] = devices(thermal);
+    g_devices[QStringLiteral("areaA_IID")] = devices(areaA);
+    g_devices[QStringLiteral("areaB_IID")] = devices(areaB);
+    bind(bound);
+    CameraRegistry::instance().discoverCameras();
+    QCOMPARE(serialsOf(CameraRegistry::instance().descriptors()), expected);
+}
+
+void TestCameraRegistry::atMostEightCameras()
+{
+    for (int i = 0; i < 9; ++i)
+        g_devices[QStringLiteral("areaA_IID")].append({QByteArray("DEV-") + QByteArray::number(i), false});
+    bind({"DEV-8"});  // the ninth device is bound to slot 0: it comes first, DEV-7 drops out
+    CameraRegistry &r = CameraRegistry::instance();
+    r.discoverCameras();
+    SysParam p = initialSysParam();
+    QList<CameraInterface *> cams = r.createCameras(p);
+    QCOMPARE(cams.size(), 8);
+    QCOMPARE(cams.first()->serialNumber(), QStringLiteral("DEV-8"));
+    QCOMPARE(cams.last()->serialNumber(), QStringLiteral("DEV-6"));
+    QVERIFY(!r.simulated());
+    qDeleteList(cams);
+}
+
+void TestCameraRegistry::openFailureClosesNumbering()
+{
+    g_devices[QStringLiteral("areaA_IID")] = {{"A", false}, {"B", true}, {"C", false}, {"D", false}};
+    CameraRegistry &r = CameraRegistry::instance();
+    r.discoverCameras();
+    SysParam p = initialSysParam();
+    for (int c = 0; c < 8; ++c)
+        p.colorCamera[c] = 0;
+    p.colorCamera[1] = 1;  // number 1 is colour: C takes it after B failed
+    QList<CameraInterface *> cams = r.createCameras(p);
+    QCOMPARE(cams.size(), 3);
+    QCOMPARE(cams[0]->serialNumber(), QStringLiteral("A"));
+    QCOMPARE(cams[1]->serialNumber(), QStringLiteral("C"));
+    QCOMPARE(cams[2]->serialNumber(), QStringLiteral("D"));
+    QVERIFY(!cams[0]->isColorMode());
+    QVERIFY(cams[1]->isColorMode());
+    QVERIFY(!cams[2]->isColorMode());
+    CameraDescriptor unknown;
+    unknown.interfaceId = QStringLiteral("unknown_IID");
+    QVERIFY(!r.createCamera(unknown, false));  // no backend with that id
+    qDeleteList(cams);
+}
+
+void TestCameraRegistry::noCameraFallsBackToSimulation_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("keep the serials") << false;
+    QTest::newRow("clear the serials") << true;
+}
+
+void TestCameraRegistry::noCameraFallsBackToSimulation()
+{
+    QFETCH(bool, answer);
+    m_answer = answer;
+    g_devices[QStringLiteral("areaA_IID")] = {{"BROKEN", true}};  // found, but cannot open
+    bind({"SERIAL-0001", "SERIAL-0002"});
+    QSqlQuery q(ParameterManager::instance()->paramDb);
+    q.prepare(QStringLiteral("update sysparam set value=? where name='serialNB0'"));
+    q.addBindValue(QStringLiteral("SERIAL-0001"));
+    QVERIFY(q.exec());
+    CameraRegistry &r = CameraRegistry::instance();
+    r.discoverCameras();
+    SysParam p = initialSysParam();
+    p.colorCamera[0] = p.colorCamera[1] = 1;
+    QList<CameraInterface *> cams = r.createCameras(p);
+    QVERIFY(r.simulated());
+    QCOMPARE(cams.size(), 2);
+    for (CameraInterface *cam : cams) {
+        QCOMPARE(cam->interfaceId(), QStringLiteral("simulatecamera_IID"));
+        QVERIFY(!cam->isColorMode());  // simulated cameras are always grey
+    }
+    QCOMPARE(r.descriptors().size(), 2);
+
+    CameraStation s0(0, cams[0]), s1(1, cams[1]);
+    QVERIFY(!r.askStartupQuestions(p, {&s0, &s1}));
+    QCOMPARE(m_questions.size(), 1);
+    QVERIFY(m_questions.first().startsWith(QStringLiteral("The camera was unavailable")));
+    QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB0")),
+             answer ? QStringLiteral("0") : QStringLiteral("SERIAL-0001"));
+    QCOMPARE(m_records.size(), answer ? 2 : 0);
+    QVERIFY(PlatformCommands::instance().recordedKinds().isEmpty());  // no restart
+}
+
+void TestCameraRegistry::countChangedQuestion_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("no: go on with three cameras") << false;
+    QTest::newRow("yes: clear and restart") << true;
+}
+
+void TestCameraRegistry::countChangedQuestion()
+{
+    QFETCH(bool, answer);
+    m_answer = answer;
+    g_devices[QStringLiteral("areaA_IID")] = {{"CAM-0003", false}, {"CAM-0001", false},
+                                              {"CAM-0002", false}};
+    bind({"CAM-0001", "CAM-0002"});
+    SysParam p = initialSysParam();
+    p.boundCameraCount = 2;
+    CameraRegistry &r = CameraRegistry::instance();
+    r.discoverCameras();
+    QList<CameraInterface *> cams = r.createCameras(p);
+    QCOMPARE(cams.size(), 3);
+    QCOMPARE(cams[2]->serialNumber(), QStringLiteral("CAM-0003"));  // the unbound one last
+    bool closed = false;
+    r.setCloseDatabasesCallback([&] { closed = true; });
+    QCOMPARE(r.askStartupQuestions(p, {}), answer);
+    QCOMPARE(m_questions.size(), 1);
+    QVERIFY(m_questions.first().startsWith(QStringLiteral("The number of camera has changed")));
+    QCOMPARE(closed, answer);
+    QCOMPARE(PlatformCommands::instance().recordedKinds(),
+             answer ? QStringList{QStringLiteral("restart")} : QStringList{});
+    if (answer)
+        QCOMPARE(QByteArray(cameraSerial[0]), QByteArray("0"));
+    qDeleteList(cams);
+
+    // The same count as bound asks nothing.
+    m_questions.clear();
+    p.boundCameraCount = 3;
+    r.askStartupQuestions(p, {});
+    QVERIFY(m_questions.isEmpty());
+}
+
+void TestCameraRegistry::saveSerialsSurvivesRestart()
+{
+    const QByteArray hostile = "X1'); drop table sysparam; --";
+    g_devices[QStringLiteral("areaA_IID")] = {
+        {"SERIAL-AAAA", false}, {hostile, false}, {QByteArray(70, 'L'), false}};
+    CameraRegistry &r = CameraRegistry::instance();
+    r.discoverCameras();
+    SysParam p = initialSysParam();
+    QList<CameraInterface *> cams = r.createCameras(p);
+    QCOMPARE(cams.size(), 3);
+    CameraStation s0(0, cams[0]), s1(1, cams[1]), s2(2, cams[2]);
+    // The camera-order choice: camera 0 goes to slot 2, camera 2 to slot 0.
+    s0.cameraSlot = 2;
+    s2.cameraSlot = 0;
+    QVERIFY(r.saveCameraSerials(false, {&s0, &s1, &s2}));
+
+    const QByteArray long63(63, 'L');
+    QCOMPARE(m_records, (QStringList{QStringLiteral("Save SN 1: ") + QString::fromLatin1(long63),
+                                     QStringLiteral("Save SN 2: ") + QString::fromLatin1(hostile),
+                                     QStringLiteral("Save SN 3: SERIAL-AAAA")}));
+    QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB1")),
+             QString::fromLatin1(hostile));  // stored as text, the table is still there
+    QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB3")), QStringLiteral("0"));
+
+    // A restart loads the binding again, and discovery then orders by it.
+    ParameterManager::instance()->close();
+    ParameterManager::resetForTests();
+    bind({});
+    ParameterManager::instance()->init(m_work->path());
+    QCOMPARE(QByteArray(cameraSerial[0]), long63);
+    QCOMPARE(QByteArray(cameraSerial[1]), hostile);
+    QCOMPARE(QByteArray(cameraSerial[2]), QByteArray("SERIAL-AAAA"));
+    QCOMPARE(ParameterManager::instance()->activeParams->boundCameraCount, 3);
+    r.discoverCameras();
+    QCOMPARE(serialsOf(r.descriptors()),
+             (QStringList{QString::fromLatin1(QByteArray(70, 'L')).left(63), QString::fromLatin1(hostile),
+                          QStringLiteral("SERIAL-AAAA")}));
+}
+
+void TestCameraRegistry::saveSerialsClear()
+{
+    g_devices[QStringLiteral("areaA_IID")] = {{"SERIAL-AAAA", false}};
+    bind({"SERIAL-AAAA"});
+    CameraRegistry &r = CameraRegistry::instance();
+    r.discoverCameras();
+    SysParam p = initialSysParam();
+    QList<CameraInterface *> cams = r.createCameras(p);
+    CameraStation s0(0, cams[0]);
+    QVERIFY(r.saveCameraSerials(true, {&s0}));
+    for (int s = 0; s < 8; ++s) {
+        QCOMPARE(QByteArray(cameraSerial[s]), QByteArray("0"));
+        QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB%1").arg(s)),
+                 QStringLiteral("0"));
+    }
+    QCOMPARE(m_records, QStringList{QStringLiteral("Save SN 1: 0")});
+}
+
+QTEST_GUILESS_MAIN(TestCameraRegistry)
+#include "tst_cameraregistry.moc"
