@@ -107,11 +107,13 @@ void DetectionEngine::train(int s)
     // Permission map: 255 where detection is allowed.
     cv::Mat &map = m_permission[s];
     map.create(m_height, m_width, CV_8UC1);
+    // Any non-zero ignore pixel is an ignored point, whatever its value: the map is built
+    // from the two-level form of the ignore image.
     const cv::Mat &ignore = m_pictures->ignoreImage(s);
     if (ignore.empty())
         map.setTo(0);
     else
-        ignore.copyTo(map);
+        cv::compare(ignore, 0, map, cv::CMP_NE);
     const int count = std::min(m_set->roiCount[s], int(m_set->rois[s].size()));
     for (int k = 0; k < count; ++k) {
         if (m_set->function[s][k] != DetectionSet::FnIgnore)

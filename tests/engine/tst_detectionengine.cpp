@@ -1,0 +1,467 @@
+// The detection run on synthetic mould scenes: defect detection against clean templates,
+// spot, area, count, similarity and temperature regions, ignore areas, the inverted rule,
+// colour frames, brightness matching, error codes, records, the preview and the alignment hook.
+
+#include "enginetestscene.h"
+
+#include "engine/circle.h"
+#include "engine/framealignment.h"
+
+#include <QtTest>
+
+using namespace scene;
+
+namespace {
+
+// A rig whose step 0 has three clean templates of the cavity.
+void addCleanTemplates(Rig &rig, int step = 0)
+{
+    QVERIFY(rig.pictures.resample(step, cavity(1)));
+    QCOMPARE(rig.pictures.addTemplate(step, cavity(2)), 1);
+    QCOMPARE(rig.pictures.addTemplate(step, cavity(3)), 2);
+}
+
+class ShiftAlignment : public FrameAlignment {
+public:
+    void prepare(int step) override { prepared.append(step); }
+    bool align(int, const cv::Mat &raw, cv::Mat &corrected) override
+    {
+        if (!active)
+            return false;
+        corrected = cv::Mat::zeros(raw.size(), raw.type());
+        raw(cv::Rect(dx, 0, raw.cols - dx, raw.rows)).copyTo(corrected(cv::Rect(0, 0, raw.cols - dx, raw.rows)));
+        return true;
+    }
+    QVector<int> prepared;
+    bool active = true;
+    int dx = 20;
+};
+
+} // namespace
+
+class TestDetectionEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void partLeftInCavity();
+    void cleanFrameIsOk();
+    void ignoreAreaAndIgnoredPointsHideDefect();
+    void alarmAreaRules_data();
+    void alarmAreaRules();
+    void missingInsertBySpot();
+    void spotBytesAreOrdered();
+    void blackWhiteAreaAndCount();
+    void similarityRegion_data();
+    void similarityRegion();
+    void temperatureRegions_data();
+    void temperatureRegions();
+    void colourFrames_data();
+    void colourFrames();
+    void brightnessMatching();
+    void errorCodes();
+    void nothingToJudge();
+    void previewOfEditedRegion();
+    void alignmentHook();
+    void runAllocatesNoFrame();
+};
+
+void TestDetectionEngine::partLeftInCavity()
+{
+    Rig rig;
+    addCleanTemplates(rig);
+    const int k = rig.add(0, cv::Rect(250, 150, 200, 150), DetectionSet::FnDefect, 3, 25, 100);
+    rig.engine->create();
+    rig.engine->setCycleStart(QDateTime::currentDateTime());
+    rig.engine->run(0, withPart(cavity(7)));
+    const auto &res = rig.engine->results();
+    QCOMPARE(int(res.stepOK), 0);
+    QCOMPARE(int(res.okNonTemperature), 0);
+    QCOMPARE(int(res.roiOK[0][k]), 0);
+    // The 40 x 40 block; its contour encloses 39 x 39.
+    QVERIFY2(qAbs(res.roiValue[0][k] - 39 * 39) < 60, qPrintable(QString::number(res.roiValue[0][k])));
+    QCOMPARE(res.blobBoxes[0][k].count, 1);
+    const auto &box = res.blobBoxes[0][k].boxes[0];
+    QVERIFY(qAbs(box.left - 300) <= 1 && qAbs(box.top - 200) <= 1);
+    QVERIFY(qAbs(box.right - 340) <= 1 && qAbs(box.bottom - 240) <= 1);
+    QCOMPARE(res.resultImage.at<uchar>(220, 320), uchar(255));
+    QCOMPARE(cv::countNonZero(res.resultImage(cv::Rect(0, 0, 250, 480))), 0);
+    // One record with the defect entry {function, value, B, alarm area, A}.
+    QCOMPARE(rig.recorder.records.size(), 1);
+    const DetectionRecord &r = rig.recorder.records[0];
+    QCOMPARE(r.stepOK, 0);
+    QCOMPARE(r.roiOK, QVector<int>{0});
+    QCOMPARE(r.entries[0], (QVector<int>{0, res.roiValue[0][k], 25, 100, 3}));
+    QVERIFY(r.cycleStart.isValid());
+}
+
+void TestDetectionEngine::cleanFrameIsOk()
+{
+    Rig rig;
+    addCleanTemplates(rig);
+    rig.add(0, cv::Rect(50, 50, 540, 380), DetectionSet::FnDefect, 3, 25, 100);
+    rig.engine->create();
+    // The second run of the same engine starts from a clean result image.
+    rig.engine->run(0, withPart(cavity(8)));
+    rig.engine->run(0, cavity(9));
+    const auto &res = rig.engine->results();
+    QCOMPARE(int(res.stepOK), 1);
+    QCOMPARE(res.roiValue[0][0], 0);
+    QCOMPARE(res.blobBoxes[0][0].count, 0);
+    QCOMPARE(cv::countNonZero(res.resultImage), 0);
+}
+
+void TestDetectionEngine::ignoreAreaAndIgnoredPointsHideDefect()
+{
+    for (bool byPoints : {false, true}) {
+        Rig rig;
+        addCleanTemplates(rig);
+        rig.add(0, cv::Rect(250, 150, 200, 150), DetectionSet::FnDefect, 3, 25, 100);
+        if (byPoints)
+            rig.pictures.editIgnoreImage(0)(cv::Rect(290, 190, 60, 60)).setTo(1);
+        else
+            rig.add(0, cv::Rect(290, 190, 60, 60), DetectionSet::FnIgnore, 0, 0, 0);
+        rig.engine->create();
+        QCOMPARE(rig.engine->permissionMap(0).at<uchar>(200, 300), uchar(0));
+        QCOMPARE(rig.engine->permissionMap(0).at<uchar>(100, 100), uchar(255));
+        rig.engine->run(0, withPart(cavity(7)));
+        QCOMPARE(int(rig.engine->results().stepOK), 1);
+        QCOMPARE(rig.engine->results().roiValue[0][0], 0);
+    }
+}
+
+void TestDetectionEngine::alarmAreaRules_data()
+{
+    QTest::addColumn<bool>("ngImage");
+    QTest::addColumn<bool>("showAll");
+    QTest::addColumn<int>("alarmDelta");  // alarm area = measured area + delta
+    QTest::addColumn<int>("ok");
+    QTest::newRow("normal, above") << false << false << -1 << 0;
+    QTest::newRow("normal, equal") << false << false << 0 << 1;
+    QTest::newRow("inverted, below") << true << false << 1 << 0;
+    QTest::newRow("inverted, equal") << true << false << 0 << 1;
+    QTest::newRow("inverted, above") << true << false << -1 << 1;
+    QTest::newRow("region's own C, equal") << false << true << 0 << 1;
+    QTest::newRow("region's own C, above") << false << true << -1 << 0;
+}
+
+void TestDetectionEngine::alarmAreaRules()
+{
+    QFETCH(bool, ngImage);
+    QFETCH(bool, showAll);
+    QFETCH(int, alarmDelta);
+    QFETCH(int, ok);
+    Rig rig;
+    addCleanTemplates(rig);
+    rig.add(0, cv::Rect(250, 150, 200, 150), DetectionSet::FnDefect, 3, 25, 100000);
+    rig.engine->create();
+    const cv::Mat frame = withPart(cavity(7));
+    rig.engine->run(0, frame);
+    const int area = rig.engine->results().roiValue[0][0];
+    QVERIFY(area > 1000);
+    rig.p.showNgImage = ngImage;
+    rig.p.showAllParams = showAll;
+    if (showAll) {
+        rig.set.paramC[0][0] = area + alarmDelta;
+        rig.set.paramA[0][0] = rig.p.filterSize;
+        rig.p.alarmArea = 0;
+    } else {
+        rig.p.alarmArea = area + alarmDelta;
+    }
+    rig.engine->run(0, frame);
+    QCOMPARE(rig.engine->results().roiValue[0][0], area);
+    QCOMPARE(int(rig.engine->results().roiOK[0][0]), ok);
+    QCOMPARE(int(rig.engine->results().stepOK), ok);
+}
+
+void TestDetectionEngine::missingInsertBySpot()
+{
+    // A bright round insert must be present with an area between B and C.
+    Rig rig;
+    cv::Mat withInsert = cavity(1);
+    cv::circle(withInsert, cv::Point(450, 300), 20, cv::Scalar(240), cv::FILLED);
+    rig.pictures.resample(0, withInsert);
+    const int a = 200 | (255 << 8);
+    rig.add(0, cv::Rect(400, 250, 100, 100), DetectionSet::FnSpot, a, 900, 1500);
+    rig.engine->create();
+    rig.engine->run(0, withInsert);
+    QCOMPARE(int(rig.engine->results().stepOK), 1);
+    const int area = rig.engine->results().roiValue[0][0];
+    QVERIFY(area > 1000 && area < 1300);
+    rig.engine->run(0, cavity(5));  // insert missing
+    QCOMPARE(rig.engine->results().roiValue[0][0], 0);
+    QCOMPARE(int(rig.engine->results().stepOK), 0);
+    QCOMPARE(rig.recorder.records.last().entries[0], (QVector<int>{1, 0, 900, 1500, 200, 255}));
+}
+
+void TestDetectionEngine::spotBytesAreOrdered()
+{
+    // Low byte 50, high byte 10: the grey range 10..50 (the cavity's pocket at 60 is outside,
+    // a stain of 30 is inside).
+    Rig rig;
+    rig.p.minSpot = 1;
+    rig.add(0, cv::Rect(380, 230, 140, 140), DetectionSet::FnSpot, 50 | (10 << 8), 0, 100000);
+    rig.engine->create();
+    cv::Mat frame = cavity(4, 0);
+    cv::rectangle(frame, cv::Rect(430, 280, 20, 20), cv::Scalar(30), cv::FILLED);
+    rig.engine->run(0, frame);
+    QCOMPARE(rig.engine->results().roiValue[0][0], 19 * 19);
+}
+
+void TestDetectionEngine::blackWhiteAreaAndCount()
+{
+    Rig rig;
+    rig.p.minSpot = 1;
+    const int black = rig.add(0, cv::Rect(390, 240, 120, 120), DetectionSet::FnBlackArea, 0, 70, 5000);
+    const int white = rig.add(0, cv::Rect(20, 300, 300, 170), DetectionSet::FnWhiteArea, 0, 200, 100);
+    const int count = rig.add(0, cv::Rect(20, 300, 300, 170), DetectionSet::FnWhiteCount, 0, 200, 50);
+    rig.engine->create();
+    cv::Mat frame = cavity(4, 0);
+    for (int i = 0; i < 150; ++i)
+        frame(cv::Rect(25 + (i % 15) * 19, 305 + (i / 15) * 16, 5, 5)).setTo(250);
+    rig.engine->run(0, frame);
+    const auto &res = rig.engine->results();
+    // Pocket of radius 50: area near pi x 50^2, under the alarm area.
+    QVERIFY(qAbs(res.roiValue[0][black] - 7700) < 300);
+    QCOMPARE(int(res.roiOK[0][black]), 0);  // 7700 > 5000
+    QCOMPARE(res.roiValue[0][white], 150 * 16);
+    QCOMPARE(int(res.roiOK[0][white]), 0);
+    QCOMPARE(res.roiValue[0][count], 99);  // only 99 boxes are stored
+    QCOMPARE(res.blobBoxes[0][count].count, 99);
+    QCOMPARE(int(res.roiOK[0][count]), 0);
+    QCOMPARE(rig.recorder.records.last().entries[black], QVector<int>{});
+    // White count with A = 0: 1 x 1 kernels; a 7 x 7 filter removes the 5 x 5 dots.
+    rig.set.paramA[0][count] = 7;
+    rig.engine->run(0, frame);
+    QCOMPARE(res.roiValue[0][count], 0);
+    QCOMPARE(int(res.roiOK[0][count]), 1);
+    // Black area with B = 0: only grey 0 counts.
+    rig.set.paramB[0][black] = 0;
+    rig.engine->run(0, frame);
+    QCOMPARE(res.roiValue[0][black], 0);
+}
+
+void TestDetectionEngine::similarityRegion_data()
+{
+    QTest::addColumn<QString>("frameKind");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("ok");
+    QTest::newRow("identical") << "same" << 100 << 1;
+    QTest::newRow("negative") << "negative" << 0 << 0;
+    QTest::newRow("flat") << "flat" << 0 << 0;
+}
+
+void TestDetectionEngine::similarityRegion()
+{
+    QFETCH(QString, frameKind);
+    QFETCH(int, value);
+    QFETCH(int, ok);
+    Rig rig;
+    const cv::Mat t = cavity(1);
+    rig.pictures.resample(0, t);
+    rig.add(0, cv::Rect(80, 80, 200, 120), DetectionSet::FnSimilarity, 0, 80, 0);
+    rig.engine->create();
+    cv::Mat frame = frameKind == "same" ? t : frameKind == "negative" ? cv::Mat(255 - t)
+                                                                       : cv::Mat(t.size(), CV_8UC1, cv::Scalar(90));
+    rig.engine->run(0, frame);
+    QCOMPARE(rig.engine->results().roiValue[0][0], value);
+    QCOMPARE(int(rig.engine->results().roiOK[0][0]), ok);
+    QCOMPARE(rig.recorder.records.last().entries[0], QVector<int>{});
+}
+
+void TestDetectionEngine::temperatureRegions_data()
+{
+    QTest::addColumn<double>("temperature");
+    QTest::addColumn<bool>("noStop");
+    QTest::addColumn<int>("roiOk");
+    QTest::addColumn<int>("stepOk");
+    QTest::newRow("inside ordered limits") << 100.7 << false << 1 << 1;
+    QTest::newRow("above") << 130.0 << false << 0 << 0;
+    QTest::newRow("below, alarm keeps the step") << 70.0 << true << 0 << 1;
+    QTest::newRow("on the limit") << 80.0 << false << 1 << 1;
+}
+
+void TestDetectionEngine::temperatureRegions()
+{
+    QFETCH(double, temperature);
+    QFETCH(bool, noStop);
+    QFETCH(int, roiOk);
+    QFETCH(int, stepOk);
+    Rig rig;
+    ThermalStub camera;
+    camera.temperatures.insert(1 * 100 + 1, temperature);
+    rig.engine->setCamera(&camera);
+    rig.p.tempAlarmNoStop = noStop;
+    // Limits 120 (B low) and 80 (C low); emissivity 95 with compensation -3 in A.
+    rig.add(1, cv::Rect(10, 10, 50, 50), DetectionSet::FnWhiteArea, 0, 255, 100000);
+    const int k = rig.add(1, cv::Rect(100, 100, 50, 50), DetectionSet::FnTemperature,
+                          int((uint32_t(uint16_t(-3)) << 16) | 95), (2 << 16) | 120, (20 << 16) | 80);
+    rig.engine->create();
+    rig.engine->run(1, cavity(1));
+    const auto &res = rig.engine->results();
+    QCOMPARE(res.roiValue[1][k], int(temperature));
+    QCOMPARE(int(res.roiOK[1][k]), roiOk);
+    QCOMPARE(int(res.okTemperature), roiOk);
+    QCOMPARE(int(res.okNonTemperature), 1);
+    QCOMPARE(int(res.stepOK), stepOk);
+    QCOMPARE(res.stepTemperatures, QVector<int>{int(temperature)});
+    QCOMPARE(camera.queries.size(), 1);
+    QCOMPARE(camera.queries[0], (QJsonObject{{"detect", 1}, {"funcNO", 1}}));
+    QCOMPARE(rig.recorder.records.last().entries[k], (QVector<int>{9, int(temperature), 120, 80, 95}));
+    // Without a camera answer the value is 0 and judged like any other.
+    rig.engine->setCamera(nullptr);
+    rig.engine->run(1, cavity(1));
+    QCOMPARE(res.roiValue[1][k], 0);
+    QCOMPARE(int(res.roiOK[1][k]), 0);
+}
+
+void TestDetectionEngine::colourFrames_data()
+{
+    QTest::addColumn<int>("greyChannel");
+    QTest::newRow("hue") << 0;
+    QTest::newRow("grey channel") << 1;
+}
+
+void TestDetectionEngine::colourFrames()
+{
+    QFETCH(int, greyChannel);
+    Rig rig(true);
+    rig.p.grayChannel = greyChannel;
+    // A reddish-brown cavity; the part left in it is blue.
+    const cv::Scalar tint(0.3, 0.6, 1.0);
+    QVERIFY(rig.pictures.resample(0, toColour(cavity(1), tint)));
+    rig.pictures.addTemplate(0, toColour(cavity(2), tint));
+    rig.add(0, cv::Rect(250, 150, 200, 150), DetectionSet::FnDefect, 3, 25, 100);
+    rig.engine->create();
+    rig.engine->run(0, toColour(cavity(6), tint));
+    QCOMPARE(int(rig.engine->results().stepOK), 1);
+    cv::Mat frame = toColour(cavity(6), tint);
+    cv::rectangle(frame, cv::Rect(300, 200, 40, 40), cv::Scalar(230, 40, 20, 0), cv::FILLED);
+    rig.engine->run(0, frame);
+    QCOMPARE(int(rig.engine->results().stepOK), 0);
+    QVERIFY(rig.engine->results().roiValue[0][0] > 1000);
+}
+
+void TestDetectionEngine::brightnessMatching()
+{
+    Rig rig;
+    addCleanTemplates(rig);
+    rig.add(0, cv::Rect(50, 50, 540, 380), DetectionSet::FnDefect, 3, 25, 100);
+    rig.engine->create();
+    QVERIFY(qAbs(rig.engine->templateNorm(0) - cv::norm(cavity(3))) < 1.0);
+    cv::Mat dim;
+    cavity(8).convertTo(dim, CV_8UC1, 0.7);
+    rig.engine->run(0, dim);
+    QCOMPARE(int(rig.engine->results().stepOK), 0);
+    rig.p.matchTemplateBrightness = 1;
+    rig.engine->run(0, dim);
+    QCOMPARE(int(rig.engine->results().stepOK), 1);
+}
+
+void TestDetectionEngine::errorCodes()
+{
+    Rig rig;
+    rig.add(0, cv::Rect(10, 10, 50, 50), DetectionSet::FnWhiteArea, 0, 200, 100);
+    auto *dot = new Circle;
+    dot->setCircle(300, 300, 0, 0);  // r = 0: an empty mask
+    rig.set.addShape(0, dot, rig.p, false);
+    rig.set.function[0][1] = DetectionSet::FnWhiteArea;
+    rig.add(2, cv::Rect(10, 10, 50, 50), DetectionSet::FnWhiteArea, 0, 200, 100);
+    rig.engine->create();  // steps 0 and 1 are trained, step 2 is not
+    rig.engine->run(0, cavity(1));
+    const auto &res = rig.engine->results();
+    QCOMPARE(int(res.stepOK), 0);
+    QCOMPARE(int(res.roiOK[0][1]), 1);  // skipped, its flag stays OK
+    QCOMPARE(int(res.roiOK[0][0]), 1);
+    rig.engine->run(2, cavity(1));
+    QCOMPARE(int(res.stepOK), 0);
+    QCOMPARE(rig.recorder.lines, (QStringList{"REG RUN ERROR = 0, 0, 255", "REG RUN ERROR = 0, 2, 254"}));
+    // The record of step 0 holds only the evaluated region; step 2 evaluated none.
+    QCOMPARE(rig.recorder.records.size(), 1);
+    QCOMPARE(rig.recorder.records[0].roiOK.size(), 1);
+}
+
+void TestDetectionEngine::nothingToJudge()
+{
+    Rig rig;
+    addCleanTemplates(rig);
+    rig.engine->create();
+    rig.engine->run(1, withPart(cavity(1)));  // no regions
+    QCOMPARE(int(rig.engine->results().stepOK), 1);
+    rig.add(0, cv::Rect(250, 150, 200, 150), DetectionSet::FnDefect, 3, 25, 100);
+    rig.add(0, cv::Rect(20, 20, 50, 50), DetectionSet::FnPosition, 10, 10, 10);
+    rig.engine->train(0);
+    rig.p.cameraEnable[0] = 0;  // camera's detection off: OK without evaluation
+    rig.engine->run(0, withPart(cavity(1)));
+    QCOMPARE(int(rig.engine->results().stepOK), 1);
+    QVERIFY(rig.recorder.records.isEmpty());
+    rig.p.cameraEnable[0] = 1;
+    rig.engine->run(0, withPart(cavity(1)));
+    QCOMPARE(int(rig.engine->results().stepOK), 0);
+    QCOMPARE(rig.recorder.records.size(), 1);
+    QCOMPARE(rig.recorder.records[0].entries.size(), 1);  // the position region is not evaluated
+}
+
+void TestDetectionEngine::previewOfEditedRegion()
+{
+    Rig rig;
+    rig.p.minSpot = 1;
+    rig.add(0, cv::Rect(20, 300, 300, 170), DetectionSet::FnWhiteArea, 0, 200, 100);
+    rig.engine->create();
+    DetectionSet edited(0);
+    edited.copyFrom(rig.set);
+    cv::Mat shown = cavity(4, 0);
+    for (int i = 0; i < 150; ++i)
+        shown(cv::Rect(25 + (i % 15) * 19, 305 + (i / 15) * 16, 3, 3)).setTo(250);
+    DetectionEngine::Preview pv = rig.engine->preview(edited, 0, 0, shown);
+    QVERIFY(pv.computed);
+    QCOMPARE(pv.value, 150 * 4);
+    edited.changeFunction(0, 0, rig.p, false);  // only defect and ignore enabled besides
+    edited.function[0][0] = DetectionSet::FnWhiteCount;
+    edited.paramA[0][0] = 1;
+    edited.paramB[0][0] = 200;
+    pv = rig.engine->preview(edited, 0, 0, shown);
+    QCOMPARE(pv.value, 150);  // the count is not limited in the preview
+    QCOMPARE(pv.boxCount, 99);
+    QCOMPARE(cv::countNonZero(rig.engine->results().resultImage), 150 * 9);
+    edited.function[0][0] = DetectionSet::FnDefect;
+    pv = rig.engine->preview(edited, 0, 0, shown);
+    QVERIFY(!pv.computed);
+    QCOMPARE(cv::countNonZero(rig.engine->results().resultImage), 0);
+}
+
+void TestDetectionEngine::alignmentHook()
+{
+    Rig rig;
+    addCleanTemplates(rig);
+    ShiftAlignment alignment;
+    rig.engine->setAlignment(&alignment);
+    rig.add(0, cv::Rect(250, 150, 200, 150), DetectionSet::FnDefect, 3, 25, 100);
+    rig.engine->create();
+    QCOMPARE(alignment.prepared, (QVector<int>{0, 1}));
+    // The raw frame is the cavity shifted right by 20; the alignment moves it back.
+    cv::Mat raw = cv::Mat::zeros(H, W, CV_8UC1);
+    cavity(9)(cv::Rect(0, 0, W - 20, H)).copyTo(raw(cv::Rect(20, 0, W - 20, H)));
+    const cv::Mat &used = rig.engine->processCapture(0, raw);
+    QCOMPARE(used.data, rig.engine->correctedFrame().data);
+    QCOMPARE(int(rig.engine->results().stepOK), 1);
+    alignment.active = false;
+    QCOMPARE(rig.engine->processCapture(0, raw).data, raw.data);
+    QCOMPARE(int(rig.engine->results().stepOK), 0);
+}
+
+void TestDetectionEngine::runAllocatesNoFrame()
+{
+    // The result image and the permission maps keep their buffers from run to run.
+    Rig rig;
+    addCleanTemplates(rig);
+    rig.add(0, cv::Rect(250, 150, 200, 150), DetectionSet::FnDefect, 3, 25, 100);
+    rig.engine->create();
+    const uchar *result = rig.engine->results().resultImage.data;
+    const uchar *map = rig.engine->permissionMap(0).data;
+    for (int i = 0; i < 3; ++i)
+        rig.engine->run(0, withPart(cavity(i)));
+    QCOMPARE(rig.engine->results().resultImage.data, result);
+    QCOMPARE(rig.engine->permissionMap(0).data, map);
+}
+
+QTEST_GUILESS_MAIN(TestDetectionEngine)
+#include "tst_detectionengine.moc"
