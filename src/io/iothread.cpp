@@ -178,7 +178,13 @@ void IOThread::run()
         const qint64 n = port->read(staging, sizeof staging);
         if (n > 0)
             codec.append(reinterpret_cast<const uint8_t *>(staging), static_cast<int>(n));
-        if (port->error() == QSerialPort::ResourceError) {
+        // A port that fails (adapter unplugged, pty gone) or does not take what is written is
+        // closed; it is looked for again once a second.
+        const QSerialPort::SerialPortError error = port->error();
+        const bool failed = error == QSerialPort::ResourceError || error == QSerialPort::ReadError
+                            || error == QSerialPort::WriteError
+                            || port->bytesToWrite() > BoardFrameCodec::kBufferSize;
+        if (failed) {
             LOG(WARNING) << "IO board port " << m_device.toStdString()
                          << " lost: " << port->errorString().toStdString();
             port->close();
@@ -187,6 +193,7 @@ void IOThread::run()
             codec.clear();
             continue;
         }
+        port->clearError();  // time-outs of the polling calls are normal
 
         // 5. Frames. The outputs are judged on the newest status report of this read: an older
         // one may predate the last set-outputs frame.

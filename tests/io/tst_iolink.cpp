@@ -191,6 +191,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_cycle->changes, 1, 5000);
     }
 
+    void boardVanishesAndTheThreadIdles()
+    {
+        startLink();
+        m_sim.reset();  // the pty goes away under the open port
+        QTRY_VERIFY_WITH_TIMEOUT(!m_port->ioThread()->portOpen(), 5000);
+        const uint64_t sent = m_port->ioThread()->framesSent();
+        QTest::qWait(300);
+        QVERIFY(m_port->ioThread()->isRunning());
+        QCOMPARE(m_port->ioThread()->framesSent(), sent);
+        m_port->SetOutput(0, true);
+        m_port->PublishOutputs();
+        QVERIFY(!m_port->CheckInputEdge(0));
+    }
+
     void faultyBoard_data()
     {
         QTest::addColumn<QString>("fault");
