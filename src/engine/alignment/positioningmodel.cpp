@@ -73,9 +73,10 @@ PositioningResult PositioningModel::correct(const cv::Mat &frame, cv::Mat &corre
     return r;
 }
 
-void PositioningModel::shiftFrame(const cv::Mat &frame, cv::Mat &corrected, int dx, int dy)
+void PositioningModel::shiftFrame(const cv::Mat &input, cv::Mat &corrected, int dx, int dy)
 {
-    CV_Assert(corrected.data != frame.data || frame.empty());
+    // Writing into the frame itself would read moved pixels: work from a copy then.
+    const cv::Mat frame = (corrected.data == input.data && !input.empty()) ? input.clone() : input;
     corrected.create(frame.size(), frame.type());
     const cv::Rect all(0, 0, frame.cols, frame.rows);
     const cv::Rect dst = cv::Rect(dx, dy, frame.cols, frame.rows) & all;
@@ -104,10 +105,10 @@ cv::Matx23d PositioningModel::correctionMatrix(cv::Point2d centre, int dx, int d
     return m;
 }
 
-void PositioningModel::rotateFrame(const cv::Mat &frame, cv::Mat &corrected, cv::Point2d centre,
+void PositioningModel::rotateFrame(const cv::Mat &input, cv::Mat &corrected, cv::Point2d centre,
                                    int dx, int dy, double angle)
 {
-    CV_Assert(corrected.data != frame.data || frame.empty());
+    const cv::Mat frame = (corrected.data == input.data && !input.empty()) ? input.clone() : input;
     cv::warpAffine(frame, corrected, correctionMatrix(centre, dx, dy, angle), frame.size(),
                    cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
 }

@@ -122,7 +122,8 @@ bool RegistrationModel::registerFrame(const cv::Mat &frame, cv::Mat &registered,
         frame.copyTo(registered);
         return false;
     }
-    cv::warpPerspective(frame, registered, H, frame.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+    const cv::Mat src = registered.data == frame.data ? frame.clone() : frame;
+    cv::warpPerspective(src, registered, H, frame.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                         cv::Scalar::all(0));
     if (homography)
         H.copyTo(*homography);
