@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 
@@ -204,9 +205,15 @@ void BM_PublishToSetOutputsFrame(benchmark::State &state)
             state.SkipWithError("no polls");
             return;
         }
+        // Arg 0: the change comes right after a status report, as on a pass started by an input
+        // change; arg 1: at a random moment of the poll period.
+        const bool randomPhase = state.range(0) == 1;
+        QRandomGenerator rng(5);
         std::vector<double> lat;
         for (int i = 1; i <= kEdges; ++i) {
             const bool on = i & 1;
+            if (randomPhase)
+                QThread::usleep(rng.bounded(IOThread::kPollPeriodMs * 1000));
             port.SetOutput(0, on);
             const double published = monoNow();
             port.PublishOutputs();
@@ -275,7 +282,7 @@ void BM_Baseline_PollSleep(benchmark::State &state)
 BENCHMARK(BM_Baseline_PtyFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_PollSleep)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InputEdgeToGuiThread)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PublishToSetOutputsFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PublishToSetOutputsFrame)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

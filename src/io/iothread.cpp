@@ -148,6 +148,53 @@ void IOThread::run()
         m_framesSent.fetch_add(1);
     };
 
+    // Reads what the port holds and parses it; false when the port failed and was closed.
+    int reported = -1;  // outputs of the newest status report not yet judged
+    auto drain = [&]() -> bool {
+        const qint64 n = port->read(staging, sizeof staging);
+        if (n > 0)
+            codec.append(reinterpret_cast<const uint8_t *>(staging), static_cast<int>(n));
+        // A port that fails (adapter unplugged, pty gone) or does not take what is written is
+        // closed; it is looked for again once a second.
+        const QSerialPort::SerialPortError error = port->error();
+        const bool failed = error == QSerialPort::ResourceError || error == QSerialPort::ReadError
+                            || error == QSerialPort::WriteError
+                            || port->bytesToWrite() > BoardFrameCodec::kBufferSize;
+        if (failed) {
+            LOG(WARNING) << "IO board port " << m_device.toStdString()
+                         << " lost: " << port->errorString().toStdString();
+            port->close();
+            port->clearError();
+            m_portOpen.store(false);
+            codec.clear();
+            reported = -1;
+            return false;
+        }
+        port->clearError();  // time-outs of the polling calls are normal
+
+        BoardFrameCodec::BoardFrame frame;
+        while (codec.next(frame)) {
+            m_lastFrameMs.store(nowMs());
+            if (frame.type == BoardFrameCodec::Status) {
+                const int inputs = frame.inputs();
+                bool changed;
+                {
+                    QMutexLocker lock(m_ioMutex);
+                    changed = inputs != m_inputWord;
+                    m_inputWord = inputs;
+                }
+                if (changed)
+                    emit sigIOChange();
+                reported = frame.outputs();
+            } else if (frame.type == BoardFrameCodec::AuxReplyA
+                       || frame.type == BoardFrameCodec::AuxReplyB) {
+                if (auxIndex < kAuxWords)
+                    m_aux[auxIndex++].store(frame.word());
+            }
+        }
+        return true;
+    };
+
     while (!isInterruptionRequested()) {
         // 1. The GUI thread must be alive, or the board is no longer refreshed.
         if (nowMs() - m_heartbeatMs.load() > kHeartbeatLimitMs) {
@@ -173,53 +220,16 @@ void IOThread::run()
         }
         const int wantedBits = wanted & BoardFrameCodec::kWordMask;
 
-        // 4. What arrived since the last poll.
+        // 4./5. What arrived since the last look (normally read while waiting, step 8).
         port->waitForReadyRead(0);
-        const qint64 n = port->read(staging, sizeof staging);
-        if (n > 0)
-            codec.append(reinterpret_cast<const uint8_t *>(staging), static_cast<int>(n));
-        // A port that fails (adapter unplugged, pty gone) or does not take what is written is
-        // closed; it is looked for again once a second.
-        const QSerialPort::SerialPortError error = port->error();
-        const bool failed = error == QSerialPort::ResourceError || error == QSerialPort::ReadError
-                            || error == QSerialPort::WriteError
-                            || port->bytesToWrite() > BoardFrameCodec::kBufferSize;
-        if (failed) {
-            LOG(WARNING) << "IO board port " << m_device.toStdString()
-                         << " lost: " << port->errorString().toStdString();
-            port->close();
-            port->clearError();
-            m_portOpen.store(false);
-            codec.clear();
+        if (!drain())
             continue;
-        }
-        port->clearError();  // time-outs of the polling calls are normal
 
-        // 5. Frames. The outputs are judged on the newest status report of this read: an older
-        // one may predate the last set-outputs frame.
-        int reportedOutputs = -1;
-        BoardFrameCodec::BoardFrame frame;
-        while (codec.next(frame)) {
-            m_lastFrameMs.store(nowMs());
-            if (frame.type == BoardFrameCodec::Status) {
-                const int inputs = frame.inputs();
-                bool changed;
-                {
-                    QMutexLocker lock(m_ioMutex);
-                    changed = inputs != m_inputWord;
-                    m_inputWord = inputs;
-                }
-                if (changed)
-                    emit sigIOChange();
-                reportedOutputs = frame.outputs();
-            } else if (frame.type == BoardFrameCodec::AuxReplyA
-                       || frame.type == BoardFrameCodec::AuxReplyB) {
-                if (auxIndex < kAuxWords)
-                    m_aux[auxIndex++].store(frame.word());
-            }
-        }
-
-        // 6. Closed loop on the outputs (only the ten output bits exist on the board).
+        // 6. Closed loop on the outputs (only the ten output bits exist on the board). The
+        // outputs are judged on the newest status report: an older one may predate the last
+        // set-outputs frame.
+        const int reportedOutputs = reported;
+        reported = -1;
         ++pollsSinceSet;
         if (reportedOutputs == wantedBits)
             lastSetValue = -1;  // echoed: a later difference goes out at once
@@ -244,9 +254,16 @@ void IOThread::run()
             send(BoardFrameCodec::Poll, 0);
         }
 
-        // 8. Wait for the next poll.
-        if (!idle(kPollPeriodMs))
-            break;
+        // 8. Wait for the next poll, taking the reply as soon as it is there: a new input word
+        // reaches the GUI thread without waiting for the end of the period.
+        const int64_t nextPollMs = nowMs() + kPollPeriodMs;
+        for (int64_t left = kPollPeriodMs; left > 0; left = nextPollMs - nowMs()) {
+            if (isInterruptionRequested())
+                break;
+            port->waitForReadyRead(static_cast<int>(left < 50 ? left : 50));
+            if (!drain())
+                break;
+        }
     }
     port->close();
     m_portOpen.store(false);
