@@ -1,0 +1,638 @@
+// Scenarios of the inspection cycle against the real IO path: the controller drives a real
+// ControlPort whose IO thread talks over a pty to the board simulator; cameras are scripted
+// stations; records go to real files in a temporary folder.
+#include "app/cyclerecords.h"
+#include "app/inspectioncycle.h"
+#include "app/operationrecord.h"
+#include "base/language.h"
+#include "base/texts.h"
+#include "common/testworkdir.h"
+#include "io/boardsimprocess.h"
+#include "io/controlport.h"
+#include "io/iothread.h"
+#include "io/modbusserver.h"
+#include "params/parammanager.h"
+#include "scriptedpanel.h"
+#include "scriptedstation.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct RecordingRecords : CycleRecords {
+    QStringList calls;
+    void saveFailImage(int c, int s) override { calls << QString("ng %1 %2").arg(c).arg(s); }
+    void saveOkImage(int c, int s) override { calls << QString("ok %1 %2").arg(c).arg(s); }
+    void recordStatistics(int c, int s, bool ok) override
+    {
+        calls << QString("stat %1 %2 %3").arg(c).arg(s).arg(ok ? "OK" : "NG");
+    }
+    void handOffImages(int c, int s, bool ok, bool ng) override
+    {
+        calls << QString("handoff %1 %2 %3 %4").arg(c).arg(s).arg(ok).arg(ng);
+    }
+    void updateFailImage(int c, int s, bool ok) override { calls << QString("update %1 %2 %3").arg(c).arg(s).arg(ok); }
+};
+
+enum Out { Clamp = 1 << 0, Ejector = 1 << 1, Alarm = 1 << 2, Out4 = 1 << 3, Out5 = 1 << 4 };
+
+} // namespace
+
+class TestInspectionCycle : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestWorkDir> m_dir;
+    std::unique_ptr<BoardSimProcess> m_board;
+    SysParam m_params;
+    std::unique_ptr<ControlPort> m_port;
+    std::unique_ptr<ModbusServer> m_modbus;
+    std::unique_ptr<OperationRecord> m_record;
+    ScriptedStation m_cam[2];
+    ScriptedPanel m_panel;
+    RecordingRecords m_records;
+    std::unique_ptr<InspectionCycle> m_cycle;
+    int m_inputs = 0;
+
+    // Parameters of a plain standard machine whose outputs are on when their bit is set.
+    static SysParam baseParams()
+    {
+        SysParam p = initialSysParam();
+        for (int32_t &v : p.outInitState)
+            v = 0;
+        p.prodDetectEnable = 1;
+        p.defectEnable = 1;
+        p.maxNgImages = 10;
+        p.maxOkImages = 10;
+        p.useStatistics = 1;
+        p.alarmDuration = 5;
+        p.motionCorrection = -1;
+        return p;
+    }
+
+    void startCycle()
+    {
+        ParameterManager::instance()->deriveRunFlags(m_params);
+        m_port.reset(new ControlPort(m_board->device(), &m_params));
+        m_port->StartIOThread();
+        m_port->ResetOutputs();
+        m_port->PublishOutputs();
+        ModbusServerConfig config;
+        config.listenAddress = QStringLiteral("127.0.0.1");
+        config.port = 0;
+        m_modbus.reset(new ModbusServer(config));
+        m_record.reset(new OperationRecord(m_dir->path()));
+        m_record->open();
+        InspectionCycle::Parts parts;
+        parts.params = &m_params;
+        parts.port = m_port.get();
+        parts.stations = {&m_cam[0], &m_cam[1]};
+        parts.panel = &m_panel;
+        parts.record = m_record.get();
+        parts.modbus = m_modbus.get();
+        parts.records = &m_records;
+        parts.stepCount = m_params.machineType == 0 ? 2 : 4;
+        parts.workDir = m_dir->path();
+        m_cycle.reset(new InspectionCycle(parts));
+        connect(m_port->ioThread(), &IOThread::sigIOChange, m_cycle.get(),
+                [this] { m_cycle->passTimer()->start(1); }, Qt::QueuedConnection);
+        m_cycle->start();
+        QVERIFY(m_board->waitForLine("^tx status", 3000));  // the link runs
+    }
+
+    void setInputs(int word)
+    {
+        m_inputs = word;
+        m_board->send(QString("in 0x%1").arg(word, 3, 16, QChar('0')));
+    }
+    void press(int input) { setInputs(m_inputs | (1 << input)); }
+    void release(int input) { setInputs(m_inputs & ~(1 << input)); }
+    void edge(int input)
+    {
+        press(input);
+        QTest::qWait(60);
+        release(input);
+    }
+
+    // The outputs the board was last told to drive (it starts with all off).
+    int boardOutputs()
+    {
+        const QStringList frames = m_board->matching("^rx set-outputs 0x");
+        return frames.isEmpty() ? 0 : frames.last().section("0x", 1).toInt(nullptr, 16);
+    }
+    bool waitBoard(int value, int mask, int timeoutMs = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            if ((boardOutputs() & mask) == value)
+                return true;
+            QTest::qWait(10);
+        }
+        qWarning("board outputs 0x%x, expected 0x%x under 0x%x", boardOutputs(), value, mask);
+        return false;
+    }
+    // True when the board saw the outputs take this value at some moment since frame `from`.
+    bool boardSaw(int value, int mask, int from = 0)
+    {
+        for (const QString &f : m_board->matching("^rx set-outputs 0x", from))
+            if ((f.section("0x", 1).toInt(nullptr, 16) & mask) == value)
+                return true;
+        return false;
+    }
+
+    QStringList recordLines()
+    {
+        QStringList lines;
+        QSqlDatabase db = QSqlDatabase::database(OperationRecord::kConnection);
+        QSqlQuery q(db);
+        q.exec("select remarks from RECORD");
+        while (q.next())
+            lines << q.value(0).toString();
+        return lines;
+    }
+
+private slots:
+    void init()
+    {
+        languageIndex = 1;
+        m_dir.reset(new TestWorkDir);
+        m_board.reset(new BoardSimProcess);
+        QVERIFY(m_board->start());
+        m_params = baseParams();
+        for (ScriptedStation &c : m_cam)
+            c = ScriptedStation();
+        m_panel = ScriptedPanel();
+        m_records.calls.clear();
+        m_inputs = 0;
+    }
+    void cleanup()
+    {
+        m_cycle.reset();
+        m_record.reset();
+        m_modbus.reset();
+        m_port.reset();
+        m_board.reset();
+        m_dir.reset();
+    }
+
+    // Input 1 with product 0.5 s and cavity 1.0 s: the cavity delay counts from the end of the
+    // product delay.
+    void cumulativeDelays()
+    {
+        m_params.trigInDelay[0] = 5;
+        m_params.trigInDelay[1] = 10;
+        startCycle();
+        edge(0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_cycle->stepTimerActive(0), 2000);
+        QVERIFY(m_cycle->stepTimerActive(1));
+        QVERIFY(m_cycle->countdown[0] <= 0.5 + 1e-9 && m_cycle->countdown[0] > 0.25);
+        QVERIFY(m_cycle->countdown[1] <= 1.5 + 1e-9 && m_cycle->countdown[1] > 1.25);
+        QCOMPARE(m_cycle->displayPhase, 1);
+        QVERIFY(waitBoard(Clamp | Ejector, Clamp | Ejector));  // both cut at the cycle start
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(0), 1, 3000);
+        QCOMPARE(m_cam[0].runs(1), 0);
+        QVERIFY(waitBoard(Clamp, Clamp | Ejector));  // good product: ejector released
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[1].runs(1), 1, 3000);
+        QVERIFY(waitBoard(0, Clamp | Ejector | Alarm));  // good mould: clamping released
+        QCOMPARE(m_cycle->counters.total, 1);
+        QCOMPARE(m_cycle->counters.ng, 0);
+        QCOMPARE(m_cycle->counters.cameraTotal[1], 1);
+        QCOMPARE(m_modbus->readRegister(51), uint16_t(1));
+        QCOMPARE(m_dir->readFile("count.txt"), QByteArray("1 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0 "));
+        QVERIFY(m_records.calls.contains("stat 0 0 OK"));
+        QVERIFY(m_records.calls.contains("handoff 0 1 1 0"));
+    }
+
+    void semiAutomaticWaitsForInput3()
+    {
+        m_params.trigInDelay[0] = 5;
+        m_params.trigInDelay[1] = 10;
+        m_params.semiAuto = 1;
+        startCycle();
+        edge(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(0), 1, 3000);
+        QTest::qWait(1500);
+        QCOMPARE(m_cam[0].runs(1), 0);
+        QVERIFY(!m_cycle->stepTimerActive(1));
+        edge(2);
+        QTRY_VERIFY_WITH_TIMEOUT(m_cycle->stepTimerActive(1), 2000);
+        QVERIFY(m_cycle->countdown[1] <= 1.0 + 1e-9 && m_cycle->countdown[1] > 0.75);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 3000);
+    }
+
+    void debounce_data()
+    {
+        QTest::addColumn<int>("pulseMs");
+        QTest::addColumn<int>("runs");
+        QTest::addRow("short pulse") << 80 << 0;
+        QTest::addRow("long pulse") << 700 << 1;
+    }
+    void debounce()
+    {
+        QFETCH(int, pulseMs);
+        QFETCH(int, runs);
+        m_params.debounceTime = 3;
+        startCycle();
+        press(0);
+        QTest::qWait(pulseMs);
+        release(0);
+        QTest::qWait(900);
+        QCOMPARE(m_cam[0].runs(0), runs);
+        QCOMPARE(m_cam[0].runs(1), runs);
+    }
+
+    void edgeDuringCountdownIsLost()
+    {
+        m_params.trigInDelay[0] = 5;
+        m_params.trigInDelay[1] = 5;
+        startCycle();
+        edge(0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_cycle->stepTimerActive(1), 2000);
+        edge(0);  // a second mould-open during the countdown
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 3000);
+        QTest::qWait(1500);
+        QCOMPARE(m_cam[0].runs(0), 1);
+        QCOMPARE(m_cam[0].runs(1), 1);
+        QCOMPARE(m_cycle->counters.total, 1);
+    }
+
+    void delayZeroRunsInTheSamePass()
+    {
+        m_params.preCut = 3;
+        startCycle();
+        press(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
+        QCOMPARE(m_cam[0].runs(0), 1);
+        QVERIFY(!m_cycle->stepTimerActive(0) && !m_cycle->stepTimerActive(1));
+        QVERIFY(waitBoard(0, Clamp | Ejector | Alarm));
+        QCOMPARE(m_cycle->counters.total, 1);
+    }
+
+    void preCutCutsClampingBeforeTheMouldStep()
+    {
+        m_params.prodDetectEnable = 0;
+        m_params.trigInDelay[1] = 10;
+        m_params.preCut = 3;
+        startCycle();
+        const int from = m_board->lineCount();
+        edge(0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_cycle->stepTimerActive(1), 2000);
+        QVERIFY(!(m_port->OutputBit(0)));  // no cut at the cycle start with pre-cut
+        QTRY_VERIFY_WITH_TIMEOUT(m_port->OutputBit(0), 2000);
+        QVERIFY(m_cycle->countdown[1] <= 0.31);
+        QCOMPARE(m_cam[0].runs(1), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
+        QVERIFY(waitBoard(0, Clamp));
+        QVERIFY(boardSaw(Clamp, Clamp, from));
+    }
+
+    void cameraUnpluggedAndBack()
+    {
+        startCycle();
+        m_cam[1].isConnected = false;
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel.current, Text(Texts::CameraUnavailable), 2000);
+        QVERIFY(!m_cycle->camerasOk);
+        QVERIFY(waitBoard(Clamp, Clamp));
+        m_cam[1].isConnected = true;
+        QTRY_VERIFY_WITH_TIMEOUT(m_cycle->camerasOk, 2000);
+        QVERIFY(m_panel.current.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].maintenanceCalls, 1, 8000);  // 50 passes after the loss
+    }
+
+    void mouldRecheck_data()
+    {
+        QTest::addColumn<int>("budget");
+        QTest::addColumn<int>("ngRuns");
+        QTest::addColumn<int>("expectedRuns");
+        QTest::addColumn<bool>("stops");
+        QTest::addRow("OK on the first re-detection") << 2 << 1 << 2 << false;
+        QTest::addRow("budget spent") << 2 << 3 << 3 << true;
+        QTest::addRow("no re-detection") << 0 << 1 << 1 << true;
+    }
+    void mouldRecheck()
+    {
+        QFETCH(int, budget);
+        QFETCH(int, ngRuns);
+        QFETCH(int, expectedRuns);
+        QFETCH(bool, stops);
+        m_params.moldRecheckTimes = budget;
+        for (int i = 0; i < ngRuns; ++i)
+            m_cam[0].queue[1] << StepResult::Ng();
+        startCycle();
+        const int from = m_board->lineCount();
+        press(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), expectedRuns, 3000);
+        QTest::qWait(400);
+        QCOMPARE(m_cam[0].runs(1), expectedRuns);
+        QCOMPARE(m_cycle->detectState, stops ? 3 : 1);
+        QCOMPARE(m_cycle->screenMode == 2, stops);
+        QCOMPARE(m_modbus->readRegister(1), uint16_t(stops ? 2 : 0));
+        QCOMPARE(m_modbus->readRegister(150), uint16_t(stops ? 2 : 1));
+        QCOMPARE(m_modbus->readRegister(153), uint16_t(stops ? 2 : 1));
+        QCOMPARE(m_modbus->readRegister(156), uint16_t(1));
+        QCOMPARE(m_cycle->counters.total, 1);
+        QCOMPARE(m_cycle->counters.ng, stops ? 1 : 0);
+        QCOMPARE(m_cycle->counters.cameraNg[0], stops ? 1 : 0);
+        if (stops) {
+            QVERIFY(waitBoard(Clamp | Alarm, Clamp | Alarm));
+            QVERIFY(recordLines().contains("Camera 1Alarm"));
+            QCOMPARE(m_cam[0].log.count("ring 1"), 1);
+            QVERIFY(m_records.calls.contains("ng 0 1"));
+            QVERIFY(m_records.calls.contains("stat 0 1 NG"));
+            QCOMPARE(m_cycle->imageState[0][1], 3);
+        } else {
+            QVERIFY(waitBoard(0, Clamp | Alarm));
+            QVERIFY(!boardSaw(Alarm, Alarm, from));
+            QCOMPARE(m_cam[0].log.count("ring 1"), 0);
+            QVERIFY(m_records.calls.contains("stat 0 1 OK"));
+        }
+    }
+
+    // After an NG stop the closing safety door re-detects; an OK clears the alarm.
+    void doorClosingRedetectsAfterNg()
+    {
+        m_cam[0].queue[1] << StepResult::Ng();
+        setInputs(0x002);  // door closed
+        startCycle();
+        QTest::qWait(300);  // the door's first edge is handled before the cycle
+        press(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->screenMode, 2, 3000);
+        QVERIFY(waitBoard(Clamp | Alarm, Clamp | Alarm));
+        release(1);  // door opens: the alarm is lifted
+        QVERIFY(waitBoard(0, Alarm));
+        QCOMPARE(m_cycle->screenMode, 2);
+        press(1);  // door closes: re-detection, this time OK
+        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->screenMode, 0, 3000);
+        QCOMPARE(m_cycle->detectState, 1);
+        QCOMPARE(m_modbus->readRegister(1), uint16_t(0));
+        QVERIFY(waitBoard(0, Clamp | Alarm));
+        QCOMPARE(m_cycle->imageState[0][1], 8);  // the stored NG picture notes the OK re-detection
+        QVERIFY(m_records.calls.contains("update 0 1 1"));
+        QCOMPARE(m_cycle->counters.ng, 1);  // the re-detection after the stop is not counted
+        QCOMPARE(m_cycle->counters.total, 1);
+    }
+
+    void continuousCollection()
+    {
+        m_params.continuousTimedDetect = 1;
+        m_params.trigInDelay[0] = 2;
+        m_params.trigInDelay[1] = 2;
+        startCycle();
+        QTRY_VERIFY_WITH_TIMEOUT(m_cam[0].runs(1) >= 2, 5000);
+        QVERIFY(m_cycle->counters.total >= 2);
+    }
+
+    void manualTrigger()
+    {
+        startCycle();
+        m_cycle->SlotManualTrig(1);
+        QCOMPARE(m_cam[0].softTriggers, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
+        QCOMPARE(m_cam[1].runs(1), 1);
+        QCOMPARE(m_cycle->counters.total, 0);  // a manual step is not counted
+        QVERIFY(!m_cycle->manualRun);
+
+        // A manual NG stops the machine but is still not counted.
+        m_cam[1].queue[0] << StepResult::Ng();
+        m_cycle->SlotManualTrig(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->screenMode, 2, 2000);
+        QVERIFY(waitBoard(Clamp | Ejector | Alarm, Clamp | Ejector | Alarm));
+        QCOMPARE(m_cycle->counters.total, 0);
+        QCOMPARE(m_cycle->counters.ng, 0);
+    }
+
+    void manualProductWithoutProductDetection()
+    {
+        m_params.prodDetectEnable = 0;
+        startCycle();
+        m_cycle->SlotManualTrig(0);
+        QCOMPARE(m_panel.messages.size(), 1);
+        QCOMPARE(m_cam[0].softTriggers, 0);
+        QTest::qWait(300);
+        QCOMPARE(m_cam[0].runs(0), 0);
+    }
+
+    void okNgPulseOutputs_data()
+    {
+        QTest::addColumn<bool>("ng");
+        QTest::addColumn<int>("pulse");
+        QTest::addRow("NG") << true << int(Clamp | Alarm);
+        QTest::addRow("OK") << false << int(Ejector);
+    }
+    void okNgPulseOutputs()
+    {
+        QFETCH(bool, ng);
+        QFETCH(int, pulse);
+        m_params.okNgPulseOutputs = 1;
+        m_params.clampPulse = 5;
+        m_params.prodDetectEnable = 0;
+        m_params.moldRecheckTimes = 3;  // not used in pulse mode
+        if (ng)
+            m_cam[0].queue[1] << StepResult::Ng();
+        startCycle();
+        const int from = m_board->lineCount();
+        press(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
+        QVERIFY(waitBoard(pulse, Clamp | Ejector | Alarm));
+        QVERIFY(waitBoard(0, Clamp | Ejector | Alarm, 3000));
+        QVERIFY(!boardSaw(Clamp, Clamp, from) || ng);  // no cut at the cycle start in pulse mode
+        QCOMPARE(m_cycle->detectState, 1);
+        QCOMPARE(m_cam[0].runs(1), 1);
+        QCOMPARE(m_cycle->counters.ng, ng ? 1 : 0);
+        if (ng)
+            QVERIFY(m_records.calls.contains("handoff 0 1 0 1"));  // NG picture in pulse mode
+    }
+
+    void fixedTimeClampAfterGoodMould()
+    {
+        m_params.cutClampAfterMoldOk = 1;
+        m_params.clampPulse = 20;
+        startCycle();
+        QVERIFY(waitBoard(Clamp, Clamp));  // cut from the start in this mode
+        press(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
+        QVERIFY(waitBoard(0, Clamp));
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(waitBoard(Clamp, Clamp, 5000));
+        QVERIFY(t.elapsed() > 1000);  // allowed for the pulse, then cut again
+    }
+
+    void productNgPulsesRegionOutputs()
+    {
+        m_params.ejectorPulseOnProdNg = 1;
+        m_params.ejectorPulse = 5;
+        m_params.trigInDelay[1] = 10;  // the mould step comes after the pulse
+        StepResult r = StepResult::Ng();
+        r.failedRegionOutputs = {2, 3};  // outputs 4 and 5
+        m_cam[1].queue[0] << r;
+        startCycle();
+        press(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[1].runs(0), 1, 2000);
+        QVERIFY(waitBoard(Ejector | Out4 | Out5, Ejector | Out4 | Out5 | Alarm));
+        QVERIFY(waitBoard(0, Ejector | Out4 | Out5 | Alarm, 3000));
+        QCOMPARE(m_cycle->detectState, 1);
+        QCOMPARE(m_cycle->screenMode == 2, false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[1].runs(1), 1, 2000);
+    }
+
+    void temperatureAlarmWithoutStop()
+    {
+        m_params.tempAlarmNoStop = 1;
+        m_params.alarmDuration = 5;
+        m_params.prodDetectEnable = 0;
+        m_cam[0].queue[1] << StepResult::TempNg(false);
+        startCycle();
+        const int from = m_board->lineCount();
+        press(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
+        QVERIFY(waitBoard(0, Alarm, 3000));
+        QVERIFY(boardSaw(Alarm, Alarm, from));
+        QCOMPARE(m_cycle->detectState, 1);
+        QCOMPARE(m_modbus->readRegister(150), uint16_t(1));
+        QCOMPARE(m_modbus->readRegister(152), uint16_t(2));
+        QCOMPARE(m_modbus->readRegister(155), uint16_t(2));
+        QCOMPARE(m_modbus->readRegister(158), uint16_t(1));
+    }
+
+    void dontDetectNeedsTheDoorOpened()
+    {
+        m_params.safetyDoorClearsAlarm = 1;
+        m_cam[0].queue[1] << StepResult::Ng();
+        setInputs(0x002);
+        startCycle();
+        QTest::qWait(300);
+        press(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->screenMode, 2, 3000);
+        QCOMPARE(m_cycle->shownCamera, 2);
+        m_cycle->SlotNoCheckCur();
+        QCOMPARE(m_panel.current, Text(Texts::OpenDoorToLift));
+        QVERIFY(m_panel.questions.isEmpty());
+        QCOMPARE(m_cycle->screenMode, 2);
+        QCOMPARE(m_cycle->imageState[0][1], 3);
+
+        release(1);  // the door opens
+        QTRY_VERIFY_WITH_TIMEOUT(m_port->doorReleased(), 2000);
+        m_cycle->SlotNoCheckCur();
+        QCOMPARE(m_panel.questions, QStringList{Text(Texts::NoDetectAllQuestion)});
+        QCOMPARE(m_cycle->screenMode, 1);  // the alarm view is left; the verdict is shown
+        QCOMPARE(m_cycle->detectState, 1);
+        QVERIFY(recordLines().contains(Text(Texts::AllCamerasNoDetect)));
+        QVERIFY(m_records.calls.contains("update 0 1 0"));
+        QCOMPARE(m_cycle->counters.ng, 1);
+        QVERIFY(waitBoard(0, Clamp | Alarm));
+    }
+
+    void dontDetectOneCamera()
+    {
+        m_cam[0].queue[1] << StepResult::Ng() << StepResult::Ng();
+        startCycle();
+        press(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->screenMode, 2, 3000);
+        m_cycle->shownCamera = 1;  // the OK camera is shown
+        m_cycle->SlotNoCheckCur();
+        QCOMPARE(m_panel.current, Text(Texts::SwitchToAlarmCamera));
+        m_cycle->shownCamera = 0;
+        m_cycle->SlotNoCheckCur();
+        QVERIFY(m_cam[0].dontDetect[1]);
+        QCOMPARE(m_cam[0].runs(1), 1);  // not re-run: marked don't-detect
+        QCOMPARE(m_cam[1].runs(1), 2);
+        QCOMPARE(m_cycle->screenMode, 1);
+        QVERIFY(recordLines().contains("Camera 1 do not detect the mold"));
+    }
+
+    void stopNeedsLoginWhenProtected()
+    {
+        m_params.isPswUsed = 1;
+        ParameterManager::setOperatorPassword(m_params, "4321");
+        m_params.stopClampOnStop = 1;
+        startCycle();
+        m_cycle->SlotStartStop();  // cancelled password box
+        QCOMPARE(m_cycle->detectState, 1);
+        m_panel.passwords = QStringList{"0000", "4321"};
+        m_cycle->SlotStartStop();  // wrong, then right
+        QCOMPARE(m_panel.passwordBoxes, 3);
+        QCOMPARE(m_cycle->loginLevel, 1);
+        QCOMPARE(m_cycle->detectState, 3);
+        QCOMPARE(m_modbus->readRegister(0), uint16_t(0));
+        QVERIFY(waitBoard(Clamp, Clamp));
+        press(0);  // stopped: no cycle
+        QTest::qWait(400);
+        QCOMPARE(m_cam[0].runs(1), 0);
+        m_cycle->SlotStartStop();
+        QCOMPARE(m_cycle->detectState, 1);
+        QCOMPARE(m_modbus->readRegister(0), uint16_t(1));
+        const QStringList lines = recordLines();
+        QVERIFY(lines.contains(QString::fromUtf8("手动设置停止检测")));
+        QVERIFY(lines.contains(QString::fromUtf8("手动设置开始检测")));
+    }
+
+    void noInputWatchdog()
+    {
+        m_params.inputTime = 1;
+        m_params.trigInDelay[1] = 1;
+        startCycle();
+        edge(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_cycle->noInputShown, 3000);
+        QCOMPARE(m_panel.current, Text(Texts::NoInputSignal));
+        QVERIFY(waitBoard(Clamp, Clamp));
+        QVERIFY(recordLines().contains(Text(Texts::NoInputSignal)));
+        edge(0);  // the next cycle hides it
+        QTRY_VERIFY_WITH_TIMEOUT(!m_cycle->noInputShown, 2000);
+        QVERIFY(m_panel.current.isEmpty());
+    }
+
+    void retrainSamplesEveryEnabledStep()
+    {
+        startCycle();
+        m_cycle->SlotReTrain();
+        QCOMPARE(m_cycle->detectState, 2);
+        QVERIFY(m_cam[0].log.contains("delete templates"));
+        press(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[1].log.count("template 1"), 1, 3000);
+        QCOMPARE(m_cam[0].log.count("template 0"), 1);
+        QCOMPARE(m_cam[0].runs(1), 0);  // sampling, not detecting
+        // All sampled: clamping stays cut and the region editor opens, verdicts suspended.
+        QCOMPARE(m_cycle->detectState, 2);
+        QCOMPARE(m_cycle->screenMode, 3);
+        QVERIFY(m_cycle->verdictsSuspended);
+        QVERIFY(m_panel.modes.contains(3));
+        QVERIFY(waitBoard(Clamp, Clamp));
+        QVERIFY(recordLines().contains(Text(Texts::ResamplingTemplate)));
+        m_cycle->BackTrain();  // leaving the editor
+        QCOMPARE(m_cycle->detectState, 1);
+        QVERIFY(waitBoard(0, Clamp));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].log.count("reload 1"), 1, 4000);  // after the result display
+    }
+
+    void clearCountAndGroupSwitch()
+    {
+        startCycle();
+        m_cycle->counters.total = 70000;
+        m_cycle->SlotClearCount();
+        QCOMPARE(m_cycle->counters.total, 0);
+        QCOMPARE(m_dir->readFile("count.txt"), QByteArray("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "));
+        QVERIFY(recordLines().contains("The count has been cleared"));
+
+        QDir(m_dir->path()).mkpath("paraGroup/mouldB/cammer11");
+        m_dir->writeFile("paraGroup/mouldB/marker.txt", "B");
+        QDir(m_dir->path()).mkpath("cammer12");
+        QSignalSpy restart(m_cycle.get(), &InspectionCycle::sigRestartRequested);
+        m_cycle->SlotChangeParamGroup(0);  // same index: nothing
+        QCOMPARE(restart.count(), 0);
+        m_cycle->SlotChangeParamGroup(1);  // "default", "mouldB"
+        QCOMPARE(restart.count(), 1);
+        QCOMPARE(m_dir->readFile("marker.txt"), QByteArray("B"));
+        QVERIFY(!QDir(m_dir->path("cammer12")).exists());
+        QVERIFY(QDir(m_dir->path("cammer11")).exists());
+        QCOMPARE(m_params.paramGroupIndex, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInspectionCycle)
+#include "tst_inspectioncycle.moc"
