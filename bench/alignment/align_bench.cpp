@@ -6,6 +6,17 @@
 #include "engine/alignment/shapemodel.h"
 #include "syntheticscene.h"
 
+#ifdef MM_BENCH_WITH_ENGINE
+#include "engine/alignment/enginealignment.h"
+#include "engine/clustomrect.h"
+#include "engine/detectionengine.h"
+#include "engine/detectionset.h"
+#include "engine/templatelibrary.h"
+#include "params/sysparam.h"
+
+#include <QTemporaryDir>
+#endif
+
 #include <benchmark/benchmark.h>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
@@ -277,6 +288,75 @@ void BM_Capture_Align(benchmark::State &state)
     state.counters["angle"] = aligner.lastPosition().angle;
 }
 BENCHMARK(BM_Capture_Align)->Unit(benchmark::kMillisecond);
+
+#ifdef MM_BENCH_WITH_ENGINE
+// One capture of one camera through the detection engine: alignment (registration, then
+// positioning over +-30 degrees and the correction) and the run over a step with four defect
+// regions 130 x 130 over the part and one positioning region. The run alone for comparison.
+struct EngineRig {
+    QTemporaryDir dir;
+    SysParam p = initialSysParam();
+    DetectionSet set{0};
+    TemplateLibrary pictures{0, kFrame.width, kFrame.height, false, 5, dir.path()};
+    DetectionEngine engine{&set, &pictures, &p};
+    EngineAlignment alignment{&set, &pictures, &p};
+    cv::Mat raw;
+    EngineRig(bool align)
+    {
+        p.detectEnable[0] = 1;
+        p.cameraEnable[0] = 1;
+        p.colorCamera[0] = 0;
+        p.defectEnable = 1;
+        p.motionCorrection = align ? 0 : -1;
+        p.angle = 30;
+        p.offset = kOffset;
+        p.angleCorrection = align ? 1 : 0;
+        pictures.load(1);
+        pictures.resample(0, ref().templ);
+        if (align)
+            engine.setAlignment(&alignment);
+        add(kModel, DetectionSet::FnPosition);
+        for (const cv::Point d : {cv::Point(-135, -135), cv::Point(5, -135), cv::Point(-135, 5), cv::Point(5, 5)})
+            add(cv::Rect(kHome + d, cv::Size(130, 130)), DetectionSet::FnDefect);
+        engine.prepareStep(0);
+        const cv::Mat H = cv::getRotationMatrix2D(cv::Point2f(960, 540), 1.0, 1.0);
+        cv::warpAffine(ref().turned, raw, H, kFrame, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    }
+    void add(const cv::Rect &r, int function)
+    {
+        auto *shape = new ClustomRect;
+        shape->setCoords(r.x, r.y, r.x + r.width - 1, r.y + r.height - 1);
+        set.addShape(0, shape, p, false);
+        const int k = set.roiCount[0] - 1;
+        set.function[0][k] = function;
+        DetectionSet::applyDefaults(function, true, p, set.paramA[0][k], set.paramB[0][k], set.paramC[0][k]);
+    }
+};
+
+void BM_Capture_Sequence(benchmark::State &state)
+{
+    EngineRig rig(true);
+    for (auto _ : state) {
+        const cv::Mat &used = rig.engine.processCapture(0, rig.raw);
+        benchmark::DoNotOptimize(used.data);
+    }
+    state.counters["stepOK"] = rig.engine.results().stepOK;
+    state.counters["found"] = rig.alignment.aligner(0).lastPosition().found;
+    state.counters["warped"] = rig.alignment.aligner(0).lastRegistered();
+}
+BENCHMARK(BM_Capture_Sequence)->Unit(benchmark::kMillisecond);
+
+void BM_Capture_RunOnly(benchmark::State &state)
+{
+    EngineRig rig(false);
+    for (auto _ : state) {
+        const cv::Mat &used = rig.engine.processCapture(0, rig.raw);
+        benchmark::DoNotOptimize(used.data);
+    }
+    state.counters["stepOK"] = rig.engine.results().stepOK;
+}
+BENCHMARK(BM_Capture_RunOnly)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace
 

@@ -344,6 +344,9 @@ void TestPositioning::shiftFrame()
             const int want = (sx >= 0 && sy >= 0 && sx < frame.cols && sy < frame.rows) ? frame.at<uchar>(sy, sx) : 0;
             QCOMPARE(int(out.at<uchar>(y, x)), want);
         }
+    cv::Mat inPlace = frame.clone();
+    PositioningModel::shiftFrame(inPlace, inPlace, dx, dy);
+    QCOMPARE(cv::norm(inPlace, out, cv::NORM_INF), 0.0);
 }
 
 void TestPositioning::combinedWarpEqualsPaddedRotation_data()

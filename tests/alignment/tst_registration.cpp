@@ -186,6 +186,10 @@ void TestRegistration::identicalFrameGivesIdentity()
 {
     RegistrationModel model;
     QVERIFY(model.prepare(templateImage(), cv::Mat()));
+    // A zero-sized template leaves the prepared model as it is.
+    const int keypoints = model.templateKeypoints();
+    QVERIFY(model.prepare(cv::Mat(), cv::Mat()));
+    QCOMPARE(model.templateKeypoints(), keypoints);
     cv::Mat registered, H;
     QVERIFY(model.registerFrame(templateImage(), registered, &H));
     for (const cv::Point2d p : {cv::Point2d(0, 0), cv::Point2d(1279, 0), cv::Point2d(0, 719), cv::Point2d(1279, 719)})
