@@ -23,9 +23,5 @@ const LangText ModbusNotListening = {{"Modbus服务无法监听端口 %1",
                                       "Modbus server cannot listen on port %1",
                                       "Modbus服務無法監聽連接埠 %1",
                                       "Modbusサーバーはポート %1 で待受できません"}};
-const LangText ModbusWriteRefused = {{"拒绝来自 %1 的Modbus写入",
-                                      "Modbus write from %1 refused",
-                                      "拒絕來自 %1 的Modbus寫入",
-                                      "%1 からのModbus書き込みを拒否しました"}};
 
 } // namespace IoTexts

@@ -16,6 +16,5 @@ extern const LangText LinkStopped;
 // State of the Modbus server (ModbusServer::statusText)
 extern const LangText ModbusListening;       // %1 = address, %2 = port
 extern const LangText ModbusNotListening;    // %1 = port
-extern const LangText ModbusWriteRefused;    // %1 = peer address
 
 } // namespace IoTexts

@@ -223,7 +223,6 @@ private slots:
         QTest::newRow("stopped") << &IoTexts::LinkStopped;
         QTest::newRow("modbus listening") << &IoTexts::ModbusListening;
         QTest::newRow("modbus not listening") << &IoTexts::ModbusNotListening;
-        QTest::newRow("modbus refused") << &IoTexts::ModbusWriteRefused;
     }
     void linkTextsInFourLanguages()
     {

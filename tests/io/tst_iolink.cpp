@@ -100,6 +100,14 @@ private slots:
         QCOMPARE(m_cycle->changes, 3);
     }
 
+    void scriptedInputChanges()
+    {
+        startLink({QStringLiteral("--script"), QStringLiteral("t=0 in=0x001; t=1s in=0x000; t=1200ms in=0x002")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->changes, 3, 5000);
+        QCOMPARE(m_cycle->edges, (QList<int>{0, 1}));
+        QCOMPARE(m_port->ioThread()->inputWord(), 0x002);
+    }
+
     void publishedOutputsArriveAsOneSetOutputsFrame()
     {
         startLink();
