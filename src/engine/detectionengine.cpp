@@ -310,11 +310,15 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
                     RegionAlgorithms::close(work.S, work.S, opening, work.scratch);
                 }
             }
-            RegionAlgorithms::open(work.S, work.D, opening, work.scratch);
-            work.D.copyTo(res.resultImage(r));
-            m_dirty.push_back(r);
-            const RegionAlgorithms::Measure m =
-                RegionAlgorithms::measure(work.D, r.tl(), boxes.boxes, m_contours);
+            RegionAlgorithms::Measure m;
+            // Nothing found before the opening: nothing after it either, and the result image
+            // is already clear over the rectangle.
+            if (cv::countNonZero(work.S) > 0) {
+                RegionAlgorithms::open(work.S, work.D, opening, work.scratch);
+                work.D.copyTo(res.resultImage(r));
+                m_dirty.push_back(r);
+                m = RegionAlgorithms::measure(work.D, r.tl(), boxes.boxes, m_contours);
+            }
             boxes.count = m.boxCount;
             value = m.area;
             switch (f) {
