@@ -431,3 +431,11 @@ DetectionEngine::Preview DetectionEngine::preview(const DetectionSet &edited, in
     result.computed = true;
     return result;
 }
+
+DetectionEngine::Preview DetectionEngine::previewShown(const DetectionSet &edited, int s, int k,
+                                                       const cv::Mat &currentFrame)
+{
+    if (m_colour)
+        return preview(edited, s, k, currentFrame);
+    return preview(edited, s, k, m_pictures->image(s, m_pictures->shownTemplate(s)));
+}

@@ -87,6 +87,9 @@ public:
     // Live preview of one region of the edited set over an image (the shown template for
     // monochrome cameras, the current frame for colour cameras); writes the result image.
     Preview preview(const DetectionSet &edited, int step, int k, const cv::Mat &image);
+    // The same over the image the editor shows: the current frame for colour cameras, the
+    // template shown for the step otherwise.
+    Preview previewShown(const DetectionSet &edited, int step, int k, const cv::Mat &currentFrame);
 
     // Temperature of a function-9 region from the camera (0 without an answer).
     int temperature(int step, int k);

@@ -422,6 +422,13 @@ void TestDetectionEngine::previewOfEditedRegion()
     QCOMPARE(pv.value, 150);  // the count is not limited in the preview
     QCOMPARE(pv.boxCount, 99);
     QCOMPARE(cv::countNonZero(rig.engine->results().resultImage), 150 * 9);
+    // Monochrome cameras preview over the template shown in the editor, not the frame.
+    rig.pictures.resample(0, cavity(4, 0));
+    rig.pictures.addTemplate(0, shown);
+    rig.pictures.setShownTemplate(0, 1);
+    QCOMPARE(rig.engine->previewShown(edited, 0, 0, cavity(4, 0)).value, 150);
+    rig.pictures.setShownTemplate(0, 0);
+    QCOMPARE(rig.engine->previewShown(edited, 0, 0, shown).value, 0);
     edited.function[0][0] = DetectionSet::FnDefect;
     pv = rig.engine->preview(edited, 0, 0, shown);
     QVERIFY(!pv.computed);
