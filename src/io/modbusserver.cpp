@@ -50,6 +50,7 @@ struct Connection {
     int fd = -1;
     QHostAddress peer;
     bool mayWrite = false;
+    bool refusalLogged = false;
     uint8_t buf[2 * kMaxAdu];
     int fill = 0;
 };
@@ -279,8 +280,10 @@ void ModbusServer::serve()
         } else if (function == kWriteMultiple) {
             if (!c.mayWrite) {
                 m_refusedWrites.fetch_add(1);
-                LOG(WARNING) << "modbus: write from " << c.peer.toString().toStdString()
-                             << " refused (not in modbus/writePeers)";
+                if (!c.refusalLogged)  // once per connection, so a busy peer cannot flood the log
+                    LOG(WARNING) << "modbus: write from " << c.peer.toString().toStdString()
+                                 << " refused (not in modbus/writePeers)";
+                c.refusalLogged = true;
                 rc = modbus_reply_exception(ctx, request, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
             } else if (pduLength < 6 || pduLength != 6 + adu[12]) {
                 // Cut short or padded: nothing is stored.
