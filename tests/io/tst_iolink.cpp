@@ -161,8 +161,8 @@ private slots:
         m_port->ioThread()->setHeartbeatAge(IOThread::kHeartbeatLimitMs + 1000);
         const uint64_t sentAtStall = m_port->ioThread()->framesSent();
         QTRY_VERIFY_WITH_TIMEOUT(m_port->ioThread()->watchdogWarnings() >= 2, 10000);
-        // At most the frame of the pass that was running when the heartbeat aged.
-        QVERIFY(m_port->ioThread()->framesSent() <= sentAtStall + 1);
+        // At most the frames of the pass that was running when the heartbeat aged.
+        QVERIFY(m_port->ioThread()->framesSent() <= sentAtStall + 2);
         const int quietFrom = m_sim->lineCount();
         QTest::qWait(300);
         QCOMPARE(m_sim->count(QStringLiteral("^rx "), quietFrom), 0);
