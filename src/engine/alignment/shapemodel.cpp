@@ -258,7 +258,8 @@ ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
     best.score = bestScore;
     best.x = bx;
     best.y = by;
-    best.angle = ba;
+    // Angles are multiples of 0.1 degree; drop the rounding noise of the sums that made them.
+    best.angle = std::round(ba * 1e6) / 1e6;
     return best;
 }
 
