@@ -1,6 +1,8 @@
 #include "camera/camerainterface.h"
 
 #include <QMutexLocker>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -114,13 +116,12 @@ size_t CameraInterface::expandRgbToBgr0(const uchar *rgb, size_t rgbBytes, uchar
                                         size_t outBytes)
 {
     const size_t pixels = std::min(rgbBytes / 3, outBytes / 4);
-    for (size_t i = 0; i < pixels; ++i) {
-        out[0] = rgb[2];
-        out[1] = rgb[1];
-        out[2] = rgb[0];
-        out[3] = 0;
-        rgb += 3;
-        out += 4;
-    }
+    if (pixels == 0)
+        return 0;
+    // Two vectorised passes: swap to B,G,R,A, then clear A.
+    const cv::Mat src(1, int(pixels), CV_8UC3, const_cast<uchar *>(rgb));
+    cv::Mat dst(1, int(pixels), CV_8UC4, out);
+    cv::cvtColor(src, dst, cv::COLOR_RGB2BGRA);
+    cv::bitwise_and(dst, cv::Scalar(255, 255, 255, 0), dst);
     return pixels * 4;
 }

@@ -43,9 +43,10 @@ public:
 
     // The manufacturer filter of the enumeration.
     static bool acceptsManufacturer(const char *manufacturer);
+    // The SDK's frame callback with the camera as user pointer (the benchmark drives it).
+    static void imageCallback(unsigned char *data, MvFrameInfo *info, void *user);
 
 private:
-    static void imageCallback(unsigned char *data, MvFrameInfo *info, void *user);
     static void exceptionCallback(unsigned int message, void *user);
     void onFrame(const unsigned char *data, const MvFrameInfo *info);
     bool tryOpen(const MvDeviceInfo &device);
