@@ -1,5 +1,6 @@
 // Discovery, binding order, creation without gaps, the start-up questions and the serial
 // binding in PARAM.db.
+#include "camera/cameraorder.h"
 #include "camera/cameraregistry.h"
 #include "camera/camerastation.h"
 #include "camera/simulatecamera.h"
@@ -115,6 +116,11 @@ private slots:
     void countChangedQuestion();
     void saveSerialsSurvivesRestart();
     void saveSerialsClear();
+    void cameraOrderRefusesDuplicates();
+    void cameraOrderConfirm_data();
+    void cameraOrderConfirm();
+    void hardwareRows_data();
+    void hardwareRows();
 
 private:
     std::unique_ptr<TestWorkDir> m_work;
@@ -376,6 +382,87 @@ void TestCameraRegistry::saveSerialsClear()
                  QStringLiteral("0"));
     }
     QCOMPARE(m_records, QStringList{QStringLiteral("Save SN 1: 0")});
+}
+
+void TestCameraRegistry::cameraOrderRefusesDuplicates()
+{
+    g_devices[QStringLiteral("areaA_IID")] = {{"SERIAL-AAAA", false}, {"SERIAL-BBBB", false}};
+    CameraRegistry &r = CameraRegistry::instance();
+    r.discoverCameras();
+    SysParam p = initialSysParam();
+    QList<CameraInterface *> cams = r.createCameras(p);
+    CameraStation s0(0, cams[0]), s1(1, cams[1]);
+    s0.cameraSlot = 1;  // both on NO.2
+    QStringList messages;
+    bool asked = false;
+    QVERIFY(!CameraOrder::confirm({&s0, &s1}, [&](const QString &) { return asked = true; },
+                                  [&](const QString &m) { messages << m; }, nullptr));
+    QCOMPARE(messages, QStringList{QStringLiteral("2 repeating, please revise!")});
+    QVERIFY(!asked);
+    QVERIFY(m_records.isEmpty());  // nothing saved
+    QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB1")), QStringLiteral("0"));
+    QCOMPARE(CameraOrder::duplicateSlot({&s0, &s1}), 1);
+    s0.cameraSlot = 0;
+    QCOMPARE(CameraOrder::duplicateSlot({&s0, &s1}), -1);
+}
+
+void TestCameraRegistry::cameraOrderConfirm_data()
+{
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QStringList>("actions");
+    QTest::newRow("power off: no") << QList<bool>{false} << QStringList{};
+    QTest::newRow("power off, restart") << QList<bool>{true, true} << QStringList{"sync", "restart"};
+    QTest::newRow("power off, no restart") << QList<bool>{true, false} << QStringList{"sync", "poweroff"};
+}
+
+void TestCameraRegistry::cameraOrderConfirm()
+{
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, actions);
+    g_devices[QStringLiteral("areaA_IID")] = {{"SERIAL-AAAA", false}, {"SERIAL-BBBB", false}};
+    CameraRegistry &r = CameraRegistry::instance();
+    r.discoverCameras();
+    SysParam p = initialSysParam();
+    QList<CameraInterface *> cams = r.createCameras(p);
+    CameraStation s0(0, cams[0]), s1(1, cams[1]);
+    s0.cameraSlot = 1;
+    s1.cameraSlot = 0;
+    QStringList questions, lines;
+    QVERIFY(CameraOrder::confirm(
+        {&s0, &s1},
+        [&](const QString &q) {
+            questions << q;
+            return answers.value(questions.size() - 1);
+        },
+        nullptr, [&](const QString &line) { lines << line; }));
+    // The binding is saved in every case: camera 1 on slot 0, camera 0 on slot 1.
+    QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB0")), QStringLiteral("SERIAL-BBBB"));
+    QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB1")), QStringLiteral("SERIAL-AAAA"));
+    QCOMPARE(questions.first(), QStringLiteral("Be sure to turn off the power?"));
+    QCOMPARE(questions.size(), answers.size());
+    QCOMPARE(PlatformCommands::instance().recordedKinds(), actions);
+    QCOMPARE(lines, answers.first() ? QStringList{QStringLiteral("Turning the power off Manually ")} : QStringList{});
+}
+
+void TestCameraRegistry::hardwareRows_data()
+{
+    QTest::addColumn<bool>("simulated");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("real cameras") << false << "3";
+    QTest::newRow("simulation") << true << "0";
+}
+
+void TestCameraRegistry::hardwareRows()
+{
+    QFETCH(bool, simulated);
+    QFETCH(QString, count);
+    m_work->writeFile(QStringLiteral("conf.txt"), "CPU_Type\tIntel_Core_i5\nCount\t8\n\nScreen\t15_inch\n");
+    const auto rows = CameraOrder::hardwareRows(m_work->path(QStringLiteral("conf.txt")), 3, simulated);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0], qMakePair(QStringLiteral("CPU Type"), QStringLiteral("Intel Core i5")));
+    QCOMPARE(rows[1], qMakePair(QStringLiteral("Count"), count));
+    QCOMPARE(rows[2], qMakePair(QStringLiteral("Screen"), QStringLiteral("15 inch")));
+    QVERIFY(CameraOrder::hardwareRows(m_work->path(QStringLiteral("missing.txt")), 3, false).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCameraRegistry)

@@ -1,0 +1,71 @@
+#include "camera/cameraorder.h"
+
+#include "base/texts.h"
+#include "camera/cameraregistry.h"
+#include "camera/camerastation.h"
+#include "camera/cameratexts.h"
+#include "params/parammanager.h"
+#include "platform/platformcommands.h"
+
+#include <QFile>
+#include <QTextStream>
+
+int CameraOrder::duplicateSlot(const QList<CameraStation *> &stations)
+{
+    for (int i = 0; i < stations.size(); ++i)
+        for (int j = i + 1; j < stations.size(); ++j)
+            if (stations[i] && stations[j] && stations[i]->cameraSlot == stations[j]->cameraSlot)
+                return stations[i]->cameraSlot;
+    return -1;
+}
+
+bool CameraOrder::confirm(const QList<CameraStation *> &stations, const AskCallback &ask,
+                          const MessageCallback &message, const RecordCallback &record)
+{
+    const int slot = duplicateSlot(stations);
+    if (slot >= 0) {
+        if (message)
+            message(Text(CameraTexts::SlotRepeating).arg(slot + 1));
+        return false;
+    }
+    CameraRegistry::instance().saveCameraSerials(false, stations);
+    if (!ask || !ask(Text(Texts::PowerOffQuestion)))
+        return true;
+    ParameterManager *pm = ParameterManager::instance();
+    if (pm->activeParams)
+        pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+    if (record)
+        record(Text(Texts::PowerOffManually));
+    PlatformCommands &platform = PlatformCommands::instance();
+    platform.sync();
+    if (ask(Text(Texts::RestartQuestion)))
+        platform.restartComputer();
+    else
+        platform.powerOff();
+    return true;
+}
+
+QList<QPair<QString, QString>> CameraOrder::hardwareRows(const QString &confPath, int cameraCount,
+                                                         bool simulated)
+{
+    QList<QPair<QString, QString>> rows;
+    QFile file(confPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return rows;
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        const int tab = line.indexOf(QLatin1Char('\t'));
+        QString name = tab < 0 ? line : line.left(tab);
+        name.replace(QLatin1Char('_'), QLatin1Char(' '));
+        QString value = tab < 0 ? QString() : line.mid(tab + 1);
+        value.replace(QLatin1Char('_'), QLatin1Char(' '));
+        if (name.trimmed().isEmpty())
+            continue;
+        if (name == QLatin1String("Count"))
+            value = QString::number(simulated ? 0 : cameraCount);
+        rows.append({name, value});
+    }
+    return rows;
+}
