@@ -21,10 +21,22 @@ inline int low16(int32_t v)
     return int(int16_t(uint16_t(uint32_t(v) & 0xFFFFu)));
 }
 
+// Ignore, position and angle-correction regions are not judged, nor are codes no function
+// carries (8, or anything a damaged table holds).
 inline bool skipped(int function)
 {
-    return function == DetectionSet::FnIgnore || function == DetectionSet::FnPosition ||
-           function == DetectionSet::FnAngleCorrection;
+    switch (function) {
+    case DetectionSet::FnDefect:
+    case DetectionSet::FnSpot:
+    case DetectionSet::FnBlackArea:
+    case DetectionSet::FnWhiteArea:
+    case DetectionSet::FnSimilarity:
+    case DetectionSet::FnWhiteCount:
+    case DetectionSet::FnTemperature:
+        return false;
+    default:
+        return true;
+    }
 }
 
 } // namespace
@@ -334,7 +346,7 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
                 ok = p.showNgImage ? value >= alarm : value <= alarm;
                 break;
             }
-            default: break;  // unknown codes measure but never alarm
+            default: break;
             }
         }
 

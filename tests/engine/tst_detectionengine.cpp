@@ -388,6 +388,7 @@ void TestDetectionEngine::nothingToJudge()
     QCOMPARE(int(rig.engine->results().stepOK), 1);
     rig.add(0, cv::Rect(250, 150, 200, 150), DetectionSet::FnDefect, 3, 25, 100);
     rig.add(0, cv::Rect(20, 20, 50, 50), DetectionSet::FnPosition, 10, 10, 10);
+    rig.add(0, cv::Rect(290, 190, 60, 60), 8, 0, 0, 0);  // a code no function carries
     rig.engine->train(0);
     rig.p.cameraEnable[0] = 0;  // camera's detection off: OK without evaluation
     rig.engine->run(0, withPart(cavity(1)));
@@ -397,7 +398,8 @@ void TestDetectionEngine::nothingToJudge()
     rig.engine->run(0, withPart(cavity(1)));
     QCOMPARE(int(rig.engine->results().stepOK), 0);
     QCOMPARE(rig.recorder.records.size(), 1);
-    QCOMPARE(rig.recorder.records[0].entries.size(), 1);  // the position region is not evaluated
+    QCOMPARE(rig.recorder.records[0].entries.size(), 1);  // position and code 8 are not evaluated
+    QCOMPARE(rig.engine->results().roiValue[0][2], 0);
 }
 
 void TestDetectionEngine::previewOfEditedRegion()

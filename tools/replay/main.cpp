@@ -2,13 +2,15 @@
 //
 // Loads DIR's PARAM.db (system parameters and the table of camera C), the templates and the
 // ignore image of step S exactly as the monitor does at start-up, trains the step, and runs it
-// on each image: per image the verdict, each region's value and OK flag, and the run time.
+// on each image (image registration and target positioning first, then the detection): per image the verdict, each region's value and OK flag, and the run time.
 // Colour handling follows colorCamera[C]. With --json one JSON object per line:
 //   {"image": ..., "stepOK": 0|1, "rois": [{"function": f, "value": v, "ok": 0|1}, ...], "ms": t}
 //
 // replay --make-demo DIR writes a demo working directory (camera 0, step 1, images/).
 
 #include "democase.h"
+
+#include "engine/alignment/enginealignment.h"
 
 #include "engine/detectionengine.h"
 #include "engine/detectionset.h"
@@ -134,7 +136,10 @@ int main(int argc, char **argv)
     TemplateLibrary pictures(camera, width, height, colour, params->maxTemplates, dir);
     pictures.load(std::max(detectionsPerCamera, step + 1));
     auto engine = std::make_unique<DetectionEngine>(&set, &pictures, params);
-    engine->train(step);
+    // Registration and positioning as the monitor runs them before the detection.
+    alignment::EngineAlignment alignment(&set, &pictures, params);
+    engine->setAlignment(&alignment);
+    engine->prepareStep(step);
     if (!params->cameraEnable[camera])
         err << "replay: detection of camera " << camera << " is switched off (every step is OK)\n";
 
