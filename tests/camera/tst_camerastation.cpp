@@ -2,6 +2,7 @@
 // and the health timer's loss and reconnection.
 #include "camera/camerastation.h"
 #include "camera/do3thinkcamera.h"
+#include "camera/mindcamera.h"
 #include "camera/simulatecamera.h"
 #include "base/language.h"
 #include "params/sysparam.h"
@@ -27,6 +28,8 @@ private slots:
     void lossAndReconnect();
     void healthTimerRuns();
     void softTriggerOnlyWhileAcquiring();
+    void whiteBalanceOnlyInColour_data();
+    void whiteBalanceOnlyInColour();
 
 private:
     std::unique_ptr<CameraStation> makeStation();
@@ -264,6 +267,36 @@ void TestCameraStation::softTriggerOnlyWhileAcquiring()
         st.TimerFPS();
     QVERIFY(st.cameraOnline);
     QCOMPARE(st.framesPerSecond, 0);
+}
+
+void TestCameraStation::whiteBalanceOnlyInColour_data()
+{
+    QTest::addColumn<bool>("colour");
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("colour") << true << false << QStringList{"CameraSetOnceWB"};
+    QTest::newRow("grey") << false << false << QStringList{};
+    QTest::newRow("closed") << true << true << QStringList{};
+}
+
+void TestCameraStation::whiteBalanceOnlyInColour()
+{
+    QFETCH(bool, colour);
+    QFETCH(bool, close);
+    QFETCH(QStringList, calls);
+    MindSim_Reset();
+    MindSim_AddDevice("MIND-0001", 0, 4, 2);
+    MindCamera proto;
+    CameraInterface *cam = proto.create(proto.enumerate().first());
+    cam->setColorMode(colour);
+    QVERIFY(cam->open());
+    CameraStation st(0, cam);
+    st.setParamSources(&m_active, &m_edit);
+    if (close)
+        st.closeCamera();
+    MindSim_ClearCalls(0);
+    st.pushWhiteBalance();
+    QCOMPARE(mindCalls(0), calls);
 }
 
 QTEST_GUILESS_MAIN(TestCameraStation)
