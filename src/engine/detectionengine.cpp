@@ -436,6 +436,7 @@ DetectionEngine::Preview DetectionEngine::preview(const DetectionSet &edited, in
     }
     RegionAlgorithms::open(S, D, opening, scratch);
     D.copyTo(m_results.resultImage(r));
+    m_dirty.push_back(r);
     const RegionAlgorithms::Measure m =
         RegionAlgorithms::measure(D, r.tl(), nullptr, m_contours);
     result.value = f == DetectionSet::FnWhiteCount ? m.contours : m.area;

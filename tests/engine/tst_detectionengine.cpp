@@ -424,6 +424,10 @@ void TestDetectionEngine::previewOfEditedRegion()
     QCOMPARE(pv.value, 150);  // the count is not limited in the preview
     QCOMPARE(pv.boxCount, 99);
     QCOMPARE(cv::countNonZero(rig.engine->results().resultImage), 150 * 9);
+    // The next run starts from a clear result image (the white area finds nothing there).
+    rig.engine->run(0, cavity(4, 0));
+    QCOMPARE(cv::countNonZero(rig.engine->results().resultImage), 0);
+    pv = rig.engine->preview(edited, 0, 0, shown);
     // Monochrome cameras preview over the template shown in the editor, not the frame.
     rig.pictures.resample(0, cavity(4, 0));
     rig.pictures.addTemplate(0, shown);
