@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace {
-// Plays the cycle's part: feeds the watchdog every 100 ms and counts the input changes that
+// Stands in for the inspection cycle: feeds the watchdog every 100 ms and counts the input changes that
 // reach the GUI thread, checking edges the way a pass does.
 class Cycle : public QObject {
 public:
