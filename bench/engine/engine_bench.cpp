@@ -13,6 +13,7 @@
 // largest >= 2073600 bytes.
 
 #include "engine/clustomrect.h"
+#include "engine/colorconverter.h"
 #include "engine/detectionengine.h"
 #include "engine/detectionset.h"
 #include "engine/templatelibrary.h"
@@ -309,6 +310,20 @@ static void BM_Train_Reference(benchmark::State &state)
     counting.report(state);
 }
 BENCHMARK(BM_Train_Reference)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// Colour frames are converted to 8 bits before every run: grey table (arg 1) or hue (arg 0).
+static void BM_ColourFrameTo8Bit(benchmark::State &state)
+{
+    cv::Mat bgra(H, W, CV_8UC4);
+    cv::RNG rng(3);
+    rng.fill(bgra, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat out(H, W, CV_8UC1);
+    for (auto _ : state) {
+        ColorConverter::toGrey8(bgra, out, state.range(0) != 0);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+BENCHMARK(BM_ColourFrameTo8Bit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Template memory: 2 steps x 3 valid templates of 1920 x 1080 grey with 100 slots per step.
 // Counted as the live cv::Mat bytes the library's load adds, against the 6 frames.

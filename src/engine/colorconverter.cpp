@@ -55,6 +55,25 @@ uchar ColorConverter::hueOf(uchar b0, uchar b1, uchar b2)
     return hue(b0, b1, b2);
 }
 
+// The hue of a row without branches, so the compiler can vectorise it. Every candidate is
+// computed with the same float operations in the same order as hue(), then selected.
+static void hueRow(const uchar *in, uchar *out, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        const int b0 = in[4 * x], b1 = in[4 * x + 1], b2 = in[4 * x + 2];
+        const int mx = std::max(b0, std::max(b1, b2));
+        const int mn = std::min(b0, std::min(b1, b2));
+        const int delta = mx - mn;
+        const float fd = float(delta > 0 ? delta : 1);
+        const float h0 = float(b1 - b2) / fd + (b1 < b2 ? 6.0f : 0.0f);
+        const float h1 = float(b2 - b0) / fd + 2.0f;
+        const float h2 = float(b0 - b1) / fd + 4.0f;
+        const float h = b0 == mx ? h0 : (b1 == mx ? h1 : h2);
+        const int value = int(h * 42.5f);
+        out[x] = uchar(delta > 0 ? value : 0);
+    }
+}
+
 void ColorConverter::toGrey8(const cv::Mat &src, cv::Mat &dst, bool greyChannel)
 {
     CV_Assert(src.type() == CV_8UC4);
@@ -67,8 +86,7 @@ void ColorConverter::toGrey8(const cv::Mat &src, cv::Mat &dst, bool greyChannel)
             for (int x = 0; x < src.cols; ++x, in += 4)
                 out[x] = uchar((t.t0[in[0]] + t.t1[in[1]] + t.t2[in[2]]) >> 10);
         } else {
-            for (int x = 0; x < src.cols; ++x, in += 4)
-                out[x] = hue(in[0], in[1], in[2]);
+            hueRow(in, out, src.cols);
         }
     }
 }

@@ -102,18 +102,21 @@ void TestAlgorithms::colourPixels()
 
 void TestAlgorithms::colourFrame()
 {
-    cv::Mat bgra(7, 9, CV_8UC4);
-    cv::RNG rng(5);
-    rng.fill(bgra, cv::RNG::UNIFORM, 0, 256);
-    cv::Mat grey, hue;
-    ColorConverter::toGrey8(bgra, grey, true);
-    ColorConverter::toGrey8(bgra, hue, false);
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 9; ++x) {
-            const cv::Vec4b p = bgra.at<cv::Vec4b>(y, x);
-            QCOMPARE(grey.at<uchar>(y, x), ColorConverter::greyOf(p[0], p[1], p[2]));
-            QCOMPARE(hue.at<uchar>(y, x), ColorConverter::hueOf(p[0], p[1], p[2]));
-        }
+    // Every colour: the frame conversion equals the per-pixel formula.
+    cv::Mat bgra(256, 256, CV_8UC4), grey, hue;
+    for (int b2 = 0; b2 < 256; ++b2) {
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                bgra.at<cv::Vec4b>(y, x) = cv::Vec4b(uchar(x), uchar(y), uchar(b2), 0);
+        ColorConverter::toGrey8(bgra, grey, true);
+        ColorConverter::toGrey8(bgra, hue, false);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                if (grey.at<uchar>(y, x) != ColorConverter::greyOf(uchar(x), uchar(y), uchar(b2)) ||
+                    hue.at<uchar>(y, x) != ColorConverter::hueOf(uchar(x), uchar(y), uchar(b2)))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1 %2 %3").arg(x).arg(y).arg(b2)));
+            }
+    }
 }
 
 void TestAlgorithms::oneTemplateToleratesEdges()
