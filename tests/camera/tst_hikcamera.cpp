@@ -3,6 +3,7 @@
 // camera: discover, open, set, frames, loss, reconnect.
 #include "camera/camerastation.h"
 #include "camera/hikcamera.h"
+#include "common/logcapture.h"
 #include "params/sysparam.h"
 
 #include <QElapsedTimer>
@@ -71,6 +72,7 @@ private slots:
     void exposureAndDefaults();
     void colourFramesAreBgr0_data();
     void colourFramesAreBgr0();
+    void firstDeviceFailsSecondOpens();
     void gigeLifeCycle();
     void cleanupTestCase();
 
@@ -242,8 +244,35 @@ void TestHikCamera::colourFramesAreBgr0()
         QVERIFY(grey);
 }
 
+void TestHikCamera::firstDeviceFailsSecondOpens()
+{
+    if (!startGvCamera())
+        QSKIP("arv-fake-gv-camera-0.8 is not installed");
+    HikCamera proto;
+    QList<CameraDescriptor> found;
+    QVERIFY(waitFor([&] { return (found = proto.enumerate()).size() >= 2; }, 15000));
+    // Another user holds the first device: a camera without a device of its own (serial
+    // shorter than 9 characters) logs the refusal and opens the second one.
+    MvDeviceInfoList list{};
+    MV_CC_EnumDevices(MV_GIGE_DEVICE | MV_USB_DEVICE, &list);
+    void *holder = nullptr;
+    QCOMPARE(MV_CC_CreateHandle(&holder, list.devices[0]), MV_OK);
+    QCOMPARE(MV_CC_OpenDevice(holder, 1, 0), MV_OK);
+    LogCapture log;
+    CameraDescriptor d;
+    d.setSerial("short");
+    std::unique_ptr<CameraInterface> cam(proto.create(d));
+    QVERIFY(cam->open());
+    QCOMPARE(cam->serialNumber(), QString::fromLatin1(found[1].serial));
+    QVERIFY(log.contains(QStringLiteral("camera open error : 80000203")));
+    cam->close();
+    MV_CC_DestroyHandle(holder);
+}
+
 bool TestHikCamera::startGvCamera()
 {
+    if (m_gv.state() == QProcess::Running)
+        return true;
     const QString program = QStandardPaths::findExecutable(QStringLiteral("arv-fake-gv-camera-0.8"));
     if (program.isEmpty())
         return false;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,8 @@ struct Handle {
 std::mutex g_enumMutex;
 std::vector<MvDeviceInfo> g_devices;  // storage behind the pointers handed out
 bool g_fakeEnabled = false;
+std::mutex g_openMutex;
+std::set<std::string> g_openIds;  // devices opened with exclusive access by this process
 
 void copyText(char *dest, size_t capacity, const char *text)
 {
@@ -240,11 +243,19 @@ int MV_CC_OpenDevice(void *handle, unsigned int, unsigned short)
         return int(MV_E_HANDLE);
     if (h->camera)
         return int(MV_E_CALLORDER);
+    {
+        // Exclusive access: a device this process holds open is refused a second time.
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        if (!g_openIds.insert(h->info.deviceId).second)
+            return int(MV_E_ACCESS_DENIED);
+    }
     GError *error = nullptr;
     h->camera = arv_camera_new(h->info.deviceId, &error);
     if (!h->camera) {
         if (error)
             g_error_free(error);
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        g_openIds.erase(h->info.deviceId);
         return int(MV_E_ACCESS_DENIED);
     }
     h->lostReported = false;
@@ -270,6 +281,8 @@ int MV_CC_CloseDevice(void *handle)
             g_object_unref(h->camera);
         }
         h->camera = nullptr;
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        g_openIds.erase(h->info.deviceId);
     }
     return MV_OK;
 }
