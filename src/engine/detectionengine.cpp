@@ -172,10 +172,14 @@ void DetectionEngine::train(int s)
             m_defect[s][k].init(r.width, r.height, work.effective);
         else
             m_similarity[s][k].init(r.width, r.height, work.effective);
+        // The norm ends as the one of the last template used; the earlier ones are overwritten
+        // at once, so only that one is computed.
+        if (!templates.empty()) {
+            if (norms.back() < 0)
+                norms.back() = cv::norm(templates.back(), cv::NORM_L2);
+            m_templateNorm[s] = norms.back();
+        }
         for (size_t t = 0; t < templates.size(); ++t) {
-            if (norms[t] < 0)
-                norms[t] = cv::norm(templates[t], cv::NORM_L2);
-            m_templateNorm[s] = norms[t];
             const cv::Mat cut = templates[t](r);
             if (f == DetectionSet::FnDefect)
                 m_defect[s][k].addSample(cut);

@@ -27,6 +27,7 @@ class DetectionSet;
 class FrameAlignment;
 class TemplateLibrary;
 
+// About 1.5 MB of fixed per-region state: create it on the heap.
 class DetectionEngine {
 public:
     static constexpr int kSteps = 8;
