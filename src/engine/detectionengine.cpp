@@ -237,7 +237,8 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
     const int camera = cameraIndex();
     if (camera >= 0 && camera < 8 && !m_params->cameraEnable[camera])
         return;
-    if (frame.empty() || frame.cols != m_width || frame.rows != m_height) {
+    if (frame.empty() || frame.cols != m_width || frame.rows != m_height ||
+        (frame.type() != CV_8UC1 && frame.type() != CV_8UC4)) {
         LOG(ERROR) << "camera " << camera << " step " << s << ": frame of "
                    << frame.cols << " x " << frame.rows << " for " << m_width << " x " << m_height;
         res.stepOK = 0;

@@ -374,6 +374,11 @@ void TestDetectionEngine::errorCodes()
     rig.engine->run(2, cavity(1));
     QCOMPARE(int(res.stepOK), 0);
     QCOMPARE(rig.recorder.lines, (QStringList{"REG RUN ERROR = 0, 0, 255", "REG RUN ERROR = 0, 2, 254"}));
+    // A frame of another size or layout is NG without a region being judged.
+    rig.engine->run(0, cv::Mat(H / 2, W / 2, CV_8UC1, cv::Scalar(0)));
+    QCOMPARE(int(res.stepOK), 0);
+    rig.engine->run(0, cv::Mat(H, W, CV_8UC3, cv::Scalar(0, 0, 0)));
+    QCOMPARE(int(res.stepOK), 0);
     // The record of step 0 holds only the evaluated region; step 2 evaluated none.
     QCOMPARE(rig.recorder.records.size(), 1);
     QCOMPARE(rig.recorder.records[0].roiOK.size(), 1);
