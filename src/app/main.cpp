@@ -1,5 +1,8 @@
 // Program entry of the mould monitor: builds everything in start-up order and runs the event
 // loop in the working directory. SIGINT and SIGTERM end it cleanly.
+#include "app/inspectioncycle.h"
+#include "app/monitorcore.h"
+#include "app/operatorpanel.h"
 #include "app/screenpower.h"
 #include "app/startup.h"
 #include "app/ui/mapplication.h"
@@ -62,11 +65,17 @@ int main(int argc, char *argv[])
 
     Startup::run(&app, QStringLiteral("."));
 
-    ScreenPower screenPower;
-    app.setScreenPower(&screenPower);
+    // Until the screens exist the monitor runs with the headless panel: messages go to the
+    // log and questions get their safe answer.
+    HeadlessPanel panel;
+    MonitorCore core(&panel, QStringLiteral("."));
+    core.build();
+    app.setScreenPower(core.screen());
+    QObject::connect(&core, &MonitorCore::sigQuitRequested, &app, &QCoreApplication::quit);
 
     LOG(INFO) << "start-up done, event loop running";
     const int status = app.exec();
+    core.cycle()->counters.CountWrite(QStringLiteral("count.txt"));
     LOG(INFO) << "event loop ended with status " << status;
     google::FlushLogFiles(google::GLOG_INFO);
     return status;

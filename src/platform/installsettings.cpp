@@ -50,7 +50,7 @@ int InstallSettings::modbusPort() const
 {
     bool ok = false;
     const int p = value(QStringLiteral("modbus/port"), QStringLiteral("502")).toInt(&ok);
-    return ok && p > 0 && p < 65536 ? p : 502;
+    return ok && p >= 0 && p < 65536 ? p : 502;  // 0 picks a free port
 }
 
 QString InstallSettings::modbusListenAddress() const

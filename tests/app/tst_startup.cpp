@@ -29,6 +29,10 @@ private:
     // Starts the program in dir, waits until its start-up is done, then sends sig.
     static void runUntilSignal(const TestWorkDir &dir, int sig, QProcess &p)
     {
+        // Never the machine's own serial ports or port 502: no board, a free Modbus port.
+        if (!QFile::exists(dir.path("install.ini")))
+            dir.writeFile("install.ini", "[io]\nserialDevice=" + dir.path("no-board").toUtf8() +
+                                             "\n[modbus]\nport=0\nlistenAddress=127.0.0.1\n");
         p.setWorkingDirectory(dir.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -73,6 +77,11 @@ private slots:
         // The restart after the factory copy is only recorded: nothing restarted.
         QVERIFY(log.contains("platform (log mode, not run): reboot"));
         QVERIFY(log.contains("event loop ended with status 0"));
+        // The whole monitor came up: simulated cameras, the IO link waiting for its board.
+        QVERIFY(log.contains("cameras: 2 (simulated)"));
+        QVERIFY(log.contains("monitor running: IO device " + dir.path("no-board")));
+        QCOMPARE(dir.readFile("count.txt"), QByteArray("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "));
+        QVERIFY(QDir(dir.path("alarmimage/camera2/detect2/NG")).exists());
         QVERIFY(!log.contains("platform: reboot"));
         // A signal to stop is no crash.
         QVERIFY(!QFileInfo::exists(dir.path("cnt_net/workspace/LOG")) ||

@@ -1,0 +1,149 @@
+#include "camerainspectionstation.h"
+
+#include "camera/camerainterface.h"
+#include "camera/camerastation.h"
+#include "engine/alignment/enginealignment.h"
+#include "engine/bmpfile.h"
+#include "engine/detectionengine.h"
+#include "engine/detectionset.h"
+#include "engine/templatelibrary.h"
+#include "params/parammanager.h"
+
+#include <glog/logging.h>
+
+CameraInspectionStation::CameraInspectionStation(int c, CameraInterface *camera, SysParam *params,
+                                                 QSqlDatabase paramDb, const QString &workDir, int steps)
+    : m_c(c), m_steps(steps), m_params(params)
+{
+    m_station = std::make_unique<CameraStation>(c, camera);
+    m_station->setParamSources(params, ParameterManager::instance()->editParams);
+    const int width = camera->width();
+    const int height = camera->height();
+    const bool colour = camera->isColorMode();
+    m_set = std::make_unique<DetectionSet>(c);
+    QStringList warnings;
+    m_set->load(paramDb, width, height, &warnings);
+    for (const QString &w : warnings)
+        LOG(WARNING) << "camera " << c + 1 << ": " << w.toStdString();
+    m_templates = std::make_unique<TemplateLibrary>(c, width, height, colour, params->maxTemplates, workDir);
+    m_templates->load(steps);
+    m_engine = std::make_unique<DetectionEngine>(m_set.get(), m_templates.get(), params);
+    m_engine->setCamera(camera);
+    m_alignment = std::make_unique<alignment::EngineAlignment>(m_set.get(), m_templates.get(), params);
+    m_engine->setAlignment(m_alignment.get());
+    for (int s = 0; s < steps; ++s) {
+        m_alignment->prepare(s);
+        m_engine->train(s);
+    }
+}
+
+CameraInspectionStation::~CameraInspectionStation() = default;
+
+cv::Mat CameraInspectionStation::capturedFrame() const
+{
+    CameraInterface *cam = m_station->camera();
+    if (m_station->captureBuffer.size() < size_t(cam->frameBytes()))
+        return cv::Mat();
+    return cv::Mat(cam->height(), cam->width(), cam->isColorMode() ? CV_8UC4 : CV_8UC1,
+                   const_cast<uchar *>(m_station->captureBuffer.data()));
+}
+
+const cv::Mat &CameraInspectionStation::testedFrame() const
+{
+    return m_engine->correctedFrame();
+}
+
+bool CameraInspectionStation::grabFrame() { return m_station->pollFrame(true); }
+bool CameraInspectionStation::connected() const { return m_station->cameraOnline; }
+bool CameraInspectionStation::isOpen() const { return m_station->cameraOpened; }
+// Settings are pushed again once the camera has run for a while (after start-up or a loss).
+void CameraInspectionStation::maintenance() { m_station->applyCameraSettings(); }
+bool CameraInspectionStation::acquiring() const { return m_station->acquiring; }
+void CameraInspectionStation::softTrigger() { m_station->softTrigger(); }
+
+void CameraInspectionStation::runStep(int step)
+{
+    m_lastStep = step;
+    const cv::Mat frame = capturedFrame();
+    if (frame.empty()) {
+        m_engine->results().stepOK = 1;
+        return;
+    }
+    m_engine->processCapture(step, frame);
+}
+
+bool CameraInspectionStation::ok() const { return m_engine->results().stepOK != 0; }
+bool CameraInspectionStation::imageOk() const { return m_engine->results().okNonTemperature != 0; }
+bool CameraInspectionStation::tempOk() const { return m_engine->results().okTemperature != 0; }
+
+int CameraInspectionStation::regionCount(int step) const
+{
+    return step >= 0 && step < DetectionSet::kSteps ? std::min(int(m_set->roiCount[step]), DetectionSet::kMaxRois) : 0;
+}
+
+bool CameraInspectionStation::regionOk(int step, int region) const
+{
+    return m_engine->results().roiOK[step][region] != 0;
+}
+
+int CameraInspectionStation::regionOutput(int step, int region) const
+{
+    (void)step;
+    return m_set->outputNo[region];
+}
+
+QVector<double> CameraInspectionStation::measuredTemperatures() const
+{
+    QVector<double> out;
+    for (int t : m_engine->results().stepTemperatures)
+        out << t;
+    return out;
+}
+
+void CameraInspectionStation::resetResults()
+{
+    DetectionEngine::Results &r = m_engine->results();
+    r.stepOK = r.okNonTemperature = r.okTemperature = 1;
+    for (int s = 0; s < DetectionEngine::kSteps; ++s)
+        for (int k = 0; k < DetectionEngine::kMaxRois; ++k) {
+            r.roiOK[s][k] = 1;
+            r.roiValue[s][k] = 0;
+        }
+}
+
+void CameraInspectionStation::saveReTrainImage(int step)
+{
+    const cv::Mat frame = capturedFrame();
+    if (!frame.empty() && m_templates->resample(step, frame)) {
+        m_alignment->prepare(step);
+        m_engine->train(step);
+    }
+}
+
+void CameraInspectionStation::deleteAllTemplates()
+{
+    m_templates->deleteAll();
+    for (int s = 0; s < m_steps; ++s) {
+        m_templates->clearIgnoreAll(s);
+        m_templates->saveIgnore(s);
+    }
+}
+
+void CameraInspectionStation::reloadTemplates(int step)
+{
+    m_templates->load(m_steps);
+    m_alignment->prepare(step);
+    m_engine->train(step);
+}
+
+bool CameraInspectionStation::saveFrame(const QString &path) const
+{
+    const cv::Mat frame = capturedFrame();
+    return !frame.empty() && BmpFile::write(path, frame);
+}
+
+void CameraInspectionStation::storeNgImage(int step)
+{
+    const cv::Mat &frame = m_engine->correctedFrame();
+    m_templates->storeNgPicture(step, frame.empty() ? capturedFrame() : frame);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/inspectionstation.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <opencv2/core.hpp>
+
+#include <memory>
+
+struct SysParam;
+class CameraInterface;
+class CameraStation;
+class DetectionEngine;
+class DetectionSet;
+class FrameAlignment;
+class TemplateLibrary;
+
+// The real station of camera c: the camera with its frame poll and health timer, the running
+// detection set from PARAM.db, the templates, and the detection engine with frame alignment.
+class CameraInspectionStation : public InspectionStation {
+public:
+    // Takes ownership of camera. steps: detections per camera.
+    CameraInspectionStation(int c, CameraInterface *camera, SysParam *params, QSqlDatabase paramDb,
+                            const QString &workDir, int steps);
+    ~CameraInspectionStation() override;
+
+    CameraStation *cameraStation() const { return m_station.get(); }
+    DetectionSet *detectionSet() const { return m_set.get(); }
+    DetectionEngine *engine() const { return m_engine.get(); }
+    TemplateLibrary *templates() const { return m_templates.get(); }
+    // The frame of the last run (after alignment), for pictures.
+    const cv::Mat &testedFrame() const;
+    // The captured frame as a matrix over the capture buffer.
+    cv::Mat capturedFrame() const;
+
+    bool grabFrame() override;
+    bool connected() const override;
+    bool isOpen() const override;
+    void maintenance() override;
+    bool acquiring() const override;
+    void softTrigger() override;
+
+    void runStep(int step) override;
+    bool ok() const override;
+    bool imageOk() const override;
+    bool tempOk() const override;
+    int regionCount(int step) const override;
+    bool regionOk(int step, int region) const override;
+    int regionOutput(int step, int region) const override;
+    QVector<double> measuredTemperatures() const override;
+    void resetResults() override;
+
+    void saveReTrainImage(int step) override;
+    void deleteAllTemplates() override;
+    void reloadTemplates(int step) override;
+    bool saveFrame(const QString &path) const override;
+    void storeNgImage(int step) override;
+
+private:
+    int m_c;
+    int m_steps;
+    SysParam *m_params;
+    std::unique_ptr<CameraStation> m_station;
+    std::unique_ptr<DetectionSet> m_set;
+    std::unique_ptr<TemplateLibrary> m_templates;
+    std::unique_ptr<FrameAlignment> m_alignment;
+    std::unique_ptr<DetectionEngine> m_engine;
+    int m_lastStep = 0;
+};

@@ -1,0 +1,176 @@
+#include "monitorcore.h"
+
+#include "app/camerainspectionstation.h"
+#include "app/cyclerecords.h"
+#include "app/inspectioncycle.h"
+#include "app/operationrecord.h"
+#include "app/operatorpanel.h"
+#include "app/screenpower.h"
+#include "base/texts.h"
+#include "camera/cameraregistry.h"
+#include "camera/camerastation.h"
+#include "io/controlport.h"
+#include "io/iothread.h"
+#include "io/modbuscommands.h"
+#include "io/modbusserver.h"
+#include "params/parammanager.h"
+#include "platform/gpiolibrary.h"
+#include "platform/installsettings.h"
+#include "platform/platformcommands.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+
+#include <glog/logging.h>
+
+MonitorCore::MonitorCore(OperatorPanel *panel, const QString &dir, QObject *parent)
+    : QObject(parent), m_panel(panel), m_dir(dir), m_params(ParameterManager::instance()->activeParams)
+{
+}
+
+MonitorCore::~MonitorCore()
+{
+    m_cycle.reset();
+    m_commands.reset();
+    m_modbus.reset();
+    for (auto &st : m_stations)
+        st->cameraStation()->closeCamera();
+    m_stations.clear();
+    m_port.reset();
+}
+
+bool MonitorCore::build()
+{
+    const InstallSettings install(m_dir);
+    SysParam &p = *m_params;
+    ParameterManager *pm = ParameterManager::instance();
+
+    // Operation record with its daily rotation.
+    m_record = std::make_unique<OperationRecord>(m_dir);
+    m_record->open();
+
+    // IO link: clamping cut from the start.
+    m_port = std::make_unique<ControlPort>(install.serialDeviceFor(p.ioPort), m_params);
+    m_port->ResetOutputs();
+    m_port->SetOutput(0, true);
+    m_port->PublishOutputs();
+
+    // Cameras.
+    CameraRegistry &registry = CameraRegistry::instance();
+    registry.setQuestionCallback([this](const QString &text) { return m_panel->askQuestion(text); });
+    registry.setRecordCallback([this](const QString &line) { m_record->InsertRecord(line); });
+    registry.setCloseDatabasesCallback([this] { FLushAll(); });
+    registry.discoverCameras();
+    const QList<CameraInterface *> cameras = registry.createCameras(p);
+    m_simulated = registry.simulated();
+    for (int c = 0; c < cameras.size(); ++c) {
+        auto station = std::make_unique<CameraInspectionStation>(c, cameras[c], m_params, pm->paramDb, m_dir,
+                                                                 detectionsPerCamera);
+        CameraStation *cs = station->cameraStation();
+        cs->setRecordCallback([this](const QString &line) { m_record->InsertRecord(line); });
+        cs->start();
+        m_stations.push_back(std::move(station));
+    }
+    QList<CameraStation *> cameraStations;
+    for (auto &st : m_stations)
+        cameraStations << st->cameraStation();
+    registry.askStartupQuestions(p, cameraStations);
+    LOG(INFO) << "cameras: " << m_stations.size() << (m_simulated ? " (simulated)" : "");
+
+    // Modbus server and its two commands.
+    m_modbus = std::make_unique<ModbusServer>(ModbusServerConfig::fromInstallSettings(install));
+    m_commands = std::make_unique<ModbusCommands>(m_modbus.get(), m_params);
+
+    // Result folders.
+    for (int c = 1; c <= int(m_stations.size()); ++c) {
+        for (int d = 1; d <= detectionsPerCamera; ++d) {
+            QDir(m_dir).mkpath(QStringLiteral("alarmimage/camera%1/detect%2/NG").arg(c).arg(d));
+            QDir(m_dir).mkpath(QStringLiteral("alarmimage/camera%1/detect%2/OK").arg(c).arg(d));
+            QDir(m_dir).mkpath(QStringLiteral("cammer%1%2").arg(c).arg(d));
+            QDir(m_dir).mkpath(QStringLiteral("originalimage/cammer%1%2").arg(c).arg(d));
+        }
+    }
+    QDir(m_dir).mkpath(QStringLiteral("RECORD"));
+    QDir(m_dir).mkpath(QStringLiteral("ResStatistics"));
+
+    m_screen = std::make_unique<ScreenPower>();
+    m_records = std::make_unique<CycleRecords>();
+
+    // The inspection cycle.
+    InspectionCycle::Parts parts;
+    parts.params = m_params;
+    parts.port = m_port.get();
+    for (auto &st : m_stations)
+        parts.stations << st.get();
+    parts.panel = m_panel;
+    parts.record = m_record.get();
+    parts.modbus = m_modbus.get();
+    parts.records = m_records.get();
+    parts.screen = m_screen.get();
+    parts.stepCount = detectionsPerCamera;
+    parts.workDir = m_dir;
+    parts.advancedPasswordHash = install.advancedPasswordHash();
+    m_cycle = std::make_unique<InspectionCycle>(parts);
+    connect(m_commands.get(), &ModbusCommands::sigClearCounters, m_cycle.get(), &InspectionCycle::SlotClearCount);
+    connect(m_commands.get(), &ModbusCommands::sigSwitchParamGroup, m_cycle.get(),
+            &InspectionCycle::SlotChangeParamGroup);
+    connect(m_cycle.get(), &InspectionCycle::sigRestartRequested, this, &MonitorCore::restartProgram);
+    connect(m_screen.get(), &ScreenPower::sigAutoLogout, m_cycle.get(), &InspectionCycle::TimerLogout);
+
+    for (int led = 0; led < 4; ++led)
+        SetStatusLed(led, 1);
+    m_cycle->start();  // StartDetect, counters, registers, first pass in 5 ms
+
+    // An output change and every input change start a pass at once.
+    connect(m_port.get(), &ControlPort::sigIOChange, m_cycle.get(),
+            [this] { m_cycle->passTimer()->start(1); }, Qt::QueuedConnection);
+    connect(m_port->ioThread(), &IOThread::sigIOChange, m_cycle.get(),
+            [this] { m_cycle->passTimer()->start(1); }, Qt::QueuedConnection);
+
+    m_record->InsertRecord(Text(Texts::SystemReady).arg(m_stations.size()));
+    connect(&m_fpsTimer, &QTimer::timeout, this, &MonitorCore::TimerFPS);
+    m_fpsTimer.start(1000);
+    if (p.screenOffTime > 0)
+        m_screen->setScreenOffTime(p.screenOffTime);
+    m_screen->setAutoLogoutTime(p.autoLogoutTime);
+
+    m_port->StartIOThread();
+    LOG(INFO) << "monitor running: IO device " << m_port->deviceName().toStdString() << ", Modbus port "
+              << m_modbus->serverPort();
+    return true;
+}
+
+void MonitorCore::TimerFPS()
+{
+    // LED 2 green blinks while detection runs and stays on while stopped.
+    if (m_cycle->detectState == 3) {
+        SetStatusLed(2, 1);
+    } else {
+        m_ledPhase = !m_ledPhase;
+        SetStatusLed(2, m_ledPhase ? 0 : 1);
+    }
+}
+
+void MonitorCore::FLushAll()
+{
+    ParameterManager::instance()->close();
+    if (m_record)
+        m_record->closeConnection();
+    QThread::msleep(500);
+}
+
+void MonitorCore::restartProgram()
+{
+    PlatformCommands &platform = PlatformCommands::instance();
+    if (platform.mode() == PlatformCommands::Mode::Log) {
+        // Nothing restarts here: the new group is in place for the next start.
+        platform.restartProgram();
+        LOG(INFO) << "parameter group copied; it takes effect at the next start";
+        return;
+    }
+    FLushAll();
+    QThread::msleep(3000);
+    platform.restartProgram();
+    emit sigQuitRequested();
+}

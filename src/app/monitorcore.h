@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+struct SysParam;
+class CameraInspectionStation;
+class ControlPort;
+class CycleRecords;
+class InspectionCycle;
+class ModbusCommands;
+class ModbusServer;
+class OperationRecord;
+class OperatorPanel;
+class ScreenPower;
+
+// Everything the main window owns, without the window: the operation record, the IO link, the
+// cameras with their stations, the Modbus server, the record stores and the inspection cycle,
+// built in start-up order. The window (or the headless panel) answers through OperatorPanel.
+class MonitorCore : public QObject {
+    Q_OBJECT
+public:
+    MonitorCore(OperatorPanel *panel, const QString &dir = QStringLiteral("."), QObject *parent = nullptr);
+    ~MonitorCore() override;
+
+    // The main window's construction, then the IO thread. Returns false when start-up asked
+    // for a restart (camera count changed and the serials were cleared).
+    bool build();
+
+    InspectionCycle *cycle() const { return m_cycle.get(); }
+    ControlPort *port() const { return m_port.get(); }
+    ModbusServer *modbus() const { return m_modbus.get(); }
+    OperationRecord *record() const { return m_record.get(); }
+    ScreenPower *screen() const { return m_screen.get(); }
+    int cameraCount() const { return int(m_stations.size()); }
+    CameraInspectionStation *station(int c) const { return m_stations[size_t(c)].get(); }
+    bool simulated() const { return m_simulated; }
+
+    // Closes the parameter and record databases (before an exit or restart).
+    void FLushAll();
+
+signals:
+    // A restart of the program was asked for (parameter group switch).
+    void sigQuitRequested();
+
+private slots:
+    void TimerFPS();
+    void restartProgram();
+
+private:
+    OperatorPanel *m_panel;
+    QString m_dir;
+    SysParam *m_params;
+    std::unique_ptr<OperationRecord> m_record;
+    std::unique_ptr<ControlPort> m_port;
+    std::vector<std::unique_ptr<CameraInspectionStation>> m_stations;
+    std::unique_ptr<ModbusServer> m_modbus;
+    std::unique_ptr<ModbusCommands> m_commands;
+    std::unique_ptr<ScreenPower> m_screen;
+    std::unique_ptr<CycleRecords> m_records;
+    std::unique_ptr<InspectionCycle> m_cycle;
+    QTimer m_fpsTimer;
+    bool m_ledPhase = false;
+    bool m_simulated = false;
+};
