@@ -6,33 +6,49 @@
 #include <QFont>
 #include <QPainter>
 
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
+
 namespace {
 
-QFont pictureFont(int width)
+// The two fonts of the pictures, made once (GUI thread).
+const QFont &pictureFont(int width)
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("SimHei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK JP")});
-    font.setPointSize(width < 641 ? 16 : 26);
-    return font;
+    static const QFont fonts[2] = {[] {
+                                       QFont f;
+                                       f.setFamilies({QStringLiteral("SimHei"), QStringLiteral("Noto Sans CJK SC")});
+                                       f.setPointSize(16);
+                                       return f;
+                                   }(),
+                                   [] {
+                                       QFont f;
+                                       f.setFamilies({QStringLiteral("SimHei"), QStringLiteral("Noto Sans CJK SC")});
+                                       f.setPointSize(26);
+                                       return f;
+                                   }()};
+    return fonts[width < 641 ? 0 : 1];
 }
 
 } // namespace
 
-QImage ResultImagePainter::widen(const QImage &frame)
+void ResultImagePainter::widen(const QImage &frame, QImage &out)
 {
-    if (frame.format() == QImage::Format_RGB32)
-        return frame.copy();
+    if (out.size() != frame.size() || out.format() != QImage::Format_RGB32)
+        out = QImage(frame.size(), QImage::Format_RGB32);
+    const int W = frame.width(), H = frame.height();
     if (frame.format() == QImage::Format_Grayscale8 || frame.format() == QImage::Format_Indexed8) {
-        QImage out(frame.size(), QImage::Format_RGB32);
-        for (int y = 0; y < frame.height(); ++y) {
-            const uchar *in = frame.constScanLine(y);
-            auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
-            for (int x = 0; x < frame.width(); ++x)
-                row[x] = 0xff000000u | (uint(in[x]) * 0x010101u);
-        }
-        return out;
+        // Grey to (g, g, g, 255) in memory order, which is g * 0x010101 with full alpha.
+        const cv::Mat in(H, W, CV_8UC1, const_cast<uchar *>(frame.constBits()), size_t(frame.bytesPerLine()));
+        cv::Mat wide(H, W, CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
+        cv::cvtColor(in, wide, cv::COLOR_GRAY2BGRA);
+        return;
     }
-    return frame.convertToFormat(QImage::Format_RGB32);
+    const QImage rgb = frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32
+                           ? frame
+                           : frame.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < H; ++y)
+        std::memcpy(out.scanLine(y), rgb.constScanLine(y), size_t(W) * 4);
 }
 
 QString ResultImagePainter::limitText(const AnnotatedRegion &r, bool showAllParams, int alarmArea)
@@ -61,7 +77,14 @@ QString ResultImagePainter::labelText(const AnnotatedRegion &r, int regionNo, in
 
 QImage ResultImagePainter::paint(const StepAnnotation &step, int kind, int *firstNgRegion)
 {
-    QImage image = widen(step.frame);
+    QImage image;
+    paintInto(image, step, kind, firstNgRegion);
+    return image;
+}
+
+void ResultImagePainter::paintInto(QImage &image, const StepAnnotation &step, int kind, int *firstNgRegion)
+{
+    widen(step.frame, image);
     const int W = image.width();
     const bool wide = W >= 641;
     int firstNg = 0;
@@ -97,17 +120,19 @@ QImage ResultImagePainter::paint(const StepAnnotation &step, int kind, int *firs
     p.end();
     if (firstNgRegion)
         *firstNgRegion = firstNg;
-    return image;
 }
 
 bool ResultImagePainter::SaveFailImage(ResultImageStore &store, int camera, int step, int kind,
                                        const StepAnnotation &annotation)
 {
+    if (camera < 0 || camera >= store.cameraCount() || annotation.frame.size() != store.frameSize(camera))
+        return false;
     int firstNg = 0;
-    const QImage picture = paint(annotation, kind, &firstNg);
+    QImage &work = store.workImage(camera);
+    paintInto(work, annotation, kind, &firstNg);
     if (firstNg > 0)
         store.noteNgRegion(camera, step, firstNg);
-    return store.fillSlot(camera, step, kind, picture);
+    return store.fillSlot(camera, step, kind, work);
 }
 
 QString ResultImagePainter::noteText(int state)
@@ -135,9 +160,11 @@ int ResultImagePainter::nextState(int state)
 
 bool ResultImagePainter::UpdateFailImage(ResultImageStore &store, int camera, int step, int kind, int &imageState)
 {
-    QImage image = store.slotImage(camera, step, kind);
     const QString note = noteText(imageState);
-    if (image.isNull() || note.isEmpty())
+    if (note.isEmpty() || camera < 0 || camera >= store.cameraCount())
+        return false;
+    QImage &image = store.workImage(camera);
+    if (!store.copySlot(camera, step, kind, image))
         return false;
     {
         QPainter p(&image);

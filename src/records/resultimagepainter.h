@@ -47,6 +47,8 @@ public:
     // The annotated picture of kind 0 (NG) or 1 (OK). firstNgRegion receives the 1-based number
     // of the first failing region, 0 when none failed.
     static QImage paint(const StepAnnotation &step, int kind, int *firstNgRegion = nullptr);
+    // The same into a reused work image (reallocated only when the frame size changes).
+    static void paintInto(QImage &work, const StepAnnotation &step, int kind, int *firstNgRegion);
     // Paints and copies the picture into slot (camera, step, kind); records the first failing
     // region for the file name. Does not mark the slot.
     static bool SaveFailImage(ResultImageStore &store, int camera, int step, int kind,
@@ -63,6 +65,6 @@ public:
     // The note of an image state, empty for states without one.
     static QString noteText(int imageState);
     static int nextState(int imageState);
-    // The 32-bit working copy of a frame (grey g becomes g * 0x010101).
-    static QImage widen(const QImage &frame);
+    // The 32-bit working copy of a frame (grey g becomes g * 0x010101), into out.
+    static void widen(const QImage &frame, QImage &out);
 };

@@ -9,16 +9,19 @@
 #include <cstring>
 
 ResultImageStore::ResultImageStore(const QString &dir, const QVector<QSize> &frameSizes, int ngLimit,
-                                   int okLimit, QMutex *mutex)
+                                   int okLimit, QMutex *mutex, int detections)
     : m_dir(dir),
       m_sizes(frameSizes.mid(0, 8)),
+      m_detections(qBound(1, detections, int(kDetections))),
       m_ngLimit(qBound(0, ngLimit, 500)),
       m_okLimit(qBound(0, okLimit, 500)),
       m_mutex(mutex)
 {
     m_slots.resize(m_sizes.size() * kDetections * 2);
+    for (const QSize &size : qAsConst(m_sizes))
+        m_work.append(QImage(size, QImage::Format_RGB32));
     for (int c = 0; c < m_sizes.size(); ++c) {
-        for (int d = 0; d < kDetections; ++d) {
+        for (int d = 0; d < m_detections; ++d) {
             for (int k = 0; k < 2; ++k) {
                 Slot &s = m_slots[slotIndex(c, d, k)];
                 s.size = m_sizes[c];
@@ -62,7 +65,7 @@ void ResultImageStore::createFolders()
 
 bool ResultImageStore::validIndex(int camera, int detection, int kind) const
 {
-    return camera >= 0 && camera < m_sizes.size() && detection >= 0 && detection < kDetections
+    return camera >= 0 && camera < m_sizes.size() && detection >= 0 && detection < m_detections
            && (kind == NgKind || kind == OkKind);
 }
 
@@ -77,23 +80,39 @@ bool ResultImageStore::fillSlot(int camera, int detection, int kind, const QImag
     QMutexLocker lock(m_mutex);
     Slot &s = m_slots[slotIndex(camera, detection, kind)];
     char *out = s.pixels.data();
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(out + y * rowBytes, rgb.constScanLine(y), rowBytes);
+    if (rgb.bytesPerLine() == rowBytes) {
+        std::memcpy(out, rgb.constBits(), size_t(s.pixels.size()));
+    } else {
+        for (int y = 0; y < rgb.height(); ++y)
+            std::memcpy(out + y * rowBytes, rgb.constScanLine(y), rowBytes);
+    }
     return true;
 }
 
 QImage ResultImageStore::slotImage(int camera, int detection, int kind) const
 {
+    QImage image;
+    copySlot(camera, detection, kind, image);
+    return image;
+}
+
+bool ResultImageStore::copySlot(int camera, int detection, int kind, QImage &out) const
+{
     if (!validIndex(camera, detection, kind))
-        return QImage();
+        return false;
     const QSize size = m_sizes[camera];
-    QImage image(size, QImage::Format_RGB32);
+    if (out.size() != size || out.format() != QImage::Format_RGB32)
+        out = QImage(size, QImage::Format_RGB32);
     const int rowBytes = size.width() * 4;
     QMutexLocker lock(m_mutex);
     const Slot &s = m_slots[slotIndex(camera, detection, kind)];
-    for (int y = 0; y < size.height(); ++y)
-        std::memcpy(image.scanLine(y), s.pixels.constData() + y * rowBytes, rowBytes);
-    return image;
+    if (out.bytesPerLine() == rowBytes) {
+        std::memcpy(out.bits(), s.pixels.constData(), size_t(s.pixels.size()));
+    } else {
+        for (int y = 0; y < size.height(); ++y)
+            std::memcpy(out.scanLine(y), s.pixels.constData() + y * rowBytes, rowBytes);
+    }
+    return true;
 }
 
 void ResultImageStore::markPending(int camera, int detection, bool ng, bool ok)

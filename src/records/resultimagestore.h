@@ -30,8 +30,9 @@ public:
 
     // dir: working directory. frameSizes: one per camera. Limits as maxNgImages and maxOkImages
     // at start-up (0..500; 0 = that kind is not recorded). mutex: imageStoreMutex.
+    // detections: detections with slots (detectionsPerCamera; the folders exist for all 8).
     ResultImageStore(const QString &dir, const QVector<QSize> &frameSizes, int ngLimit, int okLimit,
-                     QMutex *mutex);
+                     QMutex *mutex, int detections = kDetections);
 
     // Creates every missing result and test-image folder and removes temporary files a killed
     // run left behind.
@@ -40,6 +41,7 @@ public:
     QString testImageFolder(int camera, int detection) const;
 
     int cameraCount() const { return m_sizes.size(); }
+    int detectionCount() const { return m_detections; }
     QSize frameSize(int camera) const { return m_sizes.value(camera); }
     int ngImageLimit() const { return m_ngLimit; }
     int okImageLimit() const { return m_okLimit; }
@@ -50,6 +52,10 @@ public:
     bool fillSlot(int camera, int detection, int kind, const QImage &picture);
     // A copy of a slot's picture.
     QImage slotImage(int camera, int detection, int kind) const;
+    // The same into out (reallocated only when its size or format differs).
+    bool copySlot(int camera, int detection, int kind, QImage &out) const;
+    // The GUI thread's work picture of a camera, reused for every annotated picture.
+    QImage &workImage(int camera) { return m_work[camera]; }
     // Marks the NG slot, the OK slot or both of (camera, detection) for the saver.
     void markPending(int camera, int detection, bool ng, bool ok);
     // Sets firstNgRegion of (camera, detection) to regionNo (1-based) when it is 0.
@@ -78,9 +84,11 @@ private:
 
     QString m_dir;
     QVector<QSize> m_sizes;
+    int m_detections;
     int m_ngLimit;
     int m_okLimit;
     QMutex *m_mutex;
     QVector<Slot> m_slots;
+    QVector<QImage> m_work;
     int m_firstNg[8][kDetections] = {};
 };

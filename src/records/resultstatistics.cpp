@@ -23,6 +23,17 @@ const char *kCounterConnection = "dbResStatistics";
 const char *kCreateConnection = "createResDB";
 const char *kArchiveConnection = "viewResStatistics";
 
+// Write-ahead log with normal syncing: a commit costs no disk sync (the log is synced at
+// checkpoints), a killed process loses nothing committed, and a power cut can lose the last
+// commits but never damages the file. Archived days are switched back to a plain journal
+// before the rename, so an archive is always one self-contained file.
+void tuneConnection(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+}
+
 QString compactJson(const QJsonArray &array)
 {
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
@@ -147,11 +158,15 @@ bool ResultStatistics::openCounterConnection()
     if (!db.open())
         return false;
     // A file that is not a database opens all the same; reading the schema tells.
-    QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-        db.close();
-        return false;
+    {
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+            probe.finish();
+            db.close();
+            return false;
+        }
     }
+    tuneConnection(db);
     return true;
 }
 
@@ -271,13 +286,26 @@ bool ResultStatistics::rollDayIfNeeded()
         return false;
 
     bool archived = false;
+    // Fold the write-ahead log into the file and leave it with a plain journal; this fails
+    // while another connection (a running search) still has the file open, and then the file
+    // is not renamed this time.
+    if (QSqlDatabase::contains(TemperatureChartData::insertConnectionName()))
+        QSqlDatabase::database(TemperatureChartData::insertConnectionName(), false).close();
+    bool plainJournal = false;
+    if (QFileInfo::exists(databasePath()) && openCounterConnection()) {
+        QSqlQuery q(QSqlDatabase::database(QLatin1String(kCounterConnection), false));
+        plainJournal = q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && q.next()
+                       && q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
+    }
     if (QSqlDatabase::contains(QLatin1String(kCounterConnection)))
         QSqlDatabase::database(QLatin1String(kCounterConnection), false).close();
     QDir(m_dir).mkpath(QStringLiteral("ResStatistics"));
     const QString target = QStringLiteral("%1/%2.db").arg(archiveFolder(), m_dayLabel);
-    if (!m_dayLabel.isEmpty() && !QFileInfo::exists(target) && QFile::rename(databasePath(), target)) {
+    if (plainJournal && !m_dayLabel.isEmpty() && !QFileInfo::exists(target)
+        && QFile::rename(databasePath(), target)) {
         LOG(INFO) << QStringLiteral("rename %1.db success").arg(m_dayLabel).toStdString();
         createFileIfMissing();
+        m_allRowsDirty = true;
         if (m_recorder)
             m_recorder->clearDay();
         const QDate archivedDay = QDate::fromString(m_dayLabel, QStringLiteral("yyyy-MM-dd"));
@@ -315,17 +343,29 @@ void ResultStatistics::recordVerdict(int hour, int ok, int camera, int detection
         q.addBindValue(name);
         q.exec();
     };
-    for (int c = 0; c < m_cameras; ++c) {
+    // A verdict changes four rows: its own, its camera's, its detection's and the total. All
+    // rows are written after a roll-over (the new file starts at zero while the counters go
+    // on) and after a failed write.
+    if (m_allRowsDirty) {
+        for (int c = 0; c < m_cameras; ++c) {
+            for (int d = 0; d < m_detections; ++d)
+                update(rowName(c, d), m_tree.children[c].children[d]);
+            update(rowName(c, 8), m_tree.children[c]);
+        }
         for (int d = 0; d < m_detections; ++d)
-            update(rowName(c, d), m_tree.children[c].children[d]);
-        update(rowName(c, 8), m_tree.children[c]);
+            update(rowName(8, d), detectionSum(d));
+    } else {
+        update(rowName(camera, detection), leaf);
+        update(rowName(camera, 8), m_tree.children[camera]);
+        update(rowName(8, detection), detectionSum(detection));
     }
-    for (int d = 0; d < m_detections; ++d)
-        update(rowName(8, d), detectionSum(d));
     update(rowName(8, 8), m_tree);
-    if (!db.commit()) {
+    if (db.commit()) {
+        m_allRowsDirty = false;
+    } else {
         LOG(WARNING) << "statistics counters not stored: " << db.lastError().text().toStdString();
         db.rollback();
+        m_allRowsDirty = true;
     }
 }
 
@@ -362,10 +402,14 @@ void ResultStatistics::flushRows()
     const QString name = TemperatureChartData::insertConnectionName();
     if (!QSqlDatabase::contains(name))
         return;
+    // Kept open between rows (opening costs more than the insert); closed at the roll-over.
     QSqlDatabase db = QSqlDatabase::database(name, false);
-    db.setDatabaseName(databasePath());
-    if (!db.isOpen() && !db.open())
-        return;
+    if (!db.isOpen()) {
+        db.setDatabaseName(databasePath());
+        if (!db.open())
+            return;
+        tuneConnection(db);
+    }
     bool ok = db.transaction();
     {
         QSqlQuery q(db);
@@ -396,8 +440,8 @@ void ResultStatistics::flushRows()
         db.rollback();
         if (m_pending.size() > 10000)
             m_pending.remove(0, m_pending.size() - 10000);
+        db.close();
     }
-    db.close();
 }
 
 StatNode ResultStatistics::detectionSum(int detection) const

@@ -114,6 +114,7 @@ private:
     qint64 m_dayStart = 0;
     QString m_dayLabel;
     QVector<PendingRow> m_pending;
+    bool m_allRowsDirty = false;
     TemperatureChartData *m_recorder = nullptr;
     Clock m_clock;
     Sleeper m_sleep;

@@ -13,7 +13,7 @@
 
 SaveFialImageThread::SaveFialImageThread(ResultImageStore *store, int detectionsPerCamera)
     : m_store(store),
-      m_detections(qBound(1, detectionsPerCamera, ResultImageStore::kDetections)),
+      m_detections(qBound(1, detectionsPerCamera, store->detectionCount())),
       m_clock([] { return QDateTime::currentDateTime(); }),
       m_sleep([](int ms) { QThread::msleep(ms); })
 {

@@ -21,9 +21,9 @@ QImage StepAnnotationBuilder::toImage(const cv::Mat &frame)
     if (frame.empty())
         return QImage();
     if (frame.type() == CV_8UC1)
-        return QImage(frame.data, frame.cols, frame.rows, int(frame.step), QImage::Format_Grayscale8).copy();
+        return QImage(frame.data, frame.cols, frame.rows, int(frame.step), QImage::Format_Grayscale8);
     if (frame.type() == CV_8UC4)
-        return QImage(frame.data, frame.cols, frame.rows, int(frame.step), QImage::Format_RGB32).copy();
+        return QImage(frame.data, frame.cols, frame.rows, int(frame.step), QImage::Format_RGB32);
     return QImage();
 }
 

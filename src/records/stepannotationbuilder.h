@@ -2,8 +2,8 @@
 
 // Builds what the annotated result picture needs from the detection engine: the corrected
 // frame, every region's shape (drawn with its own draw()), result, found boxes, function,
-// parameters and value of the step's last run. The shapes are referenced, not copied: paint
-// the picture before the detection set changes.
+// parameters and value of the step's last run. The shapes and the frame's pixels are referenced,
+// not copied: paint the picture at once, before the detection set or the frame change.
 
 #include "engine/detectionengine.h"
 #include "resultimagepainter.h"
@@ -21,5 +21,6 @@ public:
     // frame: the corrected frame of the run (CV_8UC1 or CV_8UC4).
     static StepAnnotation build(const DetectionSet &set, const DetectionEngine::Results &results,
                                 int step, const cv::Mat &frame, bool doorTriggered, const SysParam &params);
+    // Wraps the frame's pixels without copying: use the result while frame lives.
     static QImage toImage(const cv::Mat &frame);
 };

@@ -327,8 +327,9 @@ void TemperatureChartData::searchDays(const char *connection, RowFn rowFn)
     if (!from.isValid() || !to.isValid() || from > to)
         return;
     {
+        // Not read-only: today's file is in write-ahead-log mode, which a read-only connection
+        // cannot always join.
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(connection));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         for (QDate day = from.date(); day <= to.date(); day = day.addDays(1)) {
             const QDateTime partFrom = day == from.date() ? from : QDateTime(day, QTime(0, 0, 0, 0));
             const QDateTime partTo = day == to.date() ? to : QDateTime(day, QTime(23, 59, 59, 999));

@@ -41,7 +41,7 @@ int main(int argc, char **argv)
 
     static QMutex imageStoreMutex;
     const QSize frame(640, 480);
-    ResultImageStore store(dir, {frame, frame}, 6, 6, &imageStoreMutex);
+    ResultImageStore store(dir, {frame, frame}, 6, 6, &imageStoreMutex, steps);
     store.createFolders();
     SaveFialImageThread saver(&store, steps);
     saver.setSleeper([](int) { QThread::usleep(500); });  // as fast as the disk allows

@@ -216,9 +216,43 @@ private slots:
         QFile f(dir.filePath("restime.txt"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll().toLongLong(), at("2024-05-02 08:00").toSecsSinceEpoch());
+        // The archive is one self-contained file with a plain journal.
+        QVERIFY(!QFile::exists(dir.filePath("ResStatistics/2024-05-01.db-wal")));
+        QCOMPARE(queryRows(dir.filePath("ResStatistics/2024-05-01.db"), "pragma journal_mode").value(0).value(0).toString(),
+                 QStringLiteral("delete"));
         // Same day again: nothing more happens.
         QVERIFY(!s.rollDayIfNeeded());
         QCOMPARE(s.archivedDays(), QStringList{"2024-05-01"});
+    }
+
+    void fileInUseElsewhereIsNotArchivedButDayMovesOn()
+    {
+        QTemporaryDir dir;
+        m_now = at("2024-05-01 10:00");
+        ResultStatistics s(dir.path(), 1, 2);
+        useClock(s);
+        QVERIFY(s.openStatistics());
+        s.recordVerdict(10, 1, 0, 0);
+        bool archived = true;
+        {
+            // A search holding the file open at the moment of the roll-over.
+            QSqlDatabase reader = QSqlDatabase::addDatabase("QSQLITE", "reader");
+            reader.setDatabaseName(dir.filePath("ResStatistics.db"));
+            QVERIFY(reader.open());
+            QSqlQuery q(reader);
+            QVERIFY(q.exec("select count(*) from resstatistics") && q.next());
+            m_now = at("2024-05-02 00:10");
+            archived = s.rollDayIfNeeded();
+            q.finish();
+            reader.close();
+        }
+        QSqlDatabase::removeDatabase("reader");
+        QVERIFY(!archived);
+        QVERIFY(!QFile::exists(dir.filePath("ResStatistics/2024-05-01.db")));
+        QCOMPARE(s.dayStart(), at("2024-05-02 08:00").toSecsSinceEpoch());
+        // The counts stay in the kept file.
+        s.recordVerdict(0, 1, 0, 0);
+        QCOMPARE(counterRow(dir.filePath("ResStatistics.db"), "C0_D0", 0).split(' ').value(10), QStringLiteral("1"));
     }
 
     void rowsAfterMidnightGoToTheNewFile()
@@ -246,6 +280,7 @@ private slots:
         };
         runStep("2024-05-01 23:00", 0);
         QCOMPARE(recorder.dayResults().size(), 1);
+        s.recordVerdict(22, 1, 0, 0);  // a row the verdicts after midnight do not touch
         runStep("2024-05-02 00:30", 1);
         runStep("2024-05-02 07:10", 1);
 
@@ -261,13 +296,15 @@ private slots:
         QCOMPARE(s.node(0, 1).ngByHour[23], 1);
         QCOMPARE(counterRow(dir.filePath("ResStatistics.db"), "C0_D1", 0), [] {
             QString t; for (int h = 0; h < 24; ++h) t += QStringLiteral("%1 ").arg(h == 0 || h == 7 ? 1 : 0); return t; }());
+        // The first verdict after the roll-over writes every row into the new file.
+        QCOMPARE(counterRow(dir.filePath("ResStatistics.db"), "C0_D0", 0), hoursWith(22, 1));
         // The archived day shows its own counters.
         QVERIFY(s.loadArchivedDay("2024-05-01"));
         QCOMPARE(s.viewTree.ngTotal, 1);
-        QCOMPARE(s.viewTree.okTotal, 0);
+        QCOMPARE(s.viewTree.okTotal, 1);
         QVERIFY(!s.loadArchivedDay("../ResStatistics"));
         s.showCurrentDay();
-        QCOMPARE(s.viewTree.okTotal, 2);
+        QCOMPARE(s.viewTree.okTotal, 3);
     }
 
     void rowsWaitForTheLoadAndKeepTheirFormats()

@@ -91,7 +91,6 @@ int main(int argc, char **argv)
     int rows = 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("export"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         const QDir work(workDir);
         for (QDate day = from.date(); day <= to.date(); day = day.addDays(1)) {
             const QString file = day == QDate::currentDate()
