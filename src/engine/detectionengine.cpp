@@ -78,11 +78,7 @@ void DetectionEngine::create()
 
 void DetectionEngine::prepareStep(int step)
 {
-    if (step < 0 || step >= kSteps)
-        return;
     train(step);
-    if (m_alignment)
-        m_alignment->prepare(step);
 }
 
 int DetectionEngine::regionGeometry(const DetectionSet &set, int step, int k, cv::Rect &rect,
@@ -191,6 +187,10 @@ void DetectionEngine::train(int s)
         else
             m_similarity[s][k].finalise();
     }
+
+    // Registration and positioning models are built with every training of the step.
+    if (m_alignment)
+        m_alignment->prepare(s);
 }
 
 void DetectionEngine::clearResultImage()

@@ -73,11 +73,13 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
 
-    // Trains every enabled step (detectEnable), preparing its alignment as well.
+    // Trains every enabled step (detectEnable).
     void create();
-    // Alignment preparation and training of one step.
+    // Same as train() (kept for callers that name the alignment preparation).
     void prepareStep(int step);
-    // Rebuilds the permission map, the defect and similarity models and the template norm.
+    // Rebuilds the permission map, the defect and similarity models and the template norm,
+    // then lets the alignment stage (when plugged in) build the step's registration and
+    // positioning models.
     void train(int step);
 
     // One capture: alignment (when plugged in) and the run. Returns the frame the run used.

@@ -455,6 +455,8 @@ void TestDetectionEngine::alignmentHook()
     rig.add(0, cv::Rect(250, 150, 200, 150), DetectionSet::FnDefect, 3, 25, 100);
     rig.engine->create();
     QCOMPARE(alignment.prepared, (QVector<int>{0, 1}));
+    rig.engine->train(0);  // every training prepares the alignment too
+    QCOMPARE(alignment.prepared, (QVector<int>{0, 1, 0}));
     // The raw frame is the cavity shifted right by 20; the alignment moves it back.
     cv::Mat raw = cv::Mat::zeros(H, W, CV_8UC1);
     cavity(9)(cv::Rect(0, 0, W - 20, H)).copyTo(raw(cv::Rect(20, 0, W - 20, H)));
