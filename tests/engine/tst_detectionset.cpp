@@ -188,7 +188,6 @@ void TestDetectionSet::saveWritesRowsAndDeletesSurplus()
     QCOMPARE(value("detect0"), QStringLiteral("3 0 0 0 0 0 0 0 0"));
     QCOMPARE(value("detect3"), QStringLiteral("0 -7 0 0 0 0 0 0 0"));
     QCOMPARE(value("ROI0-2"), QStringLiteral("3 25 100 0 2 0 3 10 10 100 10 60 90 "));
-    // A quote in no way reaches the SQL text: every value is bound.
     set.setParam(0, 0, DetectionSet::ParamA, 1, false);
     set.deleteRoi(0, 2, nullptr);
     set.deleteRoi(0, 1, nullptr);
