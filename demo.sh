@@ -1,31 +1,102 @@
 #!/usr/bin/env bash
-# Builds the monitor and runs it on a demo working directory (demo-work/): the factory
-# parameter group and an otherwise empty working copy, in log mode (nothing on this machine is
-# restarted, mounted or switched). Stop it with Ctrl-C.
-#   ./demo.sh          fresh demo directory
-#   ./demo.sh --keep   keep the demo directory of the last run
+# Builds the monitor and runs it headless on a demo working directory (demo-work/): two
+# simulated cameras judge the mould, and the board simulator plays an injection-moulding
+# machine (mould open, ejector back, mould closed, safety door) in a loop. Every fourth cycle
+# a part is left in the mould: the monitor stops the machine (clamping cut, alarm on) until the
+# safety door is opened and closed and the re-detection finds the mould empty.
+# Platform actions are only logged (log mode). Ctrl-C ends the demo.
+#   ./demo.sh             run until Ctrl-C
+#   ./demo.sh --cycles N  stop after N machine cycles
 set -euo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"
-./cmake/install-deps.sh
-./cmake/build.sh
+cycles=0
+if [ "${1:-}" = "--cycles" ]; then cycles="${2:-8}"; fi
+
+if [ -z "${MM_DEMO_NO_BUILD:-}" ]; then
+  ./cmake/install-deps.sh
+  ./cmake/build.sh
+fi
 
 work="$root/demo-work"
-if [ "${1:-}" != "--keep" ]; then
-  rm -rf "$work"
-fi
-mkdir -p "$work/paraGroup"
-if [ ! -d "$work/paraGroup/default" ]; then
-  cp -r "$root/build/bin/paraGroup/default" "$work/paraGroup/default"
-fi
-mkdir -p "$work/Translator"
+rm -rf "$work"
+mkdir -p "$work/paraGroup" "$work/Translator"
+cp -r "$root/build/bin/paraGroup/default" "$work/paraGroup/default"
 cp -f "$root/build/bin/Translator/tr_en.qm" "$work/Translator/"
-[ -f "$work/install.ini" ] || printf '[platform]\nmode=log\n' > "$work/install.ini"
-
+"$root/build/bin/demo-setup" "$work" "$work/paraGroup/default"
+cat > "$work/install.ini" <<INI
+[platform]
+mode=log
+[io]
+serialDevice=$work/board-tty
+[modbus]
+port=5020
+listenAddress=127.0.0.1
+INI
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
 fi
-export MM_LOG_TO_STDERR=1
-echo "Demo working directory: $work (logs in $work/cnt_net/workspace/LOG)"
+
+pids=()
+cleanup() {
+  trap - EXIT INT TERM
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  echo "Demo ended. Records: $work/RECORD.db, pictures: $work/alarmimage, counters: $work/count.txt"
+}
+trap cleanup EXIT INT TERM
+
+# The machine: inputs 1 mould open, 2 safety door closed, 3 ejector back (bits 0, 1, 2).
+machine() {
+  local n=0
+  echo "in 0x002"
+  sleep 3
+  while [ "$cycles" -eq 0 ] || [ "$n" -lt "$cycles" ]; do
+    n=$((n + 1))
+    local faulty=0
+    [ $((n % 4)) -eq 0 ] && faulty=1
+    for c in 15 25; do
+      if [ "$faulty" -eq 1 ]; then src=faulty.bmp; else src=good.bmp; fi
+      cp -f "$work/cammer$c/$src" "$work/cammer$c/template0.bmp"
+      cp -f "$work/cammer$c/$src" "$work/cammer$c/template1.bmp"
+    done
+    echo "# cycle $n$([ "$faulty" -eq 1 ] && echo ' (a part is left in the mould)')" >&2
+    echo "in 0x003"; sleep 2.2        # mould open: product and mould inspections
+    echo "in 0x007"; sleep 0.4        # ejector back
+    echo "in 0x003"; sleep 0.4
+    echo "in 0x002"; sleep 0.8        # mould closes
+    for c in 15 25; do
+      cp -f "$work/cammer$c/good.bmp" "$work/cammer$c/template0.bmp"
+      cp -f "$work/cammer$c/good.bmp" "$work/cammer$c/template1.bmp"
+    done
+    if [ "$faulty" -eq 1 ]; then
+      echo "# the setter clears the mould: safety door opened and closed" >&2
+      echo "in 0x000"; sleep 0.6      # door opens
+      echo "in 0x002"; sleep 1.0      # door closes: the monitor re-detects
+    fi
+  done
+  sleep 1
+  echo "quit"
+}
+
+machine | "$root/build/bin/board-sim" --link "$work/board-tty" > "$work/board-sim.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -e "$work/board-tty" ] && break; sleep 0.1; done
+
+echo "Demo working directory: $work (full log in $work/cnt_net/workspace/LOG)"
 cd "$work"
-exec "$root/build/bin/mould-monitor"
+MM_LOG_TO_STDERR=1 "$root/build/bin/mould-monitor" 2>&1 \
+  | grep --line-buffered -E 'cameras:|monitor running|verdict:|outputs:|message|NG stop' \
+  | sed -u -E 's/^[IWE][0-9]{8} ([0-9:]{8})\.[0-9]+ +[0-9]+ [^]]+\] /\1 /' &
+pids+=($!)
+monitor_pid=$(pgrep -n -f "$root/build/bin/mould-monitor" || true)
+[ -n "$monitor_pid" ] && pids+=("$monitor_pid")
+
+if [ "$cycles" -gt 0 ]; then
+  # Stop when the machine loop has ended.
+  while kill -0 "${pids[0]}" 2>/dev/null; do sleep 0.5; done
+  [ -n "$monitor_pid" ] && kill -TERM "$monitor_pid" 2>/dev/null || true
+  sleep 1
+else
+  wait "${pids[0]}" || true
+fi

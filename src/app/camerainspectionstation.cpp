@@ -64,6 +64,11 @@ void CameraInspectionStation::softTrigger() { m_station->softTrigger(); }
 void CameraInspectionStation::runStep(int step)
 {
     m_lastStep = step;
+    if (m_station->simulated) {
+        // The simulated camera steps to its next stored picture for every inspection.
+        m_station->camera()->softTrigger();
+        m_station->pollFrame(true);
+    }
     const cv::Mat frame = capturedFrame();
     if (frame.empty()) {
         m_engine->results().stepOK = 1;

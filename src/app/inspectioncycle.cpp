@@ -108,6 +108,18 @@ void InspectionCycle::cut(int output, bool on)
 void InspectionCycle::publish()
 {
     m_parts.port->PublishOutputs();
+    // One log line per change of the three machine outputs, as an operator reads them.
+    int state = 0;
+    for (int i = 0; i < 3; ++i) {
+        const bool idle = m_parts.params->outInitState[i] != 0;
+        if (m_parts.port->OutputBit(i) != idle)
+            state |= 1 << i;
+    }
+    if (state != m_loggedOutputs) {
+        m_loggedOutputs = state;
+        LOG(INFO) << "outputs: clamping " << (state & 1 ? "cut" : "allowed") << ", ejector "
+                  << (state & 2 ? "cut" : "allowed") << ", alarm " << (state & 4 ? "on" : "off");
+    }
 }
 
 void InspectionCycle::setStatusLed(int led, int on)
@@ -897,6 +909,15 @@ void InspectionCycle::CheckNG(bool isClearNG)
     }
     publishVerdictRegisters(anyNg, anyImageNg, anyTempNg);
     ngShown = anyNg;
+    {
+        QStringList ngCameras;
+        for (int i = 0; i < cameraCount(); ++i)
+            if (!m_parts.stations[i]->ok())
+                ngCameras << QString::number(i + 1);
+        LOG(INFO) << "verdict: step " << currentDetect + 1 << (s == 0 ? " (product) " : " (mould) ")
+                  << (anyNg ? "NG on camera " + ngCameras.join(QLatin1Char(',')).toStdString() : std::string("OK"))
+                  << (isClearNG ? " after the operator's action" : "") << (manualRun ? " (manual)" : "");
+    }
 
     // 4.
     if (!anyNg) {
@@ -980,7 +1001,7 @@ void InspectionCycle::CheckNG(bool isClearNG)
                 line += Text(Texts::CameraNgPiece).arg(i + 1);
         line.chop(1);
         recordLine(line + Text(Texts::AlarmPiece));
-        LOG(INFO) << "NG stop on step " << currentDetect;
+        LOG(INFO) << "NG stop on step " << currentDetect + 1 << ": machine stopped until the alarm is cleared";
     }
 
     // 7. Temperature alarm pulse without a stop.

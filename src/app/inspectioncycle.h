@@ -180,4 +180,5 @@ private:
     bool m_reloadAllAfterShow = false;
     bool m_reloadStep1AfterShow = false;
     QVector<double> m_measured;
+    int m_loggedOutputs = -1;
 };
