@@ -258,6 +258,23 @@ static void BM_DetectionRun_Reference(benchmark::State &state)
 }
 BENCHMARK(BM_DetectionRun_Reference)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
+// The worst case for the run: a frame unlike the templates everywhere (its negative), so every
+// region finds regions and is opened and measured.
+static void BM_DetectionRun_AllRegionsFind(benchmark::State &state)
+{
+    Reference &ref = reference();
+    ref.engine->train(0);
+    const cv::Mat negative = 255 - ref.frame;
+    ref.engine->run(0, negative);
+    Counting counting;
+    for (auto _ : state) {
+        ref.engine->run(0, negative);
+        benchmark::DoNotOptimize(ref.engine->results().stepOK);
+    }
+    counting.report(state);
+}
+BENCHMARK(BM_DetectionRun_AllRegionsFind)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
 static void BM_OpenCVBaseline_Reference(benchmark::State &state)
 {
     Reference &ref = reference();
