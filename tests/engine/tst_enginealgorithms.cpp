@@ -345,4 +345,4 @@ void TestAlgorithms::measureCapsBoxes()
 }
 
 QTEST_GUILESS_MAIN(TestAlgorithms)
-#include "tst_algorithms.moc"
+#include "tst_enginealgorithms.moc"
