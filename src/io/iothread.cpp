@@ -10,17 +10,24 @@
 #include <chrono>
 #include <memory>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 IOThread::IOThread(const QString &device, QMutex *ioMutex, QObject *parent)
     : QThread(parent), m_device(device), m_ioMutex(ioMutex)
 {
     for (auto &w : m_aux)
         w.store(0);
     m_heartbeatMs.store(nowMs());
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 IOThread::~IOThread()
 {
     stop();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
 int64_t IOThread::nowMs()
@@ -31,8 +38,16 @@ int64_t IOThread::nowMs()
 
 void IOThread::setWantedOutputs(int word)
 {
-    QMutexLocker lock(m_ioMutex);
-    m_wantedOutputs = word;
+    bool changed;
+    {
+        QMutexLocker lock(m_ioMutex);
+        changed = word != m_wantedOutputs;
+        m_wantedOutputs = word;
+    }
+    if (changed && m_wakeFd >= 0) {
+        const uint64_t one = 1;
+        (void)!::write(m_wakeFd, &one, sizeof one);
+    }
 }
 
 int IOThread::wantedOutputs() const
@@ -147,9 +162,18 @@ void IOThread::run()
         port->waitForBytesWritten(1);
         m_framesSent.fetch_add(1);
     };
+    // A set-outputs frame for the same word is repeated only after a few polls without the
+    // echo: replies already on the line when it went out still show the old outputs.
+    auto sendOutputs = [&](int bits) {
+        send(BoardFrameCodec::SetOutputs, static_cast<uint16_t>(bits));
+        m_setOutputsSent.fetch_add(1);
+        lastSetValue = bits;
+        pollsSinceSet = 0;
+    };
 
     // Reads what the port holds and parses it; false when the port failed and was closed.
-    int reported = -1;  // outputs of the newest status report not yet judged
+    int newest = -1;     // outputs of the newest status report
+    bool fresh = false;  // a status report arrived since the outputs were last judged
     auto drain = [&]() -> bool {
         const qint64 n = port->read(staging, sizeof staging);
         if (n > 0)
@@ -167,7 +191,8 @@ void IOThread::run()
             port->clearError();
             m_portOpen.store(false);
             codec.clear();
-            reported = -1;
+            newest = -1;
+            fresh = false;
             return false;
         }
         port->clearError();  // time-outs of the polling calls are normal
@@ -185,7 +210,8 @@ void IOThread::run()
                 }
                 if (changed)
                     emit sigIOChange();
-                reported = frame.outputs();
+                newest = frame.outputs();
+                fresh = true;
             } else if (frame.type == BoardFrameCodec::AuxReplyA
                        || frame.type == BoardFrameCodec::AuxReplyB) {
                 if (auxIndex < kAuxWords)
@@ -225,20 +251,15 @@ void IOThread::run()
         if (!drain())
             continue;
 
-        // 6. Closed loop on the outputs (only the ten output bits exist on the board). The
-        // outputs are judged on the newest status report: an older one may predate the last
-        // set-outputs frame.
-        const int reportedOutputs = reported;
-        reported = -1;
+        // 6. Closed loop on the outputs (only the ten output bits exist on the board), judged
+        // on the newest status report when one came in since the last poll.
         ++pollsSinceSet;
-        if (reportedOutputs == wantedBits)
-            lastSetValue = -1;  // echoed: a later difference goes out at once
-        const bool mismatch = reportedOutputs >= 0 && reportedOutputs != wantedBits;
-        if (mismatch && (wantedBits != lastSetValue || pollsSinceSet >= kSetOutputsRepeatPolls)) {
-            send(BoardFrameCodec::SetOutputs, static_cast<uint16_t>(wantedBits));
-            m_setOutputsSent.fetch_add(1);
-            lastSetValue = wantedBits;
-            pollsSinceSet = 0;
+        if (fresh) {
+            fresh = false;
+            if (newest == wantedBits)
+                lastSetValue = -1;  // echoed: a later difference goes out at once
+            else if (wantedBits != lastSetValue || pollsSinceSet >= kSetOutputsRepeatPolls)
+                sendOutputs(wantedBits);
         }
 
         // 7. Poll, with the two auxiliary requests in the rhythm of the counter.
@@ -254,15 +275,31 @@ void IOThread::run()
             send(BoardFrameCodec::Poll, 0);
         }
 
-        // 8. Wait for the next poll, taking the reply as soon as it is there: a new input word
-        // reaches the GUI thread without waiting for the end of the period.
+        // 8. Wait for the next poll. A reply is taken as soon as it is there, so a new input
+        // word reaches the GUI thread at once; a newly published output word that differs from
+        // what the board reported goes out at once too.
         const int64_t nextPollMs = nowMs() + kPollPeriodMs;
         for (int64_t left = kPollPeriodMs; left > 0; left = nextPollMs - nowMs()) {
             if (isInterruptionRequested())
                 break;
-            port->waitForReadyRead(static_cast<int>(left < 50 ? left : 50));
+            pollfd fds[2] = {{static_cast<int>(port->handle()), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+            const int ready = ::poll(fds, 2, static_cast<int>(left < 50 ? left : 50));
+            if (ready > 0 && fds[0].revents)
+                port->waitForReadyRead(0);
             if (!drain())
                 break;
+            if (ready > 0 && (fds[1].revents & POLLIN)) {
+                uint64_t count = 0;
+                (void)!::read(m_wakeFd, &count, sizeof count);
+                int now;
+                {
+                    QMutexLocker lock(m_ioMutex);
+                    now = m_wantedOutputs;
+                }
+                const int bits = now & BoardFrameCodec::kWordMask;
+                if (newest >= 0 && newest != bits && bits != lastSetValue)
+                    sendOutputs(bits);
+            }
         }
     }
     port->close();

@@ -10,7 +10,8 @@
 // The serial poll loop of the IO board. It polls every 5 ms, keeps the board's outputs equal
 // to the wanted output word (a set-outputs frame goes out only when the board's echo differs),
 // stores the reported input word and emits sigIOChange when it changes, and asks for the two
-// auxiliary words every 200 and 210 polls. When the GUI thread stops feeding the heartbeat for
+// auxiliary words every 200 and 210 polls. Replies are taken as soon as they arrive, and a newly
+// published output word goes out at once instead of at the next poll. When the GUI thread stops feeding the heartbeat for
 // more than 10 s, all traffic stops until it is fed again.
 //
 // The wanted output word and the input word are the only state shared with the GUI thread;
@@ -72,6 +73,7 @@ private:
 
     const QString m_device;
     QMutex *const m_ioMutex;
+    int m_wakeFd = -1;  // eventfd: the wanted output word changed
     int m_wantedOutputs = 0;  // guarded by *m_ioMutex
     int m_inputWord = 0;      // guarded by *m_ioMutex
 
