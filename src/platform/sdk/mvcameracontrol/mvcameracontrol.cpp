@@ -28,7 +28,8 @@ int64_t nowMs()
 
 // Liveness probe: Aravis reports a lost GigE Vision device only after its own heartbeat
 // retries (several seconds). The prober reads a bootstrap register every 100 ms; the stream
-// worker declares the device lost when no answer came for kLostAfterMs. The state is shared
+// worker declares the device lost when neither an answer nor a complete frame came for
+// kLostAfterMs. The state is shared
 // so a prober blocked in a read to a dead device can finish after the handle is gone.
 constexpr int64_t kLostAfterMs = 500;
 
@@ -146,6 +147,8 @@ void workerLoop(Handle *h)
         if (!buffer)
             continue;
         if (arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS) {
+            if (h->probe)
+                h->probe->lastAnswerMs = nowMs();  // a complete frame proves the device alive
             size_t size = 0;
             const void *data = arv_buffer_get_data(buffer, &size);
             MvFrameInfo info{};
