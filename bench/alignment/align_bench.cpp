@@ -1,5 +1,7 @@
 // Alignment speed on the reference scene: 1920 x 1080 grey frame, model area 300 x 300 in
 // the middle, offset 100. Every case has its plain OpenCV baseline in the same run.
+// CPU time is that of the whole process (OpenCV runs parts of SIFT, matching and warps on
+// worker threads), so it reads as work done even on a busy machine.
 #include "engine/alignment/framealigner.h"
 #include "engine/alignment/positioningmodel.h"
 #include "engine/alignment/registrationmodel.h"
@@ -21,6 +23,8 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <ctime>
 
 using namespace alignment;
 namespace sc = syntheticscene;
@@ -47,6 +51,7 @@ struct Scene {
     cv::Mat shifted;  // part moved by (37, -22)
     cv::Mat turned;   // part moved by (-28, 31) and turned by 17.3 degrees
     cv::Mat shaken;   // the camera moved: template through a small homography
+    cv::Mat shake;    // that map, 3 x 3, template -> frame
     PositioningModel translate, rotate;
     Scene()
     {
@@ -59,6 +64,8 @@ struct Scene {
         H.at<double>(0, 2) += 12;
         H.at<double>(1, 2) -= 7;
         cv::warpAffine(templ, shaken, H, kFrame, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        shake = cv::Mat::eye(3, 3, CV_64F);
+        H.copyTo(shake.rowRange(0, 2));
         sc::addNoise(shaken, 4, 3);
         translate.prepare(templ, AlignmentArea(kModel), 0, kOffset);
         rotate.prepare(templ, AlignmentArea(kModel), 30, kOffset);
@@ -71,6 +78,21 @@ const Scene &ref()
     return s;
 }
 
+// Largest distance, over the frame corners and centre, between a template point and where
+// the found homography (frame -> template) puts its image in the frame.
+double cornerError(const cv::Mat &found)
+{
+    if (found.empty())
+        return -1;
+    std::vector<cv::Point2d> p = {{0, 0}, {1919, 0}, {0, 1079}, {1919, 1079}, {960, 540}}, q, back;
+    cv::perspectiveTransform(p, q, ref().shake);
+    cv::perspectiveTransform(q, back, found);
+    double worst = 0;
+    for (size_t i = 0; i < p.size(); ++i)
+        worst = std::max(worst, cv::norm(back[i] - p[i]));
+    return worst;
+}
+
 void BM_FrameCopy(benchmark::State &state)
 {
     ref(); // the scene is drawn once, outside every timed loop
@@ -80,7 +102,7 @@ void BM_FrameCopy(benchmark::State &state)
         benchmark::DoNotOptimize(out.data);
     }
 }
-BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_Position_Translate(benchmark::State &state)
 {
@@ -93,7 +115,7 @@ void BM_Position_Translate(benchmark::State &state)
     state.counters["dy"] = r.dy;
     state.counters["score"] = r.score;
 }
-BENCHMARK(BM_Position_Translate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Position_Translate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_MatchTemplate_Translate(benchmark::State &state)
 {
@@ -108,7 +130,7 @@ void BM_MatchTemplate_Translate(benchmark::State &state)
     state.counters["dx"] = kModel.x - (kSearch.x + best.x);
     state.counters["dy"] = kModel.y - (kSearch.y + best.y);
 }
-BENCHMARK(BM_MatchTemplate_Translate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchTemplate_Translate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_Position_Rotate30(benchmark::State &state)
 {
@@ -122,7 +144,7 @@ void BM_Position_Rotate30(benchmark::State &state)
     state.counters["angle"] = r.angle;
     state.counters["score"] = r.score;
 }
-BENCHMARK(BM_Position_Rotate30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Position_Rotate30)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The model turned in the coarsest angle step of the search across +-30 degrees, each
 // matched over the search rectangle (the turned models are made once, outside the loop).
@@ -158,7 +180,7 @@ void BM_MatchTemplate_Rotate30(benchmark::State &state)
     state.counters["angles"] = double(turned.size());
     state.counters["angle"] = bestAngle;
 }
-BENCHMARK(BM_MatchTemplate_Rotate30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchTemplate_Rotate30)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_Correct_Rotate(benchmark::State &state)
 {
@@ -168,7 +190,7 @@ void BM_Correct_Rotate(benchmark::State &state)
         benchmark::DoNotOptimize(out.data);
     }
 }
-BENCHMARK(BM_Correct_Rotate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Correct_Rotate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_Correct_Shift(benchmark::State &state)
 {
@@ -178,7 +200,7 @@ void BM_Correct_Shift(benchmark::State &state)
         benchmark::DoNotOptimize(out.data);
     }
 }
-BENCHMARK(BM_Correct_Shift)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Correct_Shift)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_WarpAffine_Frame(benchmark::State &state)
 {
@@ -189,7 +211,7 @@ void BM_WarpAffine_Frame(benchmark::State &state)
         benchmark::DoNotOptimize(out.data);
     }
 }
-BENCHMARK(BM_WarpAffine_Frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarpAffine_Frame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_Register(benchmark::State &state)
 {
@@ -204,28 +226,31 @@ void BM_Register(benchmark::State &state)
     }
     state.counters["warped"] = ok;
     state.counters["pairs"] = pairs;
+    state.counters["cornerErrPx"] = cornerError(H);
     state.counters["templateKeypoints"] = model.templateKeypoints();
 }
-BENCHMARK(BM_Register)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Register)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The plain pipeline: SIFT on both images every time (same scale and area as above, so the
 // accuracy is the same), brute-force matching with Lowe's ratio test, RANSAC homography, warp.
-void plainRegistration(benchmark::State &state, float scale)
-{
-    const cv::Mat mask = AlignmentArea::frameMask(kFrame, {});
+struct PlainRegistration {
+    float scale;
+    cv::Mat mask = AlignmentArea::frameMask(kFrame, {});
     cv::Ptr<cv::SIFT> sift = cv::SIFT::create(0, 3, 0.04, 10, 1.6);
-    cv::BFMatcher matcher(cv::NORM_L2);
-    cv::Mat out;
-    size_t good = 0;
-    for (auto _ : state) {
+    cv::BFMatcher matcher{cv::NORM_L2};
+    cv::Mat out, H;
+
+    explicit PlainRegistration(float s) : scale(s) {}
+    size_t run(const cv::Mat &frame, const cv::Mat &templ)
+    {
         cv::Mat a, b, ma;
         if (scale != 1.f) {
-            cv::resize(ref().shaken, a, cv::Size(), scale, scale, cv::INTER_LINEAR_EXACT);
-            cv::resize(ref().templ, b, cv::Size(), scale, scale, cv::INTER_LINEAR_EXACT);
+            cv::resize(frame, a, cv::Size(), scale, scale, cv::INTER_LINEAR_EXACT);
+            cv::resize(templ, b, cv::Size(), scale, scale, cv::INTER_LINEAR_EXACT);
             cv::resize(mask, ma, cv::Size(), scale, scale, cv::INTER_LINEAR_EXACT);
         } else {
-            a = ref().shaken;
-            b = ref().templ;
+            a = frame;
+            b = templ;
             ma = mask;
         }
         std::vector<cv::KeyPoint> ka, kb;
@@ -240,29 +265,71 @@ void plainRegistration(benchmark::State &state, float scale)
                 from.push_back(ka[size_t(m[0].queryIdx)].pt / scale);
                 to.push_back(kb[size_t(m[0].trainIdx)].pt / scale);
             }
-        good = from.size();
+        H.release();
         if (from.size() >= 4) {
-            const cv::Mat H = cv::findHomography(from, to, cv::RANSAC, 3.0, cv::noArray(), 2000, 0.995);
+            H = cv::findHomography(from, to, cv::RANSAC, 3.0, cv::noArray(), 2000, 0.995);
             if (!H.empty())
-                cv::warpPerspective(ref().shaken, out, H, kFrame, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+                cv::warpPerspective(frame, out, H, kFrame, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
         }
-        benchmark::DoNotOptimize(out.data);
+        return from.size();
+    }
+};
+
+void plainRegistration(benchmark::State &state, float scale)
+{
+    PlainRegistration plain(scale);
+    size_t good = 0;
+    for (auto _ : state) {
+        good = plain.run(ref().shaken, ref().templ);
+        benchmark::DoNotOptimize(plain.out.data);
     }
     state.counters["pairs"] = double(good);
+    state.counters["cornerErrPx"] = cornerError(plain.H);
 }
 
 void BM_Register_Baseline(benchmark::State &state)
 {
     plainRegistration(state, RegistrationModel::scaleFor(kFrame));
 }
-BENCHMARK(BM_Register_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Register_Baseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Ours and the plain pipeline alternately in every iteration, timed by the process CPU clock,
+// so a machine busy with other work slows both alike; the counters give the ratio.
+double processCpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+void BM_Register_VersusBaseline(benchmark::State &state)
+{
+    RegistrationModel model;
+    model.prepare(ref().templ, AlignmentArea::frameMask(kFrame, {}));
+    PlainRegistration plain(RegistrationModel::scaleFor(kFrame));
+    cv::Mat out;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const double t0 = processCpuMs();
+        model.registerFrame(ref().shaken, out);
+        const double t1 = processCpuMs();
+        plain.run(ref().shaken, ref().templ);
+        const double t2 = processCpuMs();
+        ours += t1 - t0;
+        theirs += t2 - t1;
+    }
+    state.counters["oursMs"] = ours / double(state.iterations());
+    state.counters["baselineMs"] = theirs / double(state.iterations());
+    state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_Register_VersusBaseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(10);
 
 // The same at full resolution, for scale.
 void BM_Register_BaselineFullResolution(benchmark::State &state)
 {
     plainRegistration(state, 1.f);
 }
-BENCHMARK(BM_Register_BaselineFullResolution)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Register_BaselineFullResolution)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
 // The whole alignment of one capture: registration, then positioning with +-30 degrees and
 // the correction.
@@ -287,7 +354,7 @@ void BM_Capture_Align(benchmark::State &state)
     state.counters["found"] = aligner.lastPosition().found;
     state.counters["angle"] = aligner.lastPosition().angle;
 }
-BENCHMARK(BM_Capture_Align)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Capture_Align)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 #ifdef MM_BENCH_WITH_ENGINE
 // One capture of one camera through the detection engine: alignment (registration, then
@@ -344,7 +411,7 @@ void BM_Capture_Sequence(benchmark::State &state)
     state.counters["found"] = rig.alignment.aligner(0).lastPosition().found;
     state.counters["warped"] = rig.alignment.aligner(0).lastRegistered();
 }
-BENCHMARK(BM_Capture_Sequence)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Capture_Sequence)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_Capture_RunOnly(benchmark::State &state)
 {
@@ -355,7 +422,7 @@ void BM_Capture_RunOnly(benchmark::State &state)
     }
     state.counters["stepOK"] = rig.engine.results().stepOK;
 }
-BENCHMARK(BM_Capture_RunOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Capture_RunOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 #endif
 
 } // namespace

@@ -30,6 +30,7 @@ float RegistrationModel::scaleFor(cv::Size frame)
 void RegistrationModel::clear()
 {
     m_mask.release();
+    m_crop = cv::Rect();
     m_scale = 1.f;
     m_frame = cv::Size();
     m_frameFeatures = cv::detail::ImageFeatures();
@@ -47,10 +48,19 @@ void RegistrationModel::features(const cv::Mat &image, cv::detail::ImageFeatures
         cv::resize(grey, m_small, cv::Size(), m_scale, m_scale, cv::INTER_LINEAR_EXACT);
     else
         m_small = grey;
+    // SIFT only over the registration area's bounding box (plus a margin): the keypoints
+    // come from the area anyway, and the pyramid of the rest of the image is wasted work.
+    const cv::Rect crop = m_crop.empty() ? cv::Rect(0, 0, m_small.cols, m_small.rows)
+                                         : (m_crop & cv::Rect(0, 0, m_small.cols, m_small.rows));
     if (!m_mask.empty() && m_mask.type() == CV_8UC1 && m_mask.size() == m_small.size())
-        cv::detail::computeImageFeatures(m_sift, m_small, out, m_mask);
+        cv::detail::computeImageFeatures(m_sift, m_small(crop), out, m_mask(crop));
     else
-        cv::detail::computeImageFeatures(m_sift, m_small, out);
+        cv::detail::computeImageFeatures(m_sift, m_small(crop), out);
+    if (crop.x != 0 || crop.y != 0) {
+        const cv::Point2f shift(float(crop.x), float(crop.y));
+        for (cv::KeyPoint &k : out.keypoints)
+            k.pt += shift;
+    }
     out.img_idx = index;
 }
 
@@ -68,6 +78,10 @@ bool RegistrationModel::prepare(const cv::Mat &templ, const cv::Mat &areaMask)
             cv::resize(areaMask, m_mask, cv::Size(), m_scale, m_scale, cv::INTER_LINEAR_EXACT);
         else
             m_mask = areaMask.clone();
+        const cv::Rect box = cv::boundingRect(m_mask);
+        m_crop = cv::Rect(box.x - cropMargin, box.y - cropMargin, box.width + 2 * cropMargin,
+                          box.height + 2 * cropMargin)
+                 & cv::Rect(0, 0, m_mask.cols, m_mask.rows);
     }
     features(templ, m_templateFeatures, 1);
     m_small.release();

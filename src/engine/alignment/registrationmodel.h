@@ -13,6 +13,8 @@ namespace alignment {
 // Image registration of one detection step: SIFT features of template 0 inside the
 // registration area are prepared once; every frame is matched against them and warped onto
 // the template with the homography found. Every failure gives an exact copy of the frame.
+// Images are scaled to about 500 000 pixels first, and SIFT sees only the bounding box of
+// the registration area plus cropMargin, for template and frame alike.
 //
 // Typical use (one object per step, owned by the detection engine):
 //   prepare(template0, AlignmentArea::frameMask(size, function-10 areas));
@@ -21,6 +23,9 @@ class RegistrationModel
 {
 public:
     static constexpr int wellPreparedKeypoints = 300;
+    // Margin (scaled pixels) kept around the registration area's bounding box when features
+    // are computed on that box only.
+    static constexpr int cropMargin = 32;
 
     RegistrationModel();
 
@@ -60,6 +65,7 @@ private:
     cv::Ptr<cv::Feature2D> m_sift;
     cv::Ptr<cv::detail::BestOf2NearestMatcher> m_matcher;
     cv::Mat m_mask;   // scaled area mask, empty = none
+    cv::Rect m_crop;  // part of the scaled image given to SIFT: the area's box plus a margin
     float m_scale = 1.f;
     cv::Size m_frame;
     cv::detail::ImageFeatures m_frameFeatures;    // index 0, replaced at every capture
