@@ -23,7 +23,7 @@ namespace {
 // from the day map anyway when it opens.
 const int kMaxNewPointsPerSeries = 20000;
 
-const char *kLoadConnection = "ResDB";
+const char *kLoadConnection = "ResLoadDB";  // never the worker's "ResDB", even if a search came early
 const char *kSearchConnection = "ResDB";
 
 bool parseArray(const QString &text, QJsonArray &out)
@@ -292,6 +292,28 @@ void TemperatureChartData::startSearch()
     foundTemperatures.clear();
     foundResults.clear();
     m_worker->start();
+}
+
+void TemperatureChartData::showDayStatistics()
+{
+    const QDate today = now().date();
+    searchParams.cameraFilter = searchParams.detectionFilter = searchParams.regionFilter = -1;
+    searchParams.from = QDateTime(today, QTime(0, 0, 0, 0));
+    searchParams.to = QDateTime(today, QTime(23, 59, 59, 999));
+    resultSearchActive = false;
+    buckets.build(searchParams.from, searchParams.to);
+    buckets.count(dayResults(), -1, -1, -1);
+}
+
+void TemperatureChartData::recount(int cameraFilter, int detectionFilter, int regionFilter)
+{
+    searchParams.cameraFilter = cameraFilter;
+    searchParams.detectionFilter = detectionFilter;
+    searchParams.regionFilter = regionFilter;
+    if (resultSearchActive)
+        buckets.count(foundResults, cameraFilter, detectionFilter, regionFilter);
+    else
+        buckets.count(dayResults(), cameraFilter, detectionFilter, regionFilter);
 }
 
 RangeQuery TemperatureChartData::buildRangeQuery(const QDateTime &start, const QDateTime &end) const

@@ -96,6 +96,12 @@ public:
     ResultMap foundResults;
     StatisticsBuckets buckets;
     void startSearch();
+    // The statistics dialog's opening (GUI thread): all filters, today's whole range, the day's
+    // results in memory; builds the buckets and counts.
+    void showDayStatistics();
+    // A changed filter (GUI thread): stores the filters and recounts the map in use (the day's
+    // results, or the last search's after it finished) without querying again.
+    void recount(int cameraFilter, int detectionFilter, int regionFilter);
     dataThread *worker() const { return m_worker; }
     // Queries for the range of one day file, filtered by the camera and detection filters.
     RangeQuery buildRangeQuery(const QDateTime &start, const QDateTime &end) const;

@@ -176,6 +176,40 @@ private slots:
         QCOMPARE(recorder.buckets.totalNGCount, 2);
     }
 
+    void dialogCountsTheDayThenRecountsWithFilters()
+    {
+        QTemporaryDir dir;
+        m_now = at("2024-05-10 12:00:00");
+        TemperatureChartData recorder(dir.path());
+        recorder.setClock([this] { return m_now; });
+        // Two cycles: camera 0 fails region 1 in the first; camera 1 is fine in both.
+        for (const auto &[time, results0] : {std::make_pair(QString("2024-05-10 09:00:00"), QVector<int32_t>{1, 0}),
+                                             std::make_pair(QString("2024-05-10 10:30:00"), QVector<int32_t>{1, 1})}) {
+            recorder.stageCycleStart(at(time));
+            recorder.stageCamera(0);
+            recorder.stageDetection(1, at(time));
+            recorder.completeRecord(results0.contains(0) ? 0 : 1, {{0, 1, 2}, {0, 3, 4}}, results0);
+            recorder.stageCamera(1);
+            recorder.stageDetection(1, at(time));
+            recorder.completeRecord(1, {{0, 1, 2}}, {1});
+        }
+        recorder.searchParams.cameraFilter = 1;
+        recorder.showDayStatistics();
+        QCOMPARE(recorder.searchParams.cameraFilter, -1);
+        QCOMPARE(recorder.buckets.buckets.size(), 24);
+        QCOMPARE(recorder.buckets.totalCount, 2);
+        QCOMPARE(recorder.buckets.totalNGCount, 1);
+        QCOMPARE(recorder.buckets.buckets[9].anomaly, 1);
+        QCOMPARE(recorder.buckets.buckets[10].qualified, 1);
+        recorder.recount(1, -1, -1);
+        QCOMPARE(recorder.buckets.totalNGCount, 0);
+        QCOMPARE(recorder.buckets.totalCount, 2);
+        recorder.recount(0, 1, 0);
+        QCOMPARE(recorder.buckets.totalNGCount, 0);
+        recorder.recount(-1, -1, 1);
+        QCOMPARE(recorder.buckets.totalNGCount, 1);
+    }
+
     void regionFilterLimitsTemperatureSeries()
     {
         QTemporaryDir dir;
@@ -324,8 +358,10 @@ private slots:
                       {today + " 00:20:00", 1, 0, "[[9,101]]", "[0]"},
                       {today + " 00:30:00", 0, 1, "[[0,1,2]]", "[1]"}});
         TemperatureChartData recorder(dir.path());
-        recorder.setExporterProgram(QString::fromLocal8Bit(qgetenv("MM_BIN_DIR"))
-                                    + "/cnt_net/export_temperature/temperature_export.exe");
+        const QString exporter = QString::fromLocal8Bit(qgetenv("MM_BIN_DIR"))
+                                 + "/cnt_net/export_temperature/temperature_export.exe";
+        QVERIFY2(QFile::exists(exporter), "the stand-in exporter is built into $MM_BIN_DIR");
+        recorder.setExporterProgram(exporter);
         recorder.searchParams.from = QDateTime(QDate::currentDate(), QTime(0, 0));
         recorder.searchParams.to = QDateTime(QDate::currentDate(), QTime(23, 59, 59, 999));
         recorder.searchParams.cameraFilter = 0;
