@@ -4,6 +4,8 @@
 
 #include <QMutexLocker>
 #include <glog/logging.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -319,8 +321,26 @@ void HikCamera::onFrame(const unsigned char *data, const MvFrameInfo *info)
         if (MV_CC_ConvertPixelType(m_handle, &p) != MV_OK)
             return;
         expandRgbToBgr0(m_rgb.data(), p.dstLength, m_frame.data(), m_frame.size());
-    } else {
+    } else if (info->pixelType == MV_PIXEL_MONO8 || info->pixelType == 0) {
         std::memcpy(m_frame.data(), data, std::min(size_t(n), m_frame.size()));
+    } else {
+        // A colour format in grey mode (a colour camera left at its default format): turn
+        // it into grey instead of showing the raw bytes.
+        MvConvertParam p{};
+        p.width = info->width;
+        p.height = info->height;
+        p.srcPixelType = info->pixelType;
+        p.srcData = data;
+        p.srcLength = info->frameLength;
+        p.dstPixelType = MV_PIXEL_RGB8;
+        p.dstBuffer = m_rgb.data();
+        p.dstBufferSize = unsigned(m_rgb.size());
+        if (MV_CC_ConvertPixelType(m_handle, &p) != MV_OK)
+            return;
+        const size_t pixels = std::min(size_t(p.dstLength / 3), m_frame.size());
+        const cv::Mat rgb(1, int(pixels), CV_8UC3, m_rgb.data());
+        cv::Mat grey(1, int(pixels), CV_8UC1, m_frame.data());
+        cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
     }
     ++m_framesReceived;
     m_newFrame = true;

@@ -72,6 +72,8 @@ private slots:
     void exposureAndDefaults();
     void colourFramesAreBgr0_data();
     void colourFramesAreBgr0();
+    void callbackBounds_data();
+    void callbackBounds();
     void firstDeviceFailsSecondOpens();
     void gigeLifeCycle();
     void cleanupTestCase();
@@ -242,6 +244,52 @@ void TestHikCamera::colourFramesAreBgr0()
     QVERIFY(nonZero);
     if (pixelFormat == MV_PIXEL_MONO8)
         QVERIFY(grey);
+}
+
+void TestHikCamera::callbackBounds_data()
+{
+    QTest::addColumn<bool>("colour");
+    QTest::addColumn<uint>("pixelType");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("first");  // first byte of the frame, -1 = not checked
+    // The fake camera opens at 512 x 512.
+    QTest::newRow("grey, longer frame cut to the buffer") << false << uint(MV_PIXEL_MONO8) << 1024 << 1024 << true << 40;
+    QTest::newRow("grey mode, RGB8 frame turned grey") << false << uint(MV_PIXEL_RGB8) << 512 << 512 << true << 54;
+    QTest::newRow("colour, oversized frame refused") << true << uint(MV_PIXEL_RGB8) << 1024 << 1024 << false << -1;
+    QTest::newRow("colour, fitting frame") << true << uint(MV_PIXEL_RGB8) << 512 << 512 << true << 90;
+}
+
+void TestHikCamera::callbackBounds()
+{
+    QFETCH(bool, colour);
+    QFETCH(uint, pixelType);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, taken);
+    QFETCH(int, first);
+    auto cam = openFake(colour);
+    QVERIFY(cam);
+    QCOMPARE(cam->frameBytes(), 512 * 512 * (colour ? 4 : 1));
+    const int bpp = pixelType == MV_PIXEL_MONO8 ? 1 : 3;
+    std::vector<uchar> data(size_t(width) * size_t(height) * size_t(bpp));
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = bpp == 1 ? 40 : uchar(30 * (1 + i % 3));  // r 30, g 60, b 90
+    MvFrameInfo info{};
+    info.width = (unsigned short)width;
+    info.height = (unsigned short)height;
+    info.pixelType = pixelType;
+    info.frameLength = unsigned(data.size());
+    HikCamera::imageCallback(data.data(), &info, cam.get());
+    // The destination has guard bytes behind frameBytes that must stay untouched.
+    std::vector<uchar> dest(size_t(cam->frameBytes()) + 64, 0xEE);
+    QCOMPARE(cam->grabFrame(dest.data()), taken);
+    QCOMPARE(std::vector<uchar>(dest.end() - 64, dest.end()), std::vector<uchar>(64, 0xEE));
+    if (first >= 0)
+        QCOMPARE(int(dest[0]), first);
+    if (colour && taken)
+        QCOMPARE((std::vector<uchar>(dest.begin(), dest.begin() + 4)), (std::vector<uchar>{90, 60, 30, 0}));
 }
 
 void TestHikCamera::firstDeviceFailsSecondOpens()
