@@ -170,6 +170,25 @@ void CameraStation::softTrigger()
         m_camera->softTrigger();
 }
 
+void CameraStation::startAutoExposure()
+{
+    if (!cameraOpened || !m_camera)
+        return;
+    m_camera->autoExposure(true);
+    QTimer::singleShot(m_autoExposureWaitMs, this, [this] {
+        if (!cameraOpened || !m_camera) {
+            emit sigAutoExposureDone(false);
+            return;
+        }
+        const QJsonObject answer = m_camera->autoExposure(false);
+        SysParam *edit = params(true);
+        const bool stored = edit && answer.contains(QStringLiteral("ExposureTime"));
+        if (stored)
+            edit->exposeTime[m_number] = int(answer.value(QStringLiteral("ExposureTime")).toDouble() / 1000);
+        emit sigAutoExposureDone(stored);
+    });
+}
+
 void CameraStation::TimerFPS()
 {
     if (!m_camera)

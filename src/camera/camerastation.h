@@ -54,6 +54,11 @@ public:
     void closeCamera();
     void pushWhiteBalance();
     void softTrigger();               // only while acquiring
+    // The wizard's automatic exposure: starts the device's adjustment, ends it after the wait
+    // (2000 ms) and stores the exposure reached (ms) in editParams; sigAutoExposureDone tells
+    // whether a value came back.
+    void startAutoExposure();
+    void setAutoExposureWait(int ms) { m_autoExposureWaitMs = ms; }
 
     // Camera-facing state of the view.
     bool cameraOpened = false;
@@ -73,6 +78,7 @@ signals:
     void sigRepaint();
     void sigCameraLost(int c);
     void sigCameraReconnected(int c);
+    void sigAutoExposureDone(bool stored);
 
 public slots:
     void TimerFPS();
@@ -88,4 +94,5 @@ private:
     bool m_ownSources = false;
     RecordCallback m_record;
     QTimer m_healthTimer;
+    int m_autoExposureWaitMs = 2000;
 };

@@ -30,6 +30,8 @@ private slots:
     void softTriggerOnlyWhileAcquiring();
     void whiteBalanceOnlyInColour_data();
     void whiteBalanceOnlyInColour();
+    void autoExposure_data();
+    void autoExposure();
 
 private:
     std::unique_ptr<CameraStation> makeStation();
@@ -297,6 +299,43 @@ void TestCameraStation::whiteBalanceOnlyInColour()
     MindSim_ClearCalls(0);
     st.pushWhiteBalance();
     QCOMPARE(mindCalls(0), calls);
+}
+
+void TestCameraStation::autoExposure_data()
+{
+    QTest::addColumn<bool>("mind");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("exposure");
+    QTest::newRow("answer with ExposureTime") << true << true << 23;
+    QTest::newRow("backend without an answer") << false << false << 99;
+}
+
+void TestCameraStation::autoExposure()
+{
+    QFETCH(bool, mind);
+    QFETCH(bool, stored);
+    QFETCH(int, exposure);
+    std::unique_ptr<CameraStation> st;
+    if (mind) {
+        MindSim_Reset();
+        MindSim_AddDevice("MIND-0001", 0, 4, 2);
+        MindCamera proto;
+        CameraInterface *cam = proto.create(proto.enumerate().first());
+        QVERIFY(cam->open());
+        st = std::make_unique<CameraStation>(0, cam);
+        st->setParamSources(&m_active, &m_edit);
+        MindSim_SetValues(0, 23456, 7, 0, 0, 0);
+    } else {
+        st = makeStation();
+        QVERIFY(st);
+    }
+    st->setAutoExposureWait(20);
+    QSignalSpy done(st.get(), &CameraStation::sigAutoExposureDone);
+    st->startAutoExposure();
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 5000);
+    QCOMPARE(done.first().first().toBool(), stored);
+    QCOMPARE(m_edit.exposeTime[0], exposure);
+    QCOMPARE(m_active.exposeTime[0], 15);
 }
 
 QTEST_GUILESS_MAIN(TestCameraStation)
