@@ -12,7 +12,8 @@
 namespace alignment {
 
 // Alignment of one detection step of one camera: registration (function-10 ROIs) followed by
-// target positioning (function-3 ROIs). The detection engine keeps one per step:
+// target positioning (function-3 ROIs). EngineAlignment (enginealignment.h) does the
+// following for DetectionEngine; other users keep one per step the same way:
 //
 //   FrameAligner aligners[8];
 //   // with the training of step s (creation, editor save, template added, retrain):
@@ -26,7 +27,7 @@ namespace alignment {
 // size). Frames given to align() must be 8-bit grey and of the template's size for the
 // stages to act; anything else also passes through unchanged. `registered` and `corrected`
 // must be buffers of their own (not views of `raw`); they are reused when their size and
-// type already fit, so a capture allocates nothing after the first.
+// type already fit. Not thread-safe: one object is used by one thread (the GUI thread).
 class FrameAligner
 {
 public:
