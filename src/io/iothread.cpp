@@ -289,15 +289,22 @@ void IOThread::run()
             if (!drain())
                 break;
             if (ready > 0 && (fds[1].revents & POLLIN)) {
+                // Publications that follow each other within a millisecond (one pass of the
+                // cycle) go out as one frame, so the board never drives a passing state.
                 uint64_t count = 0;
                 (void)!::read(m_wakeFd, &count, sizeof count);
+                pollfd wake{m_wakeFd, POLLIN, 0};
+                for (int i = 0; i < kCoalesceMaxMs && ::poll(&wake, 1, 1) > 0; ++i)
+                    (void)!::read(m_wakeFd, &count, sizeof count);
                 int now;
                 {
                     QMutexLocker lock(m_ioMutex);
                     now = m_wantedOutputs;
                 }
                 const int bits = now & BoardFrameCodec::kWordMask;
-                if (newest >= 0 && newest != bits && bits != lastSetValue)
+                // Compare with what the board will drive once a frame still unanswered lands.
+                const int boardWill = lastSetValue >= 0 ? lastSetValue : newest;
+                if (boardWill >= 0 && bits != boardWill)
                     sendOutputs(bits);
             }
         }

@@ -30,6 +30,9 @@ public:
     // A set-outputs frame for the same word is repeated only after this many polls without the
     // board echoing it (replies still on the line when it was sent are older than the frame).
     static constexpr int kSetOutputsRepeatPolls = 3;
+    // Publications that follow each other within 1 ms (up to this long in all) are sent as one
+    // set-outputs frame.
+    static constexpr int kCoalesceMaxMs = 3;
 
     // device: serial device path; mutex: the IO mutex shared with the GUI thread.
     IOThread(const QString &device, QMutex *ioMutex, QObject *parent = nullptr);

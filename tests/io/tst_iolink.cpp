@@ -126,6 +126,28 @@ private slots:
         QCOMPARE(m_port->ioThread()->setOutputsSent(), uint64_t(1));
     }
 
+    void backAndForthEndsWhereTheGuiLeftIt()
+    {
+        startLink();
+        const int from = m_sim->lineCount();
+        for (int round = 0; round < 3; ++round) {
+            m_port->SetOutput(1, true);
+            m_port->PublishOutputs();
+            QTest::qWait(round);  // 0, 1 and 2 ms apart
+            m_port->SetOutput(1, false);
+            m_port->PublishOutputs();
+        }
+        m_port->SetOutput(2, true);
+        m_port->PublishOutputs();
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^tx status in=0x000 out=0x004"), 5000, from));
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000, m_sim->lineCount() + 20));
+        const QStringList sets = m_sim->matching(QStringLiteral("^rx set-outputs"), from);
+        QCOMPARE(sets.last(), QStringLiteral("rx set-outputs 0x004"));
+        QVERIFY2(sets.size() <= 7, qPrintable(sets.join(QLatin1Char('|'))));  // at most one per publication
+        QCOMPARE(m_sim->matching(QStringLiteral("^tx status"), from).last(),
+                 QStringLiteral("tx status in=0x000 out=0x004"));
+    }
+
     void echoEqualToTheWantedWordSendsNothing()
     {
         // The board starts with its outputs already as wanted (alarm idle at "Close").
