@@ -99,8 +99,18 @@ void queueRow(Records &r, Scene &s, int i)
 static void BM_DetectionRun_ReferenceScene(benchmark::State &state)
 {
     Scene &s = referenceScene();
-    for (auto _ : state)
+    qint64 worstNs = 0;
+    int slow = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
         s.rig.engine->run(0, s.frame);
+        worstNs = qMax(worstNs, t.nsecsElapsed());
+        slow += t.nsecsElapsed() > 10000000 ? 1 : 0;
+    }
+    // The same figures as the records' verdict path, for the machine's own noise.
+    state.counters["worst_ms"] = worstNs / 1e6;
+    state.counters["passes_over_10ms"] = slow;
 }
 BENCHMARK(BM_DetectionRun_ReferenceScene)->Unit(benchmark::kMicrosecond);
 
@@ -148,13 +158,22 @@ static void BM_VerdictPathRecords(benchmark::State &state)
     Scene &s = referenceScene();
     Records r;
     int i = 0;
+    qint64 worstNs = 0;
+    int slow = 0;
+    QElapsedTimer t;
     for (auto _ : state) {
+        t.start();
         fillSlot(r, s);
         queueRow(r, s, i);
         r.statistics.recordVerdict(QTime::currentTime().hour(), 0, 0, 0);
         r.store.markPending(0, 0, true, false);
+        worstNs = qMax(worstNs, t.nsecsElapsed());
+        slow += t.nsecsElapsed() > 10000000 ? 1 : 0;
         ++i;
     }
+    // The longest single pass, write-ahead-log checkpoints included.
+    state.counters["worst_ms"] = worstNs / 1e6;
+    state.counters["passes_over_10ms"] = slow;
 }
 BENCHMARK(BM_VerdictPathRecords)->Unit(benchmark::kMicrosecond);
 

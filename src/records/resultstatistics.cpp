@@ -3,6 +3,7 @@
 #include "platform/platformcommands.h"
 #include "recordstexts.h"
 #include "temperaturechartdata.h"
+#include "walcheckpointer.h"
 
 #include <glog/logging.h>
 
@@ -32,6 +33,8 @@ void tuneConnection(QSqlDatabase db)
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // Checkpoints (the only disk syncs) run on the checkpointer's thread.
+    q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
 }
 
 QString compactJson(const QJsonArray &array)
@@ -56,6 +59,7 @@ ResultStatistics::ResultStatistics(const QString &dir, int cameraCount, int dete
 
 ResultStatistics::~ResultStatistics()
 {
+    m_checkpointer.reset();
     for (const char *name : {kCounterConnection, kCreateConnection, kArchiveConnection}) {
         if (QSqlDatabase::contains(QLatin1String(name))) {
             QSqlDatabase::database(QLatin1String(name), false).close();
@@ -200,6 +204,10 @@ bool ResultStatistics::openStatistics()
 
     readDayStart();
     viewTree = m_tree;
+    if (!m_checkpointer) {
+        m_checkpointer = std::make_unique<WalCheckpointer>(databasePath(), &m_fileMutex);
+        m_checkpointer->start();
+    }
     return true;
 }
 
@@ -286,6 +294,7 @@ bool ResultStatistics::rollDayIfNeeded()
         return false;
 
     bool archived = false;
+    QMutexLocker fileLock(&m_fileMutex);
     // Fold the write-ahead log into the file and leave it with a plain journal; this fails
     // while another connection (a running search) still has the file open, and then the file
     // is not renamed this time.

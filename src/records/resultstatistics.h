@@ -21,9 +21,13 @@
 #include <QStringList>
 #include <QVector>
 
+#include <QMutex>
+
 #include <functional>
+#include <memory>
 
 class TemperatureChartData;
+class WalCheckpointer;
 
 class ResultStatistics {
 public:
@@ -81,6 +85,7 @@ public:
     QString databasePath() const;
     QString archiveFolder() const;
     QString dayStartFile() const;
+    WalCheckpointer *checkpointer() const { return m_checkpointer.get(); }
 
     // The statement that creates res_report in a new file.
     static QString createReportStatement();
@@ -115,6 +120,8 @@ private:
     QString m_dayLabel;
     QVector<PendingRow> m_pending;
     bool m_allRowsDirty = false;
+    QMutex m_fileMutex;  // the checkpointer has the file open / the roll-over renames it
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
     TemperatureChartData *m_recorder = nullptr;
     Clock m_clock;
     Sleeper m_sleep;
