@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -271,19 +272,11 @@ void ResultStatistics::readDayStart()
 
 void ResultStatistics::writeDayStart()
 {
-    // Written whole under a temporary name, then renamed: a kill never leaves half a number.
-    const QString path = dayStartFile();
-    const QString temp = path + QStringLiteral(".new");
-    QFile f(temp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Replaced as a whole (written aside, then put in place): a kill never leaves half a
+    // number or no file.
+    QSaveFile f(dayStartFile());
+    if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::number(m_dayStart)) < 0 || !f.commit())
         LOG(WARNING) << "restime.txt cannot be written";
-        return;
-    }
-    f.write(QByteArray::number(m_dayStart));
-    f.flush();
-    f.close();
-    QFile::remove(path);
-    QFile::rename(temp, path);
 }
 
 bool ResultStatistics::rollDayIfNeeded()
