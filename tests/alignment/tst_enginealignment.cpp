@@ -85,6 +85,7 @@ private slots:
     void captureSequence_data();
     void captureSequence();
     void colourCameraPassesThrough();
+    void switchedOffAfterTrainingPassesThrough();
 };
 
 void TestEngineAlignment::captureSequence_data()
@@ -178,6 +179,32 @@ void TestEngineAlignment::colourCameraPassesThrough()
     cv::Mat corrected;
     QVERIFY(!alignment.align(0, raw, corrected)); // the engine runs on the raw frame
     QVERIFY(corrected.empty());
+}
+
+void TestEngineAlignment::switchedOffAfterTrainingPassesThrough()
+{
+    // Trained with both stages on; the operator then switches them off in the settings. The
+    // next capture runs on the raw frame without retraining.
+    SysParam p = baseParams();
+    p.motionCorrection = 0;
+    p.angle = 30;
+    p.angleCorrection = 1;
+    Rig rig(p);
+    QVERIFY(rig.pictures.resample(0, mould(home, 0)));
+    rig.add(cv::Rect(home.x - 150, home.y - 150, 300, 300), DetectionSet::FnPosition);
+    rig.engine.prepareStep(0);
+    QVERIFY(rig.alignment.aligner(0).positioning().trained());
+    QVERIFY(rig.alignment.aligner(0).registration().prepared());
+    const cv::Mat raw = mould(cv::Point2d(home) + cv::Point2d(15, 9), 4);
+    cv::Mat corrected;
+    QVERIFY(rig.alignment.align(0, raw, corrected));
+    rig.p.motionCorrection = -1;
+    rig.p.angleCorrection = 0;
+    cv::Mat untouched;
+    QVERIFY(!rig.alignment.align(0, raw, untouched));
+    QVERIFY(untouched.empty());
+    const cv::Mat &used = rig.engine.processCapture(0, raw);
+    QCOMPARE(used.data, raw.data);
 }
 
 QTEST_APPLESS_MAIN(TestEngineAlignment)
