@@ -31,10 +31,8 @@ CameraInspectionStation::CameraInspectionStation(int c, CameraInterface *camera,
     m_engine->setCamera(camera);
     m_alignment = std::make_unique<alignment::EngineAlignment>(m_set.get(), m_templates.get(), params);
     m_engine->setAlignment(m_alignment.get());
-    for (int s = 0; s < steps; ++s) {
-        m_alignment->prepare(s);
-        m_engine->train(s);
-    }
+    for (int s = 0; s < steps; ++s)
+        m_engine->train(s);  // also prepares the alignment of the step
 }
 
 CameraInspectionStation::~CameraInspectionStation() = default;
@@ -69,6 +67,7 @@ void CameraInspectionStation::runStep(int step)
         m_station->camera()->softTrigger();
         m_station->pollFrame(true);
     }
+    m_engine->results().stepTemperatures.clear();
     const cv::Mat frame = capturedFrame();
     if (frame.empty()) {
         m_engine->results().stepOK = 1;
@@ -119,10 +118,8 @@ void CameraInspectionStation::resetResults()
 void CameraInspectionStation::saveReTrainImage(int step)
 {
     const cv::Mat frame = capturedFrame();
-    if (!frame.empty() && m_templates->resample(step, frame)) {
-        m_alignment->prepare(step);
+    if (!frame.empty() && m_templates->resample(step, frame))
         m_engine->train(step);
-    }
 }
 
 void CameraInspectionStation::deleteAllTemplates()
@@ -137,7 +134,6 @@ void CameraInspectionStation::deleteAllTemplates()
 void CameraInspectionStation::reloadTemplates(int step)
 {
     m_templates->load(m_steps);
-    m_alignment->prepare(step);
     m_engine->train(step);
 }
 

@@ -16,6 +16,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QThread>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <glog/logging.h>
 
@@ -45,6 +48,8 @@ InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
 {
     m_clock.start();
     manualStep = stepCount();
+    m_pool.setMaxThreadCount(std::max(1, std::min(7, QThread::idealThreadCount())));
+    m_pool.setExpiryTimeout(-1);
     m_passTimer.setSingleShot(true);
     connect(&m_passTimer, &QTimer::timeout, this, &InspectionCycle::Run);
 
@@ -249,12 +254,14 @@ void InspectionCycle::Run()
             if (s == 1 && (p.preCut == 0 || recheckBudget[1] == 0))
                 cut(0);
             publish();
+            QVector<int> cameras;
             for (int i = 0; i < cameraCount(); ++i) {
                 if (stepEnabled(currentDetect)) {
                     pendingCameras[s] |= 1 << i;
-                    RunAlgorithm(i, currentDetect);
+                    cameras << i;
                 }
             }
+            runCameras(cameras, currentDetect);
             CheckNG(false);
         }
         m_inCheck.stop();
@@ -558,8 +565,10 @@ void InspectionCycle::TimerUp(int t)
     // 4. Run the step on every camera and judge.
     m_stepTimers[t]->stop();
     m_measured.clear();
+    QVector<int> cameras;
     for (int i = 0; i < cameraCount(); ++i)
-        RunAlgorithm(i, currentDetect);
+        cameras << i;
+    runCameras(cameras, currentDetect);
     if (m_parts.modbus && !m_measured.isEmpty()) {
         QVector<uint16_t> regs;
         for (double v : m_measured) {
@@ -587,6 +596,41 @@ void InspectionCycle::TimerUp(int t)
 
 void InspectionCycle::RunAlgorithm(int camera, int detect)
 {
+    if (!beginRun(camera, detect))
+        return;
+    m_parts.stations[camera]->runStep(detect);
+    finishRun(camera, detect);
+}
+
+void InspectionCycle::runCameras(const QVector<int> &cameras, int detect)
+{
+    // Re-training samples templates camera by camera and may end in the middle.
+    if (!m_parts.parallel || cameras.size() < 2 || detectState == 2) {
+        for (int c : cameras)
+            RunAlgorithm(c, detect);
+        return;
+    }
+    QVector<int> running;
+    for (int c : cameras)
+        if (beginRun(c, detect))
+            running << c;
+    // Each camera's detection is independent of the others: they run side by side, the
+    // first on this thread; the verdict rules are then applied in camera order.
+    QVector<QFuture<void>> others;
+    for (int i = 1; i < running.size(); ++i) {
+        InspectionStation *st = m_parts.stations[running[i]];
+        others << QtConcurrent::run(&m_pool, [st, detect] { st->runStep(detect); });
+    }
+    if (!running.isEmpty())
+        m_parts.stations[running[0]]->runStep(detect);
+    for (QFuture<void> &f : others)
+        f.waitForFinished();
+    for (int c : running)
+        finishRun(c, detect);
+}
+
+bool InspectionCycle::beginRun(int camera, int detect)
+{
     const SysParam &p = P();
     InspectionStation *st = m_parts.stations[camera];
     pendingCameras[detect & 1] &= ~(1 << camera);
@@ -610,7 +654,7 @@ void InspectionCycle::RunAlgorithm(int camera, int detect)
         for (InspectionStation *other : m_parts.stations)
             for (int s = 0; s < stepCount(); ++s)
                 if (other->needTemplate[s] && stepEnabled(s))
-                    return;
+                    return false;
         // Every template is sampled.
         StartDetect();
         if (!p.okNgPulseOutputs) {
@@ -626,12 +670,18 @@ void InspectionCycle::RunAlgorithm(int camera, int detect)
         } else {
             detectState = 1;
         }
-        return;
+        return false;
     }
 
     if (m_parts.records)
         m_parts.records->pushHistoryRecord(camera, detect);
-    st->runStep(detect);
+    return true;
+}
+
+void InspectionCycle::finishRun(int camera, int detect)
+{
+    const SysParam &p = P();
+    InspectionStation *st = m_parts.stations[camera];
     m_measured += st->measuredTemperatures();
 
     if (!st->ok()) {
@@ -772,9 +822,11 @@ void InspectionCycle::SlotStartStop()
 
 void InspectionCycle::ReCheck()
 {
+    QVector<int> cameras;
     for (int i = 0; i < cameraCount(); ++i)
         if (stepEnabled(currentDetect))
-            RunAlgorithm(i, currentDetect);
+            cameras << i;
+    runCameras(cameras, currentDetect);
     CheckNG(false);
 }
 
@@ -790,13 +842,15 @@ void InspectionCycle::SlotReCheck()
         cut(1);
     }
     publish();
+    QVector<int> cameras;
     for (int i = 0; i < cameraCount(); ++i) {
         if (m_parts.stations[i]->dontDetect[currentDetect])
             continue;
         if (imageState[i][currentDetect] == 3)
             imageState[i][currentDetect] = 7;
-        RunAlgorithm(i, currentDetect);
+        cameras << i;
     }
+    runCameras(cameras, currentDetect);
     CheckNG(true);
 }
 

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVector>
 
@@ -39,6 +40,7 @@ public:
         int stepCount = 2;                     // 2 (Standard) or 4
         QString workDir = QStringLiteral(".");
         QString advancedPasswordHash;          // salted hash from the installation settings
+        bool parallel = true;                  // cameras of one step detect side by side
     };
 
     explicit InspectionCycle(const Parts &parts, QObject *parent = nullptr);
@@ -162,6 +164,11 @@ private:
     qint64 now() const { return m_msecs ? m_msecs() : m_clock.elapsed(); }
     void setStatusLed(int led, int on);
     void leaveNgView();
+    // RunAlgorithm in two halves around the station's run; runCameras runs a set of cameras,
+    // side by side when allowed, and applies the NG rules in camera order.
+    bool beginRun(int camera, int detect);
+    void finishRun(int camera, int detect);
+    void runCameras(const QVector<int> &cameras, int detect);
 
     Parts m_parts;
     QTimer m_passTimer;
@@ -180,5 +187,6 @@ private:
     bool m_reloadAllAfterShow = false;
     bool m_reloadStep1AfterShow = false;
     QVector<double> m_measured;
+    QThreadPool m_pool;
     int m_loggedOutputs = -1;
 };
