@@ -1,0 +1,157 @@
+// The real station: a simulated camera replaying pictures, the detection set and templates
+// from PARAM.db, the engine with its alignment; and the cycle running cameras side by side.
+#include "app/camerainspectionstation.h"
+#include "app/inspectioncycle.h"
+#include "camera/camerastation.h"
+#include "camera/simulatecamera.h"
+#include "common/testworkdir.h"
+#include "engine/detectionengine.h"
+#include "engine/templatelibrary.h"
+#include "io/controlport.h"
+#include "params/parammanager.h"
+#include "scriptedpanel.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+class TestInspectionStation : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestWorkDir> m_dir;
+    QString m_oldCwd;
+    std::vector<std::unique_ptr<CameraInspectionStation>> m_stations;
+
+    void makeStations(int count)
+    {
+        m_stations.clear();
+        ParameterManager *pm = ParameterManager::instance();
+        for (int c = 0; c < count; ++c) {
+            CameraDescriptor d;
+            d.deviceIndex = c;
+            d.interfaceId = SimulateCamera::IID;
+            auto *camera = new SimulateCamera(d);
+            QVERIFY(camera->open());
+            m_stations.push_back(std::make_unique<CameraInspectionStation>(
+                c, camera, pm->activeParams, pm->paramDb, m_dir->path(), detectionsPerCamera));
+            m_stations.back()->cameraStation()->start();
+        }
+    }
+
+    // The replayed pictures of camera c: template0 first, then template1, alternating.
+    void replay(int c, const char *first, const char *second)
+    {
+        const QString folder = m_dir->path(QString("cammer%1").arg(10 * c + 15));
+        for (auto [target, source] : {std::pair{"template0.bmp", first}, std::pair{"template1.bmp", second}}) {
+            QFile::remove(folder + "/" + target);
+            QVERIFY(QFile::copy(folder + "/" + source, folder + "/" + target));
+        }
+    }
+
+private slots:
+    void init()
+    {
+        m_dir.reset(new TestWorkDir);
+        QProcess setup;
+        setup.start(TestWorkDir::binDir() + "/demo-setup", {m_dir->path(), m_dir->path("paraGroup/default")});
+        QVERIFY(setup.waitForFinished(60000));
+        QCOMPARE(setup.exitCode(), 0);
+        m_oldCwd = QDir::currentPath();
+        QDir::setCurrent(m_dir->path());  // the simulated camera reads its pictures from here
+        ParameterManager::resetForTests();
+        ParameterManager::instance()->init(m_dir->path());
+    }
+    void cleanup()
+    {
+        m_stations.clear();
+        ParameterManager::resetForTests();
+        QDir::setCurrent(m_oldCwd);
+        m_dir.reset();
+    }
+
+    void goodAndFaultyPictures()
+    {
+        makeStations(1);
+        replay(0, "good.bmp", "faulty.bmp");
+        CameraInspectionStation &st = *m_stations[0];
+        QCOMPARE(st.regionCount(1), 1);
+        st.runStep(1);
+        QVERIFY(st.ok());
+        QVERIFY(st.regionOk(1, 0));
+        st.runStep(1);
+        QVERIFY(!st.ok());
+        QVERIFY(!st.imageOk());
+        QVERIFY(st.tempOk());
+        QVERIFY(!st.regionOk(1, 0));
+        st.storeNgImage(1);
+        QCOMPARE(st.templates()->ngCounter(1), 1);
+        st.resetResults();
+        QVERIFY(st.ok() && st.regionOk(1, 0));
+        // The step without regions is always OK.
+        st.runStep(0);
+        QVERIFY(st.ok());
+    }
+
+    void resampleTakesTheFrame()
+    {
+        makeStations(1);
+        replay(0, "faulty.bmp", "faulty.bmp");
+        CameraInspectionStation &st = *m_stations[0];
+        st.runStep(1);
+        QVERIFY(!st.ok());
+        st.deleteAllTemplates();
+        st.saveReTrainImage(1);  // the faulty picture becomes the only template
+        QCOMPARE(st.templates()->templateCount(1), 1);
+        st.runStep(1);
+        QVERIFY(st.ok());
+        const QString path = m_dir->path("frame.bmp");
+        QVERIFY(st.saveFrame(path));
+        QVERIFY(QFileInfo(path).size() > 1920 * 1080);
+    }
+
+    // Running the cameras of a step side by side gives exactly the results of one by one.
+    void parallelMatchesSequential()
+    {
+        QByteArray results[2];
+        for (int parallel = 0; parallel < 2; ++parallel) {
+            makeStations(2);
+            replay(0, "faulty.bmp", "good.bmp");
+            replay(1, "good.bmp", "faulty.bmp");
+            SysParam *params = ParameterManager::instance()->activeParams;
+            ControlPort port(m_dir->path("no-board"), params);
+            ScriptedPanel panel;
+            InspectionCycle::Parts parts;
+            parts.params = params;
+            parts.port = &port;
+            for (auto &st : m_stations)
+                parts.stations << st.get();
+            parts.panel = &panel;
+            parts.workDir = m_dir->path();
+            parts.parallel = parallel == 1;
+            InspectionCycle cycle(parts);
+            cycle.start();
+            for (int round = 0; round < 2; ++round) {
+                cycle.SlotManualTrig(1);
+                QTRY_VERIFY_WITH_TIMEOUT(cycle.manualStep == cycle.stepCount() && !cycle.manualRun, 5000);
+                QTest::qWait(250);
+                for (auto &st : m_stations) {
+                    const DetectionEngine::Results &r = st->engine()->results();
+                    results[parallel].append(char(r.stepOK));
+                    results[parallel].append(reinterpret_cast<const char *>(r.roiValue[1]), sizeof r.roiValue[1]);
+                    results[parallel].append(reinterpret_cast<const char *>(r.roiOK[1]), sizeof r.roiOK[1]);
+                }
+                cycle.StartDetect();  // leave the alarm view for the next round
+            }
+            QVERIFY(panel.modes.contains(2));  // an NG stopped the machine each time
+            m_stations.clear();
+        }
+        QVERIFY(!results[0].isEmpty());
+        QCOMPARE(results[1], results[0]);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInspectionStation)
+#include "tst_inspectionstation.moc"
