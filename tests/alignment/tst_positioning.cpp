@@ -387,7 +387,7 @@ void TestPositioning::combinedWarpEqualsPaddedRotation()
     QVERIFY2(differing <= int(frame.total() / 200), qPrintable(QString("%1 pixels differ").arg(differing)));
 
     // Against the exact bilinear result (double precision, zero outside) the single warp is
-    // at least as close as the padded one.
+    // as close as the padded one (within 1 %: either may win a rounding).
     const cv::Matx23d m = PositioningModel::correctionMatrix(cv::Point2d(centre), dx, dy, angle);
     cv::Matx23d inv;
     cv::invertAffineTransform(m, inv);
