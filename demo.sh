@@ -23,6 +23,8 @@ rm -rf "$work"
 mkdir -p "$work/paraGroup" "$work/Translator"
 cp -r "$root/build/bin/paraGroup/default" "$work/paraGroup/default"
 cp -f "$root/build/bin/Translator/tr_en.qm" "$work/Translator/"
+mkdir -p "$work/cnt_net"
+cp -r "$root/build/bin/cnt_net/export_temperature" "$work/cnt_net/" 2>/dev/null || true
 "$root/build/bin/demo-setup" "$work" "$work/paraGroup/default"
 cat > "$work/install.ini" <<INI
 [platform]

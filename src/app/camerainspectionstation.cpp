@@ -29,6 +29,7 @@ CameraInspectionStation::CameraInspectionStation(int c, CameraInterface *camera,
     m_templates->load(steps);
     m_engine = std::make_unique<DetectionEngine>(m_set.get(), m_templates.get(), params);
     m_engine->setCamera(camera);
+    m_engine->setRecorder(&m_held);
     m_alignment = std::make_unique<alignment::EngineAlignment>(m_set.get(), m_templates.get(), params);
     m_engine->setAlignment(m_alignment.get());
     for (int s = 0; s < steps; ++s)
@@ -147,4 +148,23 @@ void CameraInspectionStation::storeNgImage(int step)
 {
     const cv::Mat &frame = m_engine->correctedFrame();
     m_templates->storeNgPicture(step, frame.empty() ? capturedFrame() : frame);
+}
+
+void CameraInspectionStation::setRecordSinks(std::function<void(const DetectionRecord &)> records,
+                                             std::function<void(const QString &)> lines)
+{
+    m_recordSink = std::move(records);
+    m_lineSink = std::move(lines);
+}
+
+void CameraInspectionStation::deliverRecords()
+{
+    for (const DetectionRecord &r : m_held.records)
+        if (m_recordSink)
+            m_recordSink(r);
+    for (const QString &line : m_held.lines)
+        if (m_lineSink)
+            m_lineSink(line);
+    m_held.records.clear();
+    m_held.lines.clear();
 }

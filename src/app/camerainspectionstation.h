@@ -1,13 +1,16 @@
 #pragma once
 
 #include "app/inspectionstation.h"
+#include "engine/detectionrecorder.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 struct SysParam;
 class CameraInterface;
@@ -57,8 +60,24 @@ public:
     void reloadTemplates(int step) override;
     bool saveFrame(const QString &path) const override;
     void storeNgImage(int step) override;
+    void deliverRecords() override;
+
+    // Where the engine's result records and record lines go (GUI thread).
+    void setRecordSinks(std::function<void(const DetectionRecord &)> records,
+                        std::function<void(const QString &)> lines);
 
 private:
+    // Keeps what the engine reports during a run until the GUI thread delivers it.
+    struct HeldRecords : DetectionRecorder {
+        std::vector<DetectionRecord> records;
+        QStringList lines;
+        void recordDetection(const DetectionRecord &r) override { records.push_back(r); }
+        void insertRecord(const QString &line) override { lines << line; }
+    };
+    HeldRecords m_held;
+    std::function<void(const DetectionRecord &)> m_recordSink;
+    std::function<void(const QString &)> m_lineSink;
+
     int m_c;
     int m_steps;
     SysParam *m_params;

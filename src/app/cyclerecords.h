@@ -10,11 +10,29 @@ public:
     virtual void rollDayIfNeeded() {}
     // One time-stamped record per cycle start (camera -1) and per detection.
     virtual void pushHistoryRecord(int camera, int step) { (void)camera; (void)step; }
-    // The annotated NG picture of a camera's step (state 3 or 9 of the image bookkeeping).
-    virtual void saveFailImage(int camera, int step) { (void)camera; (void)step; }
-    // Refreshes the note on a stored NG picture after the alarm was cleared.
-    virtual void updateFailImage(int camera, int step, bool ok) { (void)camera; (void)step; (void)ok; }
+    // The annotated NG / OK picture of a camera's step into its slot (doorTriggered: the step
+    // ran on the safety-door signal, noted on the picture).
+    virtual void saveFailImage(int camera, int step, bool doorTriggered)
+    {
+        (void)camera; (void)step; (void)doorTriggered;
+    }
     virtual void saveOkImage(int camera, int step) { (void)camera; (void)step; }
+    // Writes the alarm-clear note of imageState onto the stored NG picture and moves the state
+    // on: 4, 5, 6 -> 9 (NG picture to save); 7 -> 8; 8 -> 10 (both pictures to save).
+    virtual void updateFailImage(int camera, int step, int &imageState)
+    {
+        (void)camera; (void)step;
+        imageState = nextImageState(imageState);
+    }
+    static int nextImageState(int state)
+    {
+        switch (state) {
+        case 4: case 5: case 6: return 9;
+        case 7: return 8;
+        case 8: return 10;
+        default: return state;
+        }
+    }
     // One inspection for the statistics (hour of now, result, camera, step).
     virtual void recordStatistics(int camera, int step, bool ok) { (void)camera; (void)step; (void)ok; }
     // Hands the picture slots to the saving thread.

@@ -682,6 +682,7 @@ void InspectionCycle::finishRun(int camera, int detect)
 {
     const SysParam &p = P();
     InspectionStation *st = m_parts.stations[camera];
+    st->deliverRecords();
     m_measured += st->measuredTemperatures();
 
     if (!st->ok()) {
@@ -1161,7 +1162,7 @@ void InspectionCycle::resultImages(bool anyNg, int s)
                 if (p.maxNgImages > 0) {
                     state = pulseMode ? 9 : 3;
                     if (m_parts.records)
-                        m_parts.records->saveFailImage(i, d);
+                        m_parts.records->saveFailImage(i, d, doorTriggered);
                 } else {
                     state = 0;
                 }
@@ -1178,14 +1179,15 @@ void InspectionCycle::resultImages(bool anyNg, int s)
             }
         } else if (state >= 4 && state <= 6) {
             if (m_parts.records)
-                m_parts.records->updateFailImage(i, d, false);
+                m_parts.records->updateFailImage(i, d, state);
         } else if (state == 7) {
             if (st->ok()) {
-                state = 8;
                 if (m_parts.records) {
-                    m_parts.records->updateFailImage(i, d, true);
+                    m_parts.records->updateFailImage(i, d, state);  // 7 -> 8
                     m_parts.records->saveOkImage(i, d);
-                    m_parts.records->updateFailImage(i, d, true);
+                    m_parts.records->updateFailImage(i, d, state);  // 8 -> 10
+                } else {
+                    state = 8;
                 }
             } else {
                 state = 3;

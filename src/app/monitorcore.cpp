@@ -5,6 +5,7 @@
 #include "app/inspectioncycle.h"
 #include "app/operationrecord.h"
 #include "app/operatorpanel.h"
+#include "app/recordstores.h"
 #include "app/screenpower.h"
 #include "base/texts.h"
 #include "camera/cameraregistry.h"
@@ -17,6 +18,7 @@
 #include "platform/gpiolibrary.h"
 #include "platform/installsettings.h"
 #include "platform/platformcommands.h"
+#include "records/temperaturechartdata.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,7 +97,17 @@ bool MonitorCore::build()
     QDir(m_dir).mkpath(QStringLiteral("ResStatistics"));
 
     m_screen = std::make_unique<ScreenPower>();
-    m_records = std::make_unique<CycleRecords>();
+
+    // Result pictures with the saving thread, statistics with the day roll-over.
+    QVector<CameraInspectionStation *> stationList;
+    for (auto &st : m_stations)
+        stationList << st.get();
+    auto stores = std::make_unique<RecordStores>(m_dir, stationList, m_params, detectionsPerCamera);
+    stores->start([this](const QString &text) { m_panel->showMessage(text); });
+    for (auto &st : m_stations)
+        st->setRecordSinks([s = stores.get()](const DetectionRecord &r) { s->detectionRecorded(r); },
+                           [this](const QString &line) { m_record->InsertRecord(line); });
+    m_records = std::move(stores);
 
     // The inspection cycle.
     InspectionCycle::Parts parts;
@@ -135,6 +147,7 @@ bool MonitorCore::build()
         m_screen->setScreenOffTime(p.screenOffTime);
     m_screen->setAutoLogoutTime(p.autoLogoutTime);
 
+    TemperatureChartData::instance()->setRecordInterval(p.tempRecordInterval);
     m_port->StartIOThread();
     LOG(INFO) << "monitor running: IO device " << m_port->deviceName().toStdString() << ", Modbus port "
               << m_modbus->serverPort();

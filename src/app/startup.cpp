@@ -7,6 +7,7 @@
 #include "platform/gpiolibrary.h"
 #include "platform/installsettings.h"
 #include "platform/platformcommands.h"
+#include "records/temperaturechartdata.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,6 +56,9 @@ Result run(QCoreApplication *app, const QString &dir)
     result.picturesLoaded = SharedImages::instance().loadedCount();
     LOG(INFO) << "shared pictures loaded: " << result.picturesLoaded << " of "
               << SharedImages::files().size();
+
+    // The history recorder loads today's history on the thread pool while the window is built.
+    TemperatureChartData::instance()->openHistory();
     return result;
 }
 

@@ -24,7 +24,10 @@ namespace {
 
 struct RecordingRecords : CycleRecords {
     QStringList calls;
-    void saveFailImage(int c, int s) override { calls << QString("ng %1 %2").arg(c).arg(s); }
+    void saveFailImage(int c, int s, bool door) override
+    {
+        calls << QString("ng %1 %2%3").arg(c).arg(s).arg(door ? " door" : "");
+    }
     void saveOkImage(int c, int s) override { calls << QString("ok %1 %2").arg(c).arg(s); }
     void recordStatistics(int c, int s, bool ok) override
     {
@@ -34,7 +37,11 @@ struct RecordingRecords : CycleRecords {
     {
         calls << QString("handoff %1 %2 %3 %4").arg(c).arg(s).arg(ok).arg(ng);
     }
-    void updateFailImage(int c, int s, bool ok) override { calls << QString("update %1 %2 %3").arg(c).arg(s).arg(ok); }
+    void updateFailImage(int c, int s, int &state) override
+    {
+        calls << QString("update %1 %2 %3").arg(c).arg(s).arg(state);
+        CycleRecords::updateFailImage(c, s, state);
+    }
 };
 
 enum Out { Clamp = 1 << 0, Ejector = 1 << 1, Alarm = 1 << 2, Out4 = 1 << 3, Out5 = 1 << 4 };
@@ -370,8 +377,11 @@ private slots:
         QCOMPARE(m_cycle->detectState, 1);
         QCOMPARE(m_modbus->readRegister(1), uint16_t(0));
         QVERIFY(waitBoard(0, Clamp | Alarm));
-        QCOMPARE(m_cycle->imageState[0][1], 8);  // the stored NG picture notes the OK re-detection
-        QVERIFY(m_records.calls.contains("update 0 1 1"));
+        // The stored NG picture notes the OK re-detection; both pictures go to the saver.
+        QVERIFY(m_records.calls.contains("update 0 1 7"));
+        QVERIFY(m_records.calls.contains("update 0 1 8"));
+        QVERIFY(m_records.calls.contains("handoff 0 1 1 1"));
+        QCOMPARE(m_cycle->imageState[0][1], 0);
         QCOMPARE(m_cycle->counters.ng, 1);  // the re-detection after the stop is not counted
         QCOMPARE(m_cycle->counters.total, 1);
     }
@@ -522,7 +532,8 @@ private slots:
         QCOMPARE(m_cycle->screenMode, 1);  // the alarm view is left; the verdict is shown
         QCOMPARE(m_cycle->detectState, 1);
         QVERIFY(recordLines().contains(Text(Texts::AllCamerasNoDetect)));
-        QVERIFY(m_records.calls.contains("update 0 1 0"));
+        QVERIFY(m_records.calls.contains("update 0 1 4"));  // noted "don't detect"
+        QVERIFY(m_records.calls.contains("handoff 0 1 0 1"));
         QCOMPARE(m_cycle->counters.ng, 1);
         QVERIFY(waitBoard(0, Clamp | Alarm));
     }

@@ -1,0 +1,113 @@
+#include "recordstores.h"
+
+#include "app/camerainspectionstation.h"
+#include "base/sharedlocks.h"
+#include "engine/detectionengine.h"
+#include "params/sysparam.h"
+#include "records/resultimagepainter.h"
+#include "records/resultimagestore.h"
+#include "records/resultstatistics.h"
+#include "records/savefialimagethread.h"
+#include "records/stepannotationbuilder.h"
+#include "records/temperaturechartdata.h"
+
+#include <QDateTime>
+#include <QSize>
+
+RecordStores::RecordStores(const QString &dir, const QVector<CameraInspectionStation *> &stations,
+                           const SysParam *params, int detections)
+    : m_dir(dir), m_stations(stations), m_params(params), m_detections(detections),
+      m_history(TemperatureChartData::instance())
+{
+    m_stats = std::make_unique<ResultStatistics>(dir, std::max(1, int(stations.size())), detections);
+    QVector<QSize> sizes;
+    for (CameraInspectionStation *st : stations) {
+        const cv::Mat frame = st->capturedFrame();
+        sizes << QSize(frame.cols, frame.rows);
+    }
+    m_store = std::make_unique<ResultImageStore>(dir, sizes, params->maxNgImages, params->maxOkImages,
+                                                 &SharedLocks::instance().imageStoreMutex, detections);
+    m_saver = std::make_unique<SaveFialImageThread>(m_store.get(), detections);
+}
+
+RecordStores::~RecordStores()
+{
+    if (m_saver && m_saver->isRunning()) {
+        m_saver->requestStop();
+        m_saver->wait(5000);
+    }
+    m_history->setStatistics(nullptr);
+}
+
+void RecordStores::start(std::function<void(const QString &)> messages)
+{
+    m_stats->setRecorder(m_history);
+    m_history->setStatistics(m_stats.get());
+    m_stats->setMessageSink(std::move(messages));
+    m_stats->openStatistics();
+    m_stats->rollDayIfNeeded();
+    m_store->createFolders();
+    m_saver->start();
+}
+
+void RecordStores::rollDayIfNeeded()
+{
+    m_stats->rollDayIfNeeded();
+}
+
+void RecordStores::pushHistoryRecord(int camera, int step)
+{
+    (void)step;
+    if (camera < 0) {
+        const QDateTime now = QDateTime::currentDateTime();
+        m_history->stageCycleStart(now);
+        for (CameraInspectionStation *st : m_stations)
+            st->engine()->setCycleStart(now);
+    }
+}
+
+void RecordStores::detectionRecorded(const DetectionRecord &record)
+{
+    m_history->stageCamera(record.camera);
+    m_history->stageDetection(record.step, record.detectStart);
+    m_history->completeRecord(record.stepOK, record.entries, record.roiOK);
+}
+
+void RecordStores::savePicture(int camera, int step, int kind, bool doorTriggered)
+{
+    if (camera < 0 || camera >= m_stations.size())
+        return;
+    CameraInspectionStation *st = m_stations[camera];
+    const StepAnnotation annotation =
+        StepAnnotationBuilder::build(*st->detectionSet(), st->engine()->results(), step,
+                                     st->testedFrame(), doorTriggered, *m_params);
+    ResultImagePainter::SaveFailImage(*m_store, camera, step, kind, annotation);
+}
+
+void RecordStores::saveFailImage(int camera, int step, bool doorTriggered)
+{
+    savePicture(camera, step, 0, doorTriggered);
+}
+
+void RecordStores::saveOkImage(int camera, int step)
+{
+    savePicture(camera, step, 1, false);
+}
+
+void RecordStores::updateFailImage(int camera, int step, int &imageState)
+{
+    // Without a stored picture (limit 0, never written) the state still moves on.
+    const int before = imageState;
+    if (!ResultImagePainter::UpdateFailImage(*m_store, camera, step, 0, imageState) && imageState == before)
+        imageState = nextImageState(before);
+}
+
+void RecordStores::recordStatistics(int camera, int step, bool ok)
+{
+    m_stats->recordVerdict(QTime::currentTime().hour(), ok ? 1 : 0, camera, step);
+}
+
+void RecordStores::handOffImages(int camera, int step, bool saveOk, bool saveNg)
+{
+    m_store->markPending(camera, step, saveNg, saveOk);
+}

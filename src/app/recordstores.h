@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/cyclerecords.h"
+#include "engine/detectionrecorder.h"
+
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+struct SysParam;
+class CameraInspectionStation;
+class ResultImageStore;
+class ResultStatistics;
+class SaveFialImageThread;
+class TemperatureChartData;
+
+// The record stores behind the inspection cycle: result pictures with their saving thread, the
+// result statistics with hourly counters, and the temperature history. Everything called here
+// runs on the GUI thread and only stages or queues work.
+class RecordStores : public CycleRecords {
+public:
+    RecordStores(const QString &dir, const QVector<CameraInspectionStation *> &stations, const SysParam *params,
+                 int detections);
+    ~RecordStores() override;
+
+    // Opens the statistics (rolling the day over), creates the picture folders and starts the
+    // saving thread. messages: the shared message box.
+    void start(std::function<void(const QString &)> messages);
+
+    void rollDayIfNeeded() override;
+    void pushHistoryRecord(int camera, int step) override;
+    void saveFailImage(int camera, int step, bool doorTriggered) override;
+    void saveOkImage(int camera, int step) override;
+    void updateFailImage(int camera, int step, int &imageState) override;
+    void recordStatistics(int camera, int step, bool ok) override;
+    void handOffImages(int camera, int step, bool saveOk, bool saveNg) override;
+
+    // A finished detection of one camera, delivered on the GUI thread after its run.
+    void detectionRecorded(const DetectionRecord &record);
+
+    ResultStatistics *statistics() const { return m_stats.get(); }
+    ResultImageStore *imageStore() const { return m_store.get(); }
+    SaveFialImageThread *saver() const { return m_saver.get(); }
+
+private:
+    void savePicture(int camera, int step, int kind, bool doorTriggered);
+
+    QString m_dir;
+    QVector<CameraInspectionStation *> m_stations;
+    const SysParam *m_params;
+    int m_detections;
+    TemperatureChartData *m_history;
+    std::unique_ptr<ResultStatistics> m_stats;
+    std::unique_ptr<ResultImageStore> m_store;
+    std::unique_ptr<SaveFialImageThread> m_saver;
+};
