@@ -2,16 +2,24 @@
 // from PARAM.db, the engine with its alignment; and the cycle running cameras side by side.
 #include "app/camerainspectionstation.h"
 #include "app/inspectioncycle.h"
+#include "app/operationrecord.h"
+#include "app/recordstores.h"
 #include "camera/camerastation.h"
 #include "camera/simulatecamera.h"
 #include "common/testworkdir.h"
 #include "engine/detectionengine.h"
 #include "engine/templatelibrary.h"
+#include "io/boardsimprocess.h"
 #include "io/controlport.h"
+#include "io/iothread.h"
+#include "records/resultstatistics.h"
+#include "records/temperaturechartdata.h"
 #include "params/parammanager.h"
 #include "scriptedpanel.h"
 
+#include <QGuiApplication>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <cstring>
@@ -151,7 +159,90 @@ private slots:
         QVERIFY(!results[0].isEmpty());
         QCOMPARE(results[1], results[0]);
     }
+
+    // A part left in the mould, end to end through the real stations and stores: the
+    // annotated NG picture named after the first failing region, the result row, the hour's
+    // counter and the record line.
+    void mouldNgLeavesPictureRowCounterAndRecord()
+    {
+        TemperatureChartData::instance()->openHistory();
+        QTRY_VERIFY_WITH_TIMEOUT(TemperatureChartData::instance()->historyLoaded(), 10000);
+        SysParam *params = ParameterManager::instance()->activeParams;
+        params->trigInDelay[0] = params->trigInDelay[1] = 0;
+        makeStations(2);
+        replay(0, "faulty.bmp", "faulty.bmp");
+        replay(1, "good.bmp", "good.bmp");
+        BoardSimProcess board;
+        QVERIFY(board.start());
+        ControlPort port(board.device(), params);
+        port.StartIOThread();
+        OperationRecord record(m_dir->path());
+        record.open();
+        QVector<CameraInspectionStation *> list;
+        for (auto &st : m_stations)
+            list << st.get();
+        RecordStores stores(m_dir->path(), list, params, detectionsPerCamera);
+        stores.start([](const QString &) {});
+        for (auto &st : m_stations)
+            st->setRecordSinks([&stores](const DetectionRecord &r) { stores.detectionRecorded(r); },
+                               [&record](const QString &line) { record.InsertRecord(line); });
+        ScriptedPanel panel;
+        InspectionCycle::Parts parts;
+        parts.params = params;
+        parts.port = &port;
+        for (CameraInspectionStation *st : list)
+            parts.stations << st;
+        parts.panel = &panel;
+        parts.record = &record;
+        parts.records = &stores;
+        parts.workDir = m_dir->path();
+        InspectionCycle cycle(parts);
+        connect(port.ioThread(), &IOThread::sigIOChange, &cycle, [&cycle] { cycle.passTimer()->start(1); },
+                Qt::QueuedConnection);
+        cycle.start();
+        QVERIFY(board.waitForLine("^tx status", 3000));
+        const int hour = QTime::currentTime().hour();
+        board.send("in 0x001");  // the mould opens
+        QTRY_COMPARE_WITH_TIMEOUT(cycle.screenMode, 2, 10000);
+        // The part is taken out; closing the safety door re-detects and clears the alarm,
+        // and the NG picture goes to the saver with the note of how it was cleared.
+        replay(0, "good.bmp", "good.bmp");
+        board.send("in 0x003");
+        QTRY_VERIFY_WITH_TIMEOUT(cycle.screenMode != 2, 10000);
+
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(m_dir->path("alarmimage/camera1/detect2/NG")).entryList({"1_*.jpg"}).size(), 1,
+                                  10000);
+        QCOMPARE(QDir(m_dir->path("alarmimage/camera2/detect2/NG")).entryList({"*.jpg"}).size(), 0);
+        QCOMPARE(stores.statistics()->node(0, 1).ngByHour[hour], 1);
+        QCOMPARE(stores.statistics()->node(1, 1).okByHour[hour], 1);
+        auto rows = [this](const QString &sql) {
+            int n = -1;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
+                db.setDatabaseName(m_dir->path("ResStatistics.db"));
+                if (db.open()) {
+                    QSqlQuery q(db);
+                    if (q.exec(sql) && q.next())
+                        n = q.value(0).toInt();
+                }
+            }
+            QSqlDatabase::removeDatabase("check");
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from res_report where idx_camera=0 and idx_detect=1 and result=0"),
+                                  1, 5000);
+        QSqlQuery q(QSqlDatabase::database(OperationRecord::kConnection));
+        QVERIFY(q.exec("select remarks from RECORD where remarks like '%Alarm'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("Camera 1Alarm"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestInspectionStation)
+// Pictures are annotated with text: fonts need a GUI application (offscreen here).
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestInspectionStation t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_inspectionstation.moc"
