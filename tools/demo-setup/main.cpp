@@ -1,4 +1,4 @@
-// demo-setup DIR FACTORY_DIR
+// demo-setup DIR FACTORY_DIR [CAMERAS]
 //
 // Prepares a monitor working directory for the demo: the factory databases with both cameras
 // judging the mould step (a defect region over the cavity, three learned templates), and the
@@ -75,10 +75,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        err << "usage: demo-setup DIR FACTORY_DIR\n";
+    if (args.size() != 3 && args.size() != 4) {
+        err << "usage: demo-setup DIR FACTORY_DIR [CAMERAS]\n";
         return 2;
     }
+    const int cameras = args.size() == 4 ? qBound(1, args[3].toInt(), 8) : 2;
     const QDir dir(args[1]);
     const QDir factory(args[2]);
     if (!QDir().mkpath(dir.path()))
@@ -104,7 +105,7 @@ int main(int argc, char **argv)
         // part left in the mould stops the machine until the door cycle re-detects it.
         bool ok = setRow(db, QStringLiteral("trigInDelay"), QStringLiteral("5 10 10 10 10 10 10 10")) &&
                   setRow(db, QStringLiteral("system1"), QStringLiteral("0 1 0 -1 0 0 0 50 0"));
-        for (int c = 0; c < 2 && ok; ++c) {
+        for (int c = 0; c < cameras && ok; ++c) {
             DetectionSet set(c);
             auto *area = new ClustomRect;
             area->setCoords(400, 280, 1519, 799);
@@ -123,7 +124,7 @@ int main(int argc, char **argv)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("demo"));
 
-    for (int c = 0; c < 2; ++c) {
+    for (int c = 0; c < cameras; ++c) {
         TemplateLibrary pictures(c, W, H, false, 10, dir.path());
         pictures.load(2);
         pictures.resample(1, cavity(1, c));
