@@ -42,7 +42,7 @@ MonitorCore::~MonitorCore()
     m_port.reset();
 }
 
-bool MonitorCore::build()
+void MonitorCore::build()
 {
     const InstallSettings install(m_dir);
     SysParam &p = *m_params;
@@ -151,7 +151,6 @@ bool MonitorCore::build()
     m_port->StartIOThread();
     LOG(INFO) << "monitor running: IO device " << m_port->deviceName().toStdString() << ", Modbus port "
               << m_modbus->serverPort();
-    return true;
 }
 
 void MonitorCore::TimerFPS()

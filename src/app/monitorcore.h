@@ -27,9 +27,9 @@ public:
     MonitorCore(OperatorPanel *panel, const QString &dir = QStringLiteral("."), QObject *parent = nullptr);
     ~MonitorCore() override;
 
-    // The main window's construction, then the IO thread. Returns false when start-up asked
-    // for a restart (camera count changed and the serials were cleared).
-    bool build();
+    // The main window's construction, then the IO thread. A restart asked for at start-up
+    // (camera count changed, serials cleared) goes through the platform layer.
+    void build();
 
     InspectionCycle *cycle() const { return m_cycle.get(); }
     ControlPort *port() const { return m_port.get(); }

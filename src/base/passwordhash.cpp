@@ -38,8 +38,9 @@ QString make(const QString &password, const QByteArray &salt, int iterations)
 QString make(const QString &password)
 {
     QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator generator = QRandomGenerator::securelySeeded();
     for (int i = 0; i < salt.size(); ++i)
-        salt[i] = static_cast<char>(QRandomGenerator::system()->bounded(256));
+        salt[i] = static_cast<char>(generator.bounded(256));
     return make(password, salt);
 }
 
