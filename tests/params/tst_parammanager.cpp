@@ -2,6 +2,7 @@
 #include "base/passwordhash.h"
 #include "common/testworkdir.h"
 #include "params/parammanager.h"
+#include "params/paramgroups.h"
 #include "platform/platformcommands.h"
 
 #include <QAtomicInt>
@@ -497,6 +498,44 @@ private slots:
         QVERIFY(pm->snDb.isOpen());
         QCOMPARE(m_dir->row("SN.db", "serialNB0"), QString("0"));
         QVERIFY(PlatformCommands::instance().recordedKinds().isEmpty());
+    }
+
+    void groupNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::addRow("plain") << "mould 17-B" << true;
+        QTest::addRow("chinese") << QString::fromUtf8("模具一") << true;
+        QTest::addRow("empty") << "" << false;
+        QTest::addRow("dot") << "." << false;
+        QTest::addRow("dot dot") << ".." << false;
+        QTest::addRow("slash") << "../PARAM" << false;
+        QTest::addRow("backslash") << "a\\b" << false;
+        QTest::addRow("control") << QString("a\nb") << false;
+        QTest::addRow("65 characters") << QString(65, 'x') << false;
+    }
+    void groupNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, valid);
+        QCOMPARE(ParamGroups::validName(name), valid);
+    }
+
+    void groupRestoreCopiesOverTheWorkingFolder()
+    {
+        QDir(m_dir->path()).mkpath("paraGroup/mouldA/cammer11");
+        m_dir->writeFile("paraGroup/mouldA/cammer11/template0.bmp", "T");
+        m_dir->writeFile("paraGroup/mouldA/name.txt", "Open A\n");
+        QDir(m_dir->path()).mkpath("cammer21");
+        m_dir->writeFile("cammer21/template3.bmp", "old");
+        QCOMPARE(ParamGroups::list(m_dir->path()), (QStringList{"default", "mouldA"}));
+        QVERIFY(!ParamGroups::restore(m_dir->path(), "../paraGroup/mouldA", 2, 2));
+        QVERIFY(!ParamGroups::restore(m_dir->path(), "missing", 2, 2));
+        QVERIFY(QFile::exists(m_dir->path("cammer21/template3.bmp")));  // nothing touched
+        QVERIFY(ParamGroups::restore(m_dir->path(), "mouldA", 2, 2));
+        QCOMPARE(m_dir->readFile("cammer11/template0.bmp"), QByteArray("T"));
+        QCOMPARE(m_dir->readFile("name.txt"), QByteArray("Open A\n"));
+        QVERIFY(!QFile::exists(m_dir->path("cammer21/template3.bmp")));  // old templates removed
     }
 
     void editRecordStartsWithInitialValues()
