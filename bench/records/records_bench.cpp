@@ -1,15 +1,27 @@
-// Cost of the records on the verdict path, against the detection run of the engine's reference
-// scene (a 640 x 480 cavity with a part left in it, one defect and one spot region) measured
-// in the same run:
-//   BM_DetectionRun_ReferenceScene   the baseline: one detection run of the step
-//   BM_FrameCopy                     a plain copy of the frame's 32-bit picture
-//   BM_FillSlot                      painting the annotated picture and copying it into a slot
-//   BM_RecordVerdict                 counting one verdict (4 cameras x 2 detections of rows)
-//   BM_QueueResultRow                adding the record to the day maps and writing its row
-//   BM_VerdictPathRecords            the three together, as the cycle does them per camera
-// and the saver thread's throughput with its real sleeps:
-//   BM_SaverThroughput               pictures per second written for 4 cameras x 2 steps, all
-//                                    slots kept pending (NG and OK), 1280 x 1024 pictures
+// Cost of the records on the verdict path (the GUI thread), against the detection run of the
+// engine's reference scene measured in the same run. The reference scene is the one of
+// bench/engine (BM_DetectionRun_Reference there): a 1920 x 1080 grey frame with 20 regions of
+// 200 x 200 (10 defect regions with 5 templates, 4 spot, 3 black/white area, 3 similarity) and
+// a small part left in the first defect region, so the step is NG. It is rebuilt here on the
+// rig of tests/engine/enginetestscene.h.
+//   BM_DetectionRun_Reference   the baseline: one detection run of the step
+//   BM_FrameCopy                a plain copy of the 8-bit frame (the hand-over's one copy)
+//   BM_FillSlot                 handing the step to a slot: building the annotation, copying the
+//                               frame into the slot's buffer, recording the 20 shapes
+//   BM_UpdateFailImage          noting an alarm-clear text for a slot
+//   BM_RecordVerdict            counting one verdict (4 cameras x 2 detections of rows)
+//   BM_QueueResultRow           adding the record to the day maps and queueing its row
+//   BM_VerdictPathRecords       the three together, as the cycle does them per camera; its
+//                               counter x_detection_run is its time over the baseline's (wall
+//                               time of the calling thread), target <= 0.1
+// Allocations of the calling thread are counted on the verdict path (new_per_pass,
+// new_largest_bytes): a frame-sized allocation would show as new_largest_bytes >= 2073600.
+// The painting and the SQL run on the saver and the statistics writer threads:
+//   BM_SaverPaintAndWrite       the saver painting one annotated reference-scene picture and
+//                               writing it as a JPEG
+//   BM_SaverThroughput          pictures per second the saver thread writes for 4 cameras x 2
+//                               steps, every slot holding the annotated reference scene (NG and
+//                               OK by turns), with its real sleeps
 // Files live in a temporary folder on the same disk as the program's working directory.
 
 #include "../../tests/engine/enginetestscene.h"
@@ -28,32 +40,121 @@
 #include <QMutex>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+
+// ---------------------------------------------------------------------------------------------
+// Allocations of the benchmark's own thread
+
+namespace {
+thread_local bool t_counting = false;
+long g_newCalls = 0;
+long g_newLargest = 0;
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    if (t_counting) {
+        ++g_newCalls;
+        g_newLargest = std::max(g_newLargest, long(size));
+    }
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-QMutex g_mutex;
+constexpr int W = 1920;
+constexpr int H = 1080;
 
-// The reference scene, run once so its results are those of a failing step.
-struct Scene {
-    Scene()
-    {
-        rig.pictures.resample(0, scene::cavity(1));
-        rig.add(0, cv::Rect(50, 50, 540, 380), DetectionSet::FnDefect, 3, 25, 100);
-        rig.add(0, cv::Rect(400, 250, 100, 100), DetectionSet::FnSpot, 3, 900, 1500);
-        rig.engine->create();
-        frame = scene::withPart(scene::cavity(7));
-        rig.engine->run(0, frame);
+QMutex g_mutex;
+double g_detectionRunUs = 0;  // per run, wall time, from BM_DetectionRun_Reference
+
+// The frames of bench/engine's reference scene.
+cv::Mat sceneFrame(int seed)
+{
+    cv::Mat image(H, W, CV_8UC1, cv::Scalar(110));
+    cv::RNG shapes(12345);
+    for (int i = 0; i < 60; ++i) {
+        const cv::Point c(shapes.uniform(0, W), shapes.uniform(0, H));
+        if (i % 2)
+            cv::circle(image, c, shapes.uniform(10, 60), cv::Scalar(shapes.uniform(30, 220)), cv::FILLED);
+        else
+            cv::rectangle(image, cv::Rect(c.x, c.y, shapes.uniform(20, 120), shapes.uniform(20, 80)),
+                          cv::Scalar(shapes.uniform(30, 220)), cv::FILLED);
     }
-    scene::Rig rig;
+    cv::Mat noise(H, W, CV_16SC1), wide;
+    cv::RNG rng(uint64(seed) * 7919 + 3);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 2.0);
+    image.convertTo(wide, CV_16SC1);
+    wide += noise;
+    wide.convertTo(image, CV_8UC1);
+    return image;
+}
+
+// The reference scene on the engine tests' rig, as bench/engine builds it.
+struct Reference {
+    Reference()
+        : set(0), pictures(0, W, H, false, 10, dir.path())
+    {
+        p = initialSysParam();
+        p.detectEnable[0] = 1;
+        p.cameraEnable[0] = 1;
+        p.amplify = 3;
+        p.filterSize = 3;
+        p.alarmArea = 100;
+        p.minSpot = 3;
+        pictures.load(2);
+        pictures.resample(0, sceneFrame(1));
+        for (int t = 2; t <= 5; ++t)
+            pictures.addTemplate(0, sceneFrame(t));
+        for (int i = 0; i < 20; ++i) {
+            const cv::Rect r(60 + (i % 6) * 310, 40 + (i / 6) * 260, 200, 200);
+            auto *shape = new ClustomRect;
+            shape->setCoords(r.x, r.y, r.x + r.width - 1, r.y + r.height - 1);
+            set.addShape(0, shape, p, false);
+            const int k = set.roiCount[0] - 1;
+            int f = DetectionSet::FnDefect, a = 3, b = 25, c = 100;
+            if (i >= 10 && i < 14) {
+                f = DetectionSet::FnSpot, a = 180 | (255 << 8), b = 0, c = 40000;
+            } else if (i >= 14 && i < 16) {
+                f = DetectionSet::FnBlackArea, a = 0, b = 60, c = 40000;
+            } else if (i == 16) {
+                f = DetectionSet::FnWhiteArea, a = 0, b = 200, c = 40000;
+            } else if (i >= 17) {
+                f = DetectionSet::FnSimilarity, a = 0, b = 80, c = 0;
+            }
+            set.function[0][k] = f;
+            set.paramA[0][k] = a;
+            set.paramB[0][k] = b;
+            set.paramC[0][k] = c;
+        }
+        engine = std::make_unique<DetectionEngine>(&set, &pictures, &p);
+        engine->setRecorder(&recorder);
+        frame = sceneFrame(9);
+        cv::rectangle(frame, cv::Rect(100, 80, 30, 30), cv::Scalar(250), cv::FILLED);
+        engine->train(0);
+        engine->run(0, frame);  // the first run sizes the regions' work images
+    }
+    QTemporaryDir dir;
+    SysParam p;
+    DetectionSet set;
+    TemplateLibrary pictures;
+    scene::Recorder recorder;
+    std::unique_ptr<DetectionEngine> engine;
     cv::Mat frame;
 };
 
-Scene &referenceScene()
+Reference &reference()
 {
-    static Scene s;
-    return s;
+    static Reference r;
+    return r;
 }
 
 // Stores of 4 cameras x 2 detections in a temporary working folder.
@@ -62,7 +163,7 @@ struct Records {
         : dir(QDir::currentPath() + "/records-bench-XXXXXX"),
           recorder(dir.path()),
           statistics(dir.path(), 4, 2),
-          store(dir.path(), QVector<QSize>(4, QSize(scene::W, scene::H)), 100, 100, &g_mutex, 2)
+          store(dir.path(), QVector<QSize>(4, QSize(W, H)), 100, 100, &g_mutex, 2)
     {
         recorder.openHistory();
         recorder.waitForHistoryLoaded();
@@ -77,75 +178,109 @@ struct Records {
     ResultImageStore store;
 };
 
-void fillSlot(Records &r, Scene &s)
+// As RecordStores::savePicture: the annotation of the step's last run, handed to the slot.
+bool fillSlot(Records &r, Reference &s, int camera = 0)
 {
-    const StepAnnotation a = StepAnnotationBuilder::build(s.rig.set, s.rig.engine->results(), 0,
-                                                          s.frame, false, s.rig.p);
-    ResultImagePainter::SaveFailImage(r.store, 0, 0, 0, a);
+    const StepAnnotation a = StepAnnotationBuilder::build(s.set, s.engine->results(), 0,
+                                                          s.frame, false, s.p);
+    return ResultImagePainter::SaveFailImage(r.store, camera, 0, 0, a);
 }
 
-void queueRow(Records &r, Scene &s, int i)
+// Cycle starts as RecordStores::pushHistoryRecord takes them (once per cycle), made before
+// the measured loops.
+const QVector<QDateTime> &cycleStarts()
 {
-    const DetectionRecord &d = s.rig.engine->results().record;
-    r.recorder.stageCycleStart(QDateTime::currentDateTime().addMSecs(i));
+    static const QVector<QDateTime> starts = [] {
+        QVector<QDateTime> v;
+        const QDateTime base = QDateTime::currentDateTime();
+        for (int i = 0; i < 4096; ++i)
+            v << base.addMSecs(qint64(i) * 5000);
+        return v;
+    }();
+    return starts;
+}
+
+// As RecordStores::detectionRecorded (the detection start is the engine's, taken by the run).
+void queueRow(Records &r, Reference &s, int i)
+{
+    const DetectionRecord &d = s.engine->results().record;
+    const QDateTime &start = cycleStarts()[i % cycleStarts().size()];
+    r.recorder.stageCycleStart(start);
     r.recorder.stageCamera(0);
-    r.recorder.stageDetection(0, QDateTime::currentDateTime());
+    r.recorder.stageDetection(0, d.detectStart.isValid() ? d.detectStart : start);
     r.recorder.completeRecord(d.stepOK, d.entries.isEmpty() ? QVector<QVector<int32_t>>{{0, 1, 2}} : d.entries,
                               d.roiOK.isEmpty() ? QVector<int32_t>{0} : d.roiOK);
 }
 
 } // namespace
 
-static void BM_DetectionRun_ReferenceScene(benchmark::State &state)
+static void BM_DetectionRun_Reference(benchmark::State &state)
 {
-    Scene &s = referenceScene();
-    qint64 worstNs = 0;
-    int slow = 0;
+    Reference &ref = reference();
+    if (ref.engine->results().stepOK != 0 || ref.engine->results().roiOK[0][0] != 0)
+        state.SkipWithError("the reference scene must be NG in region 0");
     QElapsedTimer t;
+    t.start();
     for (auto _ : state) {
-        t.start();
-        s.rig.engine->run(0, s.frame);
-        worstNs = qMax(worstNs, t.nsecsElapsed());
-        slow += t.nsecsElapsed() > 10000000 ? 1 : 0;
+        ref.engine->run(0, ref.frame);
+        benchmark::DoNotOptimize(ref.engine->results().stepOK);
     }
-    // The same figures as the records' verdict path, for the machine's own noise.
-    state.counters["worst_ms"] = worstNs / 1e6;
-    state.counters["passes_over_10ms"] = slow;
+    g_detectionRunUs = t.nsecsElapsed() / 1e3 / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["run_us"] = g_detectionRunUs;
 }
-BENCHMARK(BM_DetectionRun_ReferenceScene)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DetectionRun_Reference)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 static void BM_FrameCopy(benchmark::State &state)
 {
-    QImage a(scene::W, scene::H, QImage::Format_RGB32), b(a.size(), QImage::Format_RGB32);
-    a.fill(Qt::gray);
+    const cv::Mat &src = reference().frame;
+    cv::Mat dst(H, W, CV_8UC1);
     for (auto _ : state) {
-        std::memcpy(b.bits(), a.constBits(), size_t(a.sizeInBytes()));
-        benchmark::DoNotOptimize(b.bits());
+        std::memcpy(dst.data, src.data, size_t(W) * H);
+        benchmark::DoNotOptimize(dst.data);
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
 
 static void BM_FillSlot(benchmark::State &state)
 {
-    Scene &s = referenceScene();
+    Reference &s = reference();
     Records r;
+    if (!fillSlot(r, s))
+        state.SkipWithError("the step was not handed to the slot");
     for (auto _ : state)
         fillSlot(r, s);
 }
 BENCHMARK(BM_FillSlot)->Unit(benchmark::kMicrosecond);
 
+static void BM_UpdateFailImage(benchmark::State &state)
+{
+    Reference &s = reference();
+    Records r;
+    fillSlot(r, s);
+    for (auto _ : state) {
+        int imageState = 4;
+        ResultImagePainter::UpdateFailImage(r.store, 0, 0, 0, imageState);
+        if ((imageState & 1) == 0)  // now and then a new picture drops the notes
+            fillSlot(r, s);
+    }
+}
+BENCHMARK(BM_UpdateFailImage)->Unit(benchmark::kMicrosecond);
+
 static void BM_RecordVerdict(benchmark::State &state)
 {
     Records r;
     int i = 0;
-    for (auto _ : state)
-        r.statistics.recordVerdict(QTime::currentTime().hour(), (i++) & 1, i % 4, i % 2);
+    for (auto _ : state) {
+        r.statistics.recordVerdict(QTime::currentTime().hour(), i & 1, i % 4, i % 2);
+        ++i;
+    }
 }
 BENCHMARK(BM_RecordVerdict)->Unit(benchmark::kMicrosecond);
 
 static void BM_QueueResultRow(benchmark::State &state)
 {
-    Scene &s = referenceScene();
+    Reference &s = reference();
     Records r;
     int i = 0;
     for (auto _ : state)
@@ -155,53 +290,69 @@ BENCHMARK(BM_QueueResultRow)->Unit(benchmark::kMicrosecond);
 
 static void BM_VerdictPathRecords(benchmark::State &state)
 {
-    Scene &s = referenceScene();
+    Reference &s = reference();
     Records r;
     int i = 0;
-    qint64 worstNs = 0;
+    qint64 worstNs = 0, totalNs = 0;
     int slow = 0;
+    g_newCalls = 0;
+    g_newLargest = 0;
     QElapsedTimer t;
     for (auto _ : state) {
         t.start();
-        fillSlot(r, s);
+        t_counting = true;
+        fillSlot(r, s, i % 4);
         queueRow(r, s, i);
-        r.statistics.recordVerdict(QTime::currentTime().hour(), 0, 0, 0);
-        r.store.markPending(0, 0, true, false);
-        worstNs = qMax(worstNs, t.nsecsElapsed());
-        slow += t.nsecsElapsed() > 10000000 ? 1 : 0;
+        r.statistics.recordVerdict(QTime::currentTime().hour(), 0, i % 4, 0);
+        r.store.markPending(i % 4, 0, true, false);
+        t_counting = false;
+        const qint64 ns = t.nsecsElapsed();
+        totalNs += ns;
+        worstNs = qMax(worstNs, ns);
+        slow += ns > 10000000 ? 1 : 0;
         ++i;
     }
-    // The longest single pass, write-ahead-log checkpoints included.
+    const double passes = double(std::max<int64_t>(state.iterations(), 1));
+    const double passUs = totalNs / 1e3 / passes;
+    state.counters["pass_us"] = passUs;
+    if (g_detectionRunUs > 0)
+        state.counters["x_detection_run"] = passUs / g_detectionRunUs;
+    state.counters["new_per_pass"] = g_newCalls / passes;
+    state.counters["new_largest_bytes"] = double(g_newLargest);
+    // The longest single pass.
     state.counters["worst_ms"] = worstNs / 1e6;
     state.counters["passes_over_10ms"] = slow;
+    r.statistics.waitForWrites();
 }
 BENCHMARK(BM_VerdictPathRecords)->Unit(benchmark::kMicrosecond);
 
-static void BM_WriteJpeg(benchmark::State &state)
+static void BM_SaverPaintAndWrite(benchmark::State &state)
 {
-    QTemporaryDir dir(QDir::currentPath() + "/records-bench-XXXXXX");
-    QImage picture(QSize(1280, 1024), QImage::Format_RGB32);
-    picture.fill(qRgb(90, 90, 90));
-    int i = 0;
-    for (auto _ : state)
-        SaveFialImageThread::writeJpeg(picture, dir.filePath(QString("%1.jpg").arg(i++ % 10)));
+    Reference &s = reference();
+    Records r;
+    fillSlot(r, s);
+    SaveFialImageThread saver(&r.store, 2);
+    saver.setSleeper([](int) {});
+    for (auto _ : state) {
+        r.store.markPending(0, 0, true, false);
+        saver.savePass();
+    }
 }
-BENCHMARK(BM_WriteJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaverPaintAndWrite)->Unit(benchmark::kMillisecond);
 
 static void BM_SaverThroughput(benchmark::State &state)
 {
-    const QSize size(1280, 1024);
+    Reference &s = reference();
     for (auto _ : state) {
-        QTemporaryDir dir(QDir::currentPath() + "/records-bench-XXXXXX");
-        ResultImageStore store(dir.path(), QVector<QSize>(4, size), 500, 500, &g_mutex, 2);
-        store.createFolders();
-        QImage picture(size, QImage::Format_RGB32);
-        picture.fill(qRgb(90, 90, 90));
-        for (int c = 0; c < 4; ++c)
+        Records r;
+        for (int c = 0; c < 4; ++c) {
+            const StepAnnotation a = StepAnnotationBuilder::build(s.set, s.engine->results(), 0,
+                                                                  s.frame, false, s.p);
             for (int d = 0; d < 2; ++d)
                 for (int k = 0; k < 2; ++k)
-                    store.fillSlot(c, d, k, picture);
-        SaveFialImageThread saver(&store, 2);
+                    ResultImagePainter::SaveFailImage(r.store, c, d, k, a);
+        }
+        SaveFialImageThread saver(&r.store, 2);
         QElapsedTimer timer;
         timer.start();
         saver.start();
@@ -210,16 +361,16 @@ static void BM_SaverThroughput(benchmark::State &state)
         // The time to drain one cycle's eight pictures is what must stay below 5 s.
         int round = 0;
         qint64 worstDrainMs = 0;
-        while (timer.elapsed() < 6000) {
+        while (timer.elapsed() < 8000) {
             const qint64 begin = timer.elapsed();
             for (int c = 0; c < 4; ++c)
                 for (int d = 0; d < 2; ++d)
-                    store.markPending(c, d, round & 1, !(round & 1));
+                    r.store.markPending(c, d, round & 1, !(round & 1));
             ++round;
             auto pending = [&] {
                 for (int c = 0; c < 4; ++c)
                     for (int d = 0; d < 2; ++d)
-                        if (store.isPending(c, d, 0) || store.isPending(c, d, 1))
+                        if (r.store.isPending(c, d, 0) || r.store.isPending(c, d, 1))
                             return true;
                 return false;
             };

@@ -2,6 +2,7 @@
 
 #include "recordstexts.h"
 #include "resultimagestore.h"
+#include "shaperecording.h"
 
 #include <QFont>
 #include <QPainter>
@@ -12,10 +13,11 @@
 
 namespace {
 
-// The two fonts of the pictures, made once (GUI thread).
+// The two fonts of the pictures, made once per thread: the saver paints them, and a font's
+// shared data is not to be used by two threads at once.
 const QFont &pictureFont(int width)
 {
-    static const QFont fonts[2] = {[] {
+    thread_local const QFont fonts[2] = {[] {
                                        QFont f;
                                        f.setFamilies({QStringLiteral("SimHei"), QStringLiteral("Noto Sans CJK SC")});
                                        f.setPointSize(16);
@@ -84,6 +86,30 @@ QImage ResultImagePainter::paint(const StepAnnotation &step, int kind, int *firs
 
 void ResultImagePainter::paintInto(QImage &image, const StepAnnotation &step, int kind, int *firstNgRegion)
 {
+    paintImpl(image, step, kind, step.doorTriggered ? doorText() : QString(), nullptr, firstNgRegion);
+}
+
+void ResultImagePainter::paintRecorded(QImage &image, const StepAnnotation &step, int kind, const QString &door,
+                                       const ShapeRecording *shapes)
+{
+    static const ShapeRecording none;
+    paintImpl(image, step, kind, door, shapes ? shapes : &none, nullptr);
+}
+
+QString ResultImagePainter::doorText() { return Text(RecordsTexts::SafetyDoorTrigger); }
+
+int ResultImagePainter::firstFailingRegion(const StepAnnotation &step)
+{
+    for (int r = 0; r < step.regions.size(); ++r) {
+        if (!step.regions[r].ok)
+            return r + 1;
+    }
+    return 0;
+}
+
+void ResultImagePainter::paintImpl(QImage &image, const StepAnnotation &step, int kind, const QString &door,
+                                   const ShapeRecording *shapes, int *firstNgRegion)
+{
     widen(step.frame, image);
     const int W = image.width();
     const bool wide = W >= 641;
@@ -94,7 +120,7 @@ void ResultImagePainter::paintInto(QImage &image, const StepAnnotation &step, in
     p.setPen(wordColour);
     p.drawText(QPoint(5, wide ? 80 : 25), kind == 0 ? QStringLiteral("NG") : QStringLiteral("OK"));
     if (step.doorTriggered)
-        p.drawText(QPoint(5, wide ? 110 : 55), Text(RecordsTexts::SafetyDoorTrigger));
+        p.drawText(QPoint(5, wide ? 110 : 55), door);
 
     const int count = step.regions.size();
     for (int r = 0; r < count; ++r) {
@@ -109,8 +135,11 @@ void ResultImagePainter::paintInto(QImage &image, const StepAnnotation &step, in
             for (const BlobBox &b : region.blobBoxes)
                 p.drawRect(b.left, b.top, b.right - b.left, b.bottom - b.top);
         }
-        if (region.drawShape)
+        if (shapes) {
+            shapes->play(p, r);
+        } else if (region.drawShape) {
             region.drawShape(p);
+        }
         p.setPen(colour);
         const QRect &bounds = region.bounds;
         const int top = bounds.top() >= 27 ? bounds.top() - 26 : bounds.top();
@@ -127,12 +156,23 @@ bool ResultImagePainter::SaveFailImage(ResultImageStore &store, int camera, int 
 {
     if (camera < 0 || camera >= store.cameraCount() || annotation.frame.size() != store.frameSize(camera))
         return false;
-    int firstNg = 0;
-    QImage &work = store.workImage(camera);
-    paintInto(work, annotation, kind, &firstNg);
+    if (!store.fillAnnotated(camera, step, kind, annotation))
+        return false;
+    const int firstNg = firstFailingRegion(annotation);
     if (firstNg > 0)
         store.noteNgRegion(camera, step, firstNg);
-    return store.fillSlot(camera, step, kind, work);
+    return true;
+}
+
+void ResultImagePainter::drawNotes(QImage &image, const QStringList &notes)
+{
+    if (notes.isEmpty())
+        return;
+    QPainter p(&image);
+    p.setFont(pictureFont(image.width()));
+    p.setPen(Qt::red);
+    for (const QString &note : notes)
+        p.drawText(QPoint(55, image.width() > 640 ? 80 : 25), note);
 }
 
 QString ResultImagePainter::noteText(int state)
@@ -163,15 +203,8 @@ bool ResultImagePainter::UpdateFailImage(ResultImageStore &store, int camera, in
     const QString note = noteText(imageState);
     if (note.isEmpty() || camera < 0 || camera >= store.cameraCount())
         return false;
-    QImage &image = store.workImage(camera);
-    if (!store.copySlot(camera, step, kind, image))
+    if (!store.addNote(camera, step, kind, note))
         return false;
-    {
-        QPainter p(&image);
-        p.setFont(pictureFont(image.width()));
-        p.setPen(Qt::red);
-        p.drawText(QPoint(55, image.width() > 640 ? 80 : 25), note);
-    }
     imageState = nextState(imageState);
-    return store.fillSlot(camera, step, kind, image);
+    return true;
 }

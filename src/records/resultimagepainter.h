@@ -2,19 +2,24 @@
 
 // The annotated result pictures, drawn with QPainter on a QImage (no widgets):
 //   SaveFailImage   the result word, the safety-door note, every region's outline in green (OK)
-//                   or red (NG) with its found boxes and its label, copied into the slot;
-//   UpdateFailImage the way an alarm was cleared, written onto the picture already in a slot.
+//                   or red (NG) with its found boxes and its label;
+//   UpdateFailImage the way an alarm was cleared, written onto the picture of a slot.
 // The camera view's slots of the same names call these with what the step's last run left.
+// Both only hand their content to the slot (a copy of the frame, the recorded shapes, the
+// note); the saver thread paints the picture when it writes it, so the caller's thread never
+// paints.
 
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
 
 class QPainter;
 class ResultImageStore;
+class ShapeRecording;
 
 // A found box of a failing region, as the detection run reports it.
 struct BlobBox {
@@ -49,14 +54,26 @@ public:
     static QImage paint(const StepAnnotation &step, int kind, int *firstNgRegion = nullptr);
     // The same into a reused work image (reallocated only when the frame size changes).
     static void paintInto(QImage &work, const StepAnnotation &step, int kind, int *firstNgRegion);
-    // Paints and copies the picture into slot (camera, step, kind); records the first failing
-    // region for the file name. Does not mark the slot.
+    // Hands the step to slot (camera, step, kind) (its own copy of the frame, the shapes
+    // recorded) and records the first failing region for the file name; the saver paints the
+    // picture. Does not mark the slot.
     static bool SaveFailImage(ResultImageStore &store, int camera, int step, int kind,
                               const StepAnnotation &annotation);
-    // Writes the alarm-clear note of imageState onto slot (camera, step, kind) and advances the
-    // state (4, 5, 6 -> 9; 7 -> 8; 8 -> 10; others unchanged, nothing drawn). Returns whether a
-    // note was drawn.
+    // Notes the alarm-clear text of imageState for slot (camera, step, kind), drawn over its
+    // picture when it is painted, and advances the state (4, 5, 6 -> 9; 7 -> 8; 8 -> 10; others
+    // unchanged, nothing noted). Returns whether a note was applied.
     static bool UpdateFailImage(ResultImageStore &store, int camera, int step, int kind, int &imageState);
+
+    // The painting behind the slots: step over its widened frame with each region's shape
+    // played from shapes (recorded by the slot) and doorText as the door note.
+    static void paintRecorded(QImage &work, const StepAnnotation &step, int kind, const QString &doorText,
+                              const ShapeRecording *shapes);
+    // The alarm-clear notes, in order, at the note's place.
+    static void drawNotes(QImage &image, const QStringList &notes);
+    // The door note in the current language.
+    static QString doorText();
+    // 1-based number of the first failing region of step, 0 when none failed.
+    static int firstFailingRegion(const StepAnnotation &step);
 
     static QString limitText(const AnnotatedRegion &region, bool showAllParams, int alarmArea);
     // "%1:%2" or "%1:%2/%3" by the rules of the label.
@@ -67,4 +84,8 @@ public:
     static int nextState(int imageState);
     // The 32-bit working copy of a frame (grey g becomes g * 0x010101), into out.
     static void widen(const QImage &frame, QImage &out);
+
+private:
+    static void paintImpl(QImage &work, const StepAnnotation &step, int kind, const QString &doorText,
+                          const ShapeRecording *shapes, int *firstNgRegion);
 };

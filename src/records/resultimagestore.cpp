@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QMutexLocker>
+#include <QPainter>
 #include <QSaveFile>
 
 #include <cstring>
@@ -18,15 +19,10 @@ ResultImageStore::ResultImageStore(const QString &dir, const QVector<QSize> &fra
       m_mutex(mutex)
 {
     m_slots.resize(m_sizes.size() * kDetections * 2);
-    for (const QSize &size : qAsConst(m_sizes))
-        m_work.append(QImage(size, QImage::Format_RGB32));
     for (int c = 0; c < m_sizes.size(); ++c) {
         for (int d = 0; d < m_detections; ++d) {
-            for (int k = 0; k < 2; ++k) {
-                Slot &s = m_slots[slotIndex(c, d, k)];
-                s.size = m_sizes[c];
-                s.pixels = QByteArray(m_sizes[c].width() * m_sizes[c].height() * 4, '\0');
-            }
+            for (int k = 0; k < 2; ++k)
+                m_slots[slotIndex(c, d, k)].size = m_sizes[c];
         }
     }
 }
@@ -69,6 +65,23 @@ bool ResultImageStore::validIndex(int camera, int detection, int kind) const
            && (kind == NgKind || kind == OkKind);
 }
 
+void ResultImageStore::copyFrame(const QImage &frame, QImage &out)
+{
+    if (out.isNull() || out.size() != frame.size() || out.format() != frame.format())
+        out = QImage(frame.size(), frame.format());
+    if (frame.format() == QImage::Format_Indexed8)
+        out.setColorTable(frame.colorTable());
+    const int rowBytes = frame.width() * frame.depth() / 8;
+    uchar *bits = out.bits();  // never shared: no copy on write
+    const int outLine = out.bytesPerLine();
+    if (frame.bytesPerLine() == rowBytes && outLine == rowBytes) {
+        std::memcpy(bits, frame.constBits(), size_t(rowBytes) * size_t(frame.height()));
+    } else {
+        for (int y = 0; y < frame.height(); ++y)
+            std::memcpy(bits + size_t(y) * size_t(outLine), frame.constScanLine(y), size_t(rowBytes));
+    }
+}
+
 bool ResultImageStore::fillSlot(int camera, int detection, int kind, const QImage &picture)
 {
     if (!validIndex(camera, detection, kind) || picture.size() != m_sizes[camera])
@@ -76,17 +89,83 @@ bool ResultImageStore::fillSlot(int camera, int detection, int kind, const QImag
     const QImage rgb = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
                            ? picture
                            : picture.convertToFormat(QImage::Format_RGB32);
-    const int rowBytes = rgb.width() * 4;
     QMutexLocker lock(m_mutex);
-    Slot &s = m_slots[slotIndex(camera, detection, kind)];
-    char *out = s.pixels.data();
-    if (rgb.bytesPerLine() == rowBytes) {
-        std::memcpy(out, rgb.constBits(), size_t(s.pixels.size()));
-    } else {
-        for (int y = 0; y < rgb.height(); ++y)
-            std::memcpy(out + y * rowBytes, rgb.constScanLine(y), rowBytes);
-    }
+    Content &c = m_slots[slotIndex(camera, detection, kind)].content;
+    copyFrame(rgb, c.step.frame);
+    c.annotated = false;
+    c.kind = kind;
+    c.doorText.clear();
+    c.step.regions.clear();
+    c.shapes.reset();
+    c.notes.clear();
     return true;
+}
+
+bool ResultImageStore::fillAnnotated(int camera, int detection, int kind, const StepAnnotation &step)
+{
+    if (!validIndex(camera, detection, kind) || step.frame.size() != m_sizes[camera])
+        return false;
+    // The shapes belong to the GUI thread's detection set and may change or go before the saver
+    // paints: their drawing is recorded here, with the pen the painter gives them.
+    auto shapes = std::make_shared<ShapeRecording>();
+    for (const AnnotatedRegion &region : step.regions)
+        shapes->record(region.drawShape, QPen(region.ok ? Qt::green : Qt::red, 1), QBrush(Qt::NoBrush));
+    const QString door = step.doorTriggered ? ResultImagePainter::doorText() : QString();
+    QMutexLocker lock(m_mutex);
+    Content &c = m_slots[slotIndex(camera, detection, kind)].content;
+    copyFrame(step.frame, c.step.frame);
+    c.step.doorTriggered = step.doorTriggered;
+    c.step.regions = step.regions;
+    c.step.showAllParams = step.showAllParams;
+    c.step.alarmArea = step.alarmArea;
+    c.annotated = true;
+    c.kind = kind;
+    c.doorText = door;
+    c.shapes = std::move(shapes);
+    c.notes.clear();
+    return true;
+}
+
+bool ResultImageStore::addNote(int camera, int detection, int kind, const QString &note)
+{
+    if (!validIndex(camera, detection, kind))
+        return false;
+    QMutexLocker lock(m_mutex);
+    m_slots[slotIndex(camera, detection, kind)].content.notes.append(note);
+    return true;
+}
+
+void ResultImageStore::copyContentLocked(const Content &from, Content &out)
+{
+    if (from.step.frame.isNull())
+        out.step.frame = QImage();
+    else
+        copyFrame(from.step.frame, out.step.frame);
+    out.step.doorTriggered = from.step.doorTriggered;
+    out.step.regions = from.step.regions;
+    out.step.showAllParams = from.step.showAllParams;
+    out.step.alarmArea = from.step.alarmArea;
+    out.annotated = from.annotated;
+    out.kind = from.kind;
+    out.doorText = from.doorText;
+    out.shapes = from.shapes;
+    out.notes = from.notes;
+}
+
+void ResultImageStore::render(const Content &content, const QSize &size, QImage &picture)
+{
+    if (content.step.frame.isNull()) {
+        // Never filled: black, as an empty slot always was.
+        if (picture.size() != size || picture.format() != QImage::Format_RGB32)
+            picture = QImage(size, QImage::Format_RGB32);
+        picture.fill(0);
+    } else if (content.annotated) {
+        ResultImagePainter::paintRecorded(picture, content.step, content.kind, content.doorText,
+                                          content.shapes.get());
+    } else {
+        ResultImagePainter::widen(content.step.frame, picture);
+    }
+    ResultImagePainter::drawNotes(picture, content.notes);
 }
 
 QImage ResultImageStore::slotImage(int camera, int detection, int kind) const
@@ -100,18 +179,12 @@ bool ResultImageStore::copySlot(int camera, int detection, int kind, QImage &out
 {
     if (!validIndex(camera, detection, kind))
         return false;
-    const QSize size = m_sizes[camera];
-    if (out.size() != size || out.format() != QImage::Format_RGB32)
-        out = QImage(size, QImage::Format_RGB32);
-    const int rowBytes = size.width() * 4;
-    QMutexLocker lock(m_mutex);
-    const Slot &s = m_slots[slotIndex(camera, detection, kind)];
-    if (out.bytesPerLine() == rowBytes) {
-        std::memcpy(out.bits(), s.pixels.constData(), size_t(s.pixels.size()));
-    } else {
-        for (int y = 0; y < size.height(); ++y)
-            std::memcpy(out.scanLine(y), s.pixels.constData() + y * rowBytes, rowBytes);
+    Content content;
+    {
+        QMutexLocker lock(m_mutex);
+        copyContentLocked(m_slots[slotIndex(camera, detection, kind)].content, content);
     }
+    render(content, m_sizes[camera], out);
     return true;
 }
 

@@ -6,22 +6,30 @@
 //   ./alarmimage/camera<c>/detect<d>/NG and .../OK   result pictures (JPEG), c, d from 1
 //   ./originalimage/cammer<c><d>                     raw test images (BMP)
 //
-// Slots exist for cameras 0..cameraCount-1, detections 0..7 and kinds 0 (NG) and 1 (OK), each
-// exactly the size of that camera's frame (32-bit RGB), allocated once. imageStoreMutex guards
-// every pending flag, every pixel buffer and every firstNgRegion value; no file operation runs
-// while it is held.
+// Slots exist for cameras 0..cameraCount-1, detections 0..7 and kinds 0 (NG) and 1 (OK). A slot
+// holds what its picture is made of, not the painted picture: its own copy of the frame (the
+// buffer is kept and reused for every later frame of the same size and format), the step's
+// regions with their shapes recorded, the texts, and the alarm-clear notes written onto it
+// since. The saver paints the picture when it writes it. imageStoreMutex guards every pending
+// flag, every slot and every firstNgRegion value; no painting and no file operation runs while
+// it is held.
 //
 // The cycle (GUI thread): SaveFailImage fills a slot (ResultImagePainter), then the verdict marks
-// it with markPending(); the saver writes it and clears the flag.
+// it with markPending(); the saver paints and writes it and clears the flag.
 
-#include <QByteArray>
+#include "resultimagepainter.h"
+#include "shaperecording.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QMutex>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVector>
+
+#include <memory>
 
 class ResultImageStore {
 public:
@@ -47,15 +55,32 @@ public:
     int okImageLimit() const { return m_okLimit; }
     QMutex *mutex() const { return m_mutex; }
 
-    // Producers, GUI thread. picture is converted to the slot's 32-bit layout when needed and
-    // must have the camera's frame size. Returns false for a bad index or size.
+    // What a slot holds: the frame and, for an annotated picture, everything the painter draws
+    // on it. The frame is the slot's own copy; regions and shapes are shared read-only values.
+    struct Content {
+        StepAnnotation step;         // step.frame: own copy (grey, indexed or 32-bit), null before
+                                     // the first fill; the regions are shared, never drawn through
+                                     // their drawShape off the GUI thread
+        bool annotated = false;      // paint the annotation of kind over the frame
+        int kind = 0;
+        QString doorText;            // the door note, empty when the step was not door-started
+        std::shared_ptr<const ShapeRecording> shapes;  // part r: region r's draw() with its pen
+        QStringList notes;           // alarm-clear notes, drawn in order over the picture
+    };
+
+    // Producers, GUI thread. picture must have the camera's frame size; the slot keeps a copy
+    // and shows it as it is (no annotation). Returns false for a bad index or size.
     bool fillSlot(int camera, int detection, int kind, const QImage &picture);
-    // A copy of a slot's picture.
+    // Hands an annotated step to the slot: copies the frame into the slot's buffer, records
+    // every region's shape and drops the notes of the earlier picture. Returns false for a bad
+    // index or size.
+    bool fillAnnotated(int camera, int detection, int kind, const StepAnnotation &step);
+    // Adds an alarm-clear note to the slot's picture. Returns false for a bad index.
+    bool addNote(int camera, int detection, int kind, const QString &note);
+    // The slot's picture as the saver writes it (painted on the calling thread).
     QImage slotImage(int camera, int detection, int kind) const;
     // The same into out (reallocated only when its size or format differs).
     bool copySlot(int camera, int detection, int kind, QImage &out) const;
-    // The GUI thread's work picture of a camera, reused for every annotated picture.
-    QImage &workImage(int camera) { return m_work[camera]; }
     // Marks the NG slot, the OK slot or both of (camera, detection) for the saver.
     void markPending(int camera, int detection, bool ng, bool ok);
     // Sets firstNgRegion of (camera, detection) to regionNo (1-based) when it is 0.
@@ -65,11 +90,18 @@ public:
 
     // Saver side, called with mutex() held.
     struct Slot {
-        QByteArray pixels;  // width x height x 4
+        Content content;
         QSize size;
         bool pending = false;
     };
     Slot *slotLocked(int camera, int detection, int kind);
+    // Copies a slot's content into out with mutex() held: the frame's pixels into out.frame's
+    // buffer (reused), the rest shared. Cheap enough for the lock: one frame copy.
+    static void copyContentLocked(const Content &from, Content &out);
+    // Paints content into picture (32-bit RGB, reused) as the result picture of the slot.
+    static void render(const Content &content, const QSize &size, QImage &picture);
+    // Copies frame's pixels into out, reusing out's buffer when size and format match.
+    static void copyFrame(const QImage &frame, QImage &out);
     int &firstNgRegionLocked(int camera, int detection) { return m_firstNg[camera][detection]; }
 
     // Writes a raw frame as a test image "template<yyyyMMdd-hhmmss-zzz>.bmp" (GUI thread, at once):
@@ -89,6 +121,5 @@ private:
     int m_okLimit;
     QMutex *m_mutex;
     QVector<Slot> m_slots;
-    QVector<QImage> m_work;
     int m_firstNg[8][kDetections] = {};
 };

@@ -2,6 +2,7 @@
 
 #include "platform/platformcommands.h"
 #include "recordstexts.h"
+#include "statisticswriter.h"
 #include "temperaturechartdata.h"
 #include "walcheckpointer.h"
 
@@ -10,14 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
+
+#include <cstring>
 
 namespace {
 
@@ -38,11 +39,6 @@ void tuneConnection(QSqlDatabase db)
     q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
 }
 
-QString compactJson(const QJsonArray &array)
-{
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
 } // namespace
 
 ResultStatistics::ResultStatistics(const QString &dir, int cameraCount, int detections)
@@ -52,6 +48,7 @@ ResultStatistics::ResultStatistics(const QString &dir, int cameraCount, int dete
       m_clock([] { return QDateTime::currentDateTime(); }),
       m_sleep([](int ms) { QThread::msleep(ms); })
 {
+    m_writer = std::make_unique<StatisticsWriter>(databasePath());
     m_tree.children.resize(8);
     for (StatNode &camera : m_tree.children)
         camera.children.resize(8);
@@ -60,6 +57,8 @@ ResultStatistics::ResultStatistics(const QString &dir, int cameraCount, int dete
 
 ResultStatistics::~ResultStatistics()
 {
+    // Everything handed over is written before the writer ends.
+    m_writer.reset();
     m_checkpointer.reset();
     for (const char *name : {kCounterConnection, kCreateConnection, kArchiveConnection}) {
         if (QSqlDatabase::contains(QLatin1String(name))) {
@@ -279,14 +278,43 @@ void ResultStatistics::writeDayStart()
         LOG(WARNING) << "restime.txt cannot be written";
 }
 
+QDate ResultStatistics::today()
+{
+    if (!m_systemClock)
+        return now().date();
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms < m_todayFrom || ms >= m_todayUntil || !m_today.isValid()) {
+        m_today = QDateTime::fromMSecsSinceEpoch(ms).date();
+        m_todayFrom = QDateTime(m_today, QTime(0, 0)).toMSecsSinceEpoch();
+        m_todayUntil = QDateTime(m_today.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+    }
+    return m_today;
+}
+
+QDate ResultStatistics::dayStartDate()
+{
+    if (m_dayStart != m_dayStartSeen) {
+        m_dayStartDate = QDateTime::fromSecsSinceEpoch(m_dayStart).date();
+        m_dayStartSeen = m_dayStart;
+    }
+    return m_dayStartDate;
+}
+
 bool ResultStatistics::rollDayIfNeeded()
 {
-    const QDate today = now().date();
-    const QDate startDate = QDateTime::fromSecsSinceEpoch(m_dayStart).date();
+    const QDate today = this->today();
+    const QDate startDate = dayStartDate();
     if (m_dayStart > 0 && startDate == today)
         return false;
 
     bool archived = false;
+    // What was handed over belongs to the day that ends: the writer writes it and closes the
+    // file before the rename, and opens the new file afterwards.
+    m_writer->suspend();
+    struct Resume {
+        StatisticsWriter *w;
+        ~Resume() { w->resume(); }
+    } resumeWriter{m_writer.get()};
     QMutexLocker fileLock(&m_fileMutex);
     // Fold the write-ahead log into the file and leave it with a plain journal; this fails
     // while another connection (a running search) still has the file open, and then the file
@@ -332,65 +360,54 @@ void ResultStatistics::recordVerdict(int hour, int ok, int camera, int detection
     (ok ? leaf.okByHour : leaf.ngByHour)[hour] += 1;
     recomputeAggregates(m_tree);
 
-    if (!openCounterConnection())
-        return;
-    QSqlDatabase db = QSqlDatabase::database(QLatin1String(kCounterConnection), false);
-    // One transaction for all rows of a verdict: one disk sync instead of one per row.
-    db.transaction();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("update resstatistics set value1 = ?,value2 = ? where name =?"));
-    auto update = [&q](const QString &name, const StatNode &node) {
-        q.addBindValue(StatNode::hoursText(node.okByHour));
-        q.addBindValue(StatNode::hoursText(node.ngByHour));
-        q.addBindValue(name);
-        q.exec();
-    };
     // A verdict changes four rows: its own, its camera's, its detection's and the total. All
     // rows are written after a roll-over (the new file starts at zero while the counters go
-    // on) and after a failed write.
+    // on). The writer keeps what it could not commit and tries again.
+    StatisticsWriter::Counter counters[8 * 8 + 8 + 8 + 1];
+    int n = 0;
+    auto add = [&counters, &n](int c, int d, const StatNode &node) {
+        StatisticsWriter::Counter &out = counters[n++];
+        out.camera = c;
+        out.detection = d;
+        std::memcpy(out.ok, node.okByHour, sizeof out.ok);
+        std::memcpy(out.ng, node.ngByHour, sizeof out.ng);
+    };
+    auto addDetectionSum = [&](int d) {
+        StatisticsWriter::Counter &out = counters[n++];
+        out.camera = 8;
+        out.detection = d;
+        std::memset(out.ok, 0, sizeof out.ok);
+        std::memset(out.ng, 0, sizeof out.ng);
+        for (int c = 0; c < 8; ++c) {
+            const StatNode &node = m_tree.children[c].children[d];
+            for (int h = 0; h < 24; ++h) {
+                out.ok[h] += node.okByHour[h];
+                out.ng[h] += node.ngByHour[h];
+            }
+        }
+    };
     if (m_allRowsDirty) {
         for (int c = 0; c < m_cameras; ++c) {
             for (int d = 0; d < m_detections; ++d)
-                update(rowName(c, d), m_tree.children[c].children[d]);
-            update(rowName(c, 8), m_tree.children[c]);
+                add(c, d, m_tree.children[c].children[d]);
+            add(c, 8, m_tree.children[c]);
         }
         for (int d = 0; d < m_detections; ++d)
-            update(rowName(8, d), detectionSum(d));
-    } else {
-        update(rowName(camera, detection), leaf);
-        update(rowName(camera, 8), m_tree.children[camera]);
-        update(rowName(8, detection), detectionSum(detection));
-    }
-    update(rowName(8, 8), m_tree);
-    if (db.commit()) {
+            addDetectionSum(d);
         m_allRowsDirty = false;
     } else {
-        LOG(WARNING) << "statistics counters not stored: " << db.lastError().text().toStdString();
-        db.rollback();
-        m_allRowsDirty = true;
+        add(camera, detection, leaf);
+        add(camera, 8, m_tree.children[camera]);
+        addDetectionSum(detection);
     }
+    add(8, 8, m_tree);
+    m_writer->postCounters(counters, n);
 }
 
 void ResultStatistics::queueResultRow(const ResultRecord &row)
 {
-    PendingRow p;
-    p.roundStart = row.roundStart.toString(RecordKeys::timeFormat());
-    p.detectStart = row.detectStart.toString(RecordKeys::timeFormat());
-    p.camera = row.camera;
-    p.detection = row.detection;
-    QJsonArray detail;
-    for (const QVector<int32_t> &entry : row.roiDetail) {
-        QJsonArray numbers;
-        for (int32_t v : entry)
-            numbers.append(int(v));
-        detail.append(numbers);
-    }
-    QJsonArray results;
-    for (int32_t v : row.roiResult)
-        results.append(int(v));
-    p.roiDetail = compactJson(detail);
-    p.roiResult = compactJson(results);
-    p.result = row.result;
+    StatisticsWriter::Row p;
+    p.record = row;
     // The stored description is the fixed English text the exporter filters on.
     p.description = (m_recorder && m_recorder->regularFlag) ? QStringLiteral("Regular recording")
                                                             : QStringLiteral("");
@@ -401,50 +418,13 @@ void ResultStatistics::queueResultRow(const ResultRecord &row)
 
 void ResultStatistics::flushRows()
 {
-    const QString name = TemperatureChartData::insertConnectionName();
-    if (!QSqlDatabase::contains(name))
-        return;
-    // Kept open between rows (opening costs more than the insert); closed at the roll-over.
-    QSqlDatabase db = QSqlDatabase::database(name, false);
-    if (!db.isOpen()) {
-        db.setDatabaseName(databasePath());
-        if (!db.open())
-            return;
-        tuneConnection(db);
-    }
-    bool ok = db.transaction();
-    {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO res_report (roundstart, detectstart, idx_camera, "
-                                 "idx_detect, roi_detail, roi_result, result, description)"
-                                 "values(?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (const PendingRow &p : qAsConst(m_pending)) {
-            q.addBindValue(p.roundStart);
-            q.addBindValue(p.detectStart);
-            q.addBindValue(p.camera);
-            q.addBindValue(p.detection);
-            q.addBindValue(p.roiDetail);
-            q.addBindValue(p.roiResult);
-            q.addBindValue(p.result);
-            q.addBindValue(p.description);
-            if (!q.exec()) {
-                LOG(WARNING) << "res_report row not written: " << q.lastError().text().toStdString();
-                ok = false;
-                break;
-            }
-        }
-    }
-    if (ok && db.commit()) {
-        m_pending.clear();
-        m_recorder->regularFlag = false;
-    } else {
-        // Kept for the next row; bounded so a broken file cannot eat the memory.
-        db.rollback();
-        if (m_pending.size() > 10000)
-            m_pending.remove(0, m_pending.size() - 10000);
-        db.close();
-    }
+    // Formatting and inserting happen on the writer thread.
+    m_writer->postRows(m_pending);
+    m_pending.clear();
+    m_recorder->regularFlag = false;
 }
+
+bool ResultStatistics::waitForWrites() { return m_writer->flush(); }
 
 StatNode ResultStatistics::detectionSum(int detection) const
 {

@@ -6,14 +6,17 @@
 // marker restime.txt. A statistics day runs from 08:00 to 08:00 of the next day.
 //
 // Used on the GUI thread only; its connections "dbResStatistics" and "createResDB" never leave
-// that thread. Rows of res_report are written through the recorder's "ResInsertDB" connection,
-// also on the GUI thread.
+// that thread. Counting a verdict and queueing a row run no SQL there: the in-memory tree is
+// updated at once and the values are handed to the store's writer thread (StatisticsWriter, a
+// connection of its own), which commits counters and rows together; waitForWrites() waits for
+// it.
 //
 // Order of calls in the program: openStatistics() once at start-up, rollDayIfNeeded() right
 // after it and at every cycle start, recordVerdict() for every counted verdict with a recorded
 // result image, queueResultRow() through TemperatureChartData::addResult().
 
 #include "resultrecord.h"
+#include "statisticswriter.h"
 #include "statnode.h"
 
 #include <QDateTime>
@@ -44,11 +47,15 @@ public:
     ResultStatistics &operator=(const ResultStatistics &) = delete;
 
     // Time source (local time); tests put the clock where they need it.
-    void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setClock(Clock clock)
+    {
+        m_clock = std::move(clock);
+        m_systemClock = false;
+    }
     void setSleeper(Sleeper sleeper) { m_sleep = std::move(sleeper); }
     // Receives the operator message of a broken file (the main window shows it).
     void setMessageSink(MessageSink sink) { m_message = std::move(sink); }
-    // The recorder whose "ResInsertDB" connection, regular flag, load state and day maps the
+    // The recorder whose regular flag, load state and day maps the
     // store works with.
     void setRecorder(TemperatureChartData *recorder) { m_recorder = recorder; }
 
@@ -59,12 +66,18 @@ public:
     // Archives the file when the calendar date of the day start is not today. Returns true when
     // the file was archived.
     bool rollDayIfNeeded();
-    // Counts one verdict (ok 1/0) in hour 0..23 of (camera, detection) and stores the counters.
+    // Counts one verdict (ok 1/0) in hour 0..23 of (camera, detection) in the tree at once and
+    // hands the changed counter rows to the writer thread.
     void recordVerdict(int hour, int ok, int camera, int detection);
-    // Queues one res_report row; writes all queued rows once the recorder's start-up load has
-    // finished.
+    // Queues one res_report row; hands all queued rows to the writer thread once the
+    // recorder's start-up load has finished.
     void queueResultRow(const ResultRecord &row);
+    // Rows held until the recorder's load has finished.
     int pendingRowCount() const { return m_pending.size(); }
+    // Waits until the writer thread has tried everything handed over so far. Returns whether
+    // all of it is committed.
+    bool waitForWrites();
+    StatisticsWriter *writer() const { return m_writer.get(); }
 
     // The counter tree (root = all cameras; 8 camera children with 8 detection children each).
     const StatNode &tree() const { return m_tree; }
@@ -95,14 +108,6 @@ public:
     static QString rowName(int camera, int detection);
 
 private:
-    struct PendingRow {
-        QString roundStart, detectStart;
-        int camera = 0, detection = 0;
-        QString roiDetail, roiResult;
-        int result = 0;
-        QString description;
-    };
-
     bool createFileIfMissing();
     bool openCounterConnection();
     void loadTree(const QString &connectionName, StatNode &tree) const;
@@ -111,6 +116,10 @@ private:
     void writeDayStart();
     void flushRows();
     QDateTime now() const { return m_clock(); }
+    // Today's local date; with the system clock, converted to local time only when the time
+    // leaves the day last seen (a conversion reads the time-zone file).
+    QDate today();
+    QDate dayStartDate();
 
     QString m_dir;
     int m_cameras;
@@ -118,12 +127,18 @@ private:
     StatNode m_tree;
     qint64 m_dayStart = 0;
     QString m_dayLabel;
-    QVector<PendingRow> m_pending;
+    QVector<StatisticsWriter::Row> m_pending;
     bool m_allRowsDirty = false;
     QMutex m_fileMutex;  // the checkpointer has the file open / the roll-over renames it
     std::unique_ptr<WalCheckpointer> m_checkpointer;
+    std::unique_ptr<StatisticsWriter> m_writer;
     TemperatureChartData *m_recorder = nullptr;
     Clock m_clock;
+    bool m_systemClock = true;
+    QDate m_today;
+    qint64 m_todayFrom = 0, m_todayUntil = 0;  // [from, until) in ms since the epoch
+    qint64 m_dayStartSeen = -1;
+    QDate m_dayStartDate;
     Sleeper m_sleep;
     MessageSink m_message;
 };

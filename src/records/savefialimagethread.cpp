@@ -9,7 +9,6 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 
-#include <cstring>
 
 SaveFialImageThread::SaveFialImageThread(ResultImageStore *store, int detectionsPerCamera)
     : m_store(store),
@@ -19,6 +18,7 @@ SaveFialImageThread::SaveFialImageThread(ResultImageStore *store, int detections
 {
     for (int c = 0; c < store->cameraCount(); ++c)
         m_images.append(QImage(store->frameSize(c), QImage::Format_RGB32));
+    m_contents.resize(store->cameraCount());
 }
 
 void SaveFialImageThread::run()
@@ -67,7 +67,6 @@ int SaveFialImageThread::savePass()
     QMutex *mutex = m_store->mutex();
     for (int i = 0; i < m_store->cameraCount() && !m_stop; ++i) {
         QImage &image = m_images[i];
-        const int bytes = image.width() * image.height() * 4;
         for (int k = 0; k < m_detections; ++k) {
             bool ngPending, okPending;
             int regionNo;
@@ -83,7 +82,7 @@ int SaveFialImageThread::savePass()
                     ResultImageStore::Slot *slot = m_store->slotLocked(i, k, j);
                     if (!slot->pending)
                         continue;
-                    std::memcpy(image.bits(), slot->pixels.constData(), size_t(bytes));
+                    ResultImageStore::copyContentLocked(slot->content, m_contents[i]);
                     slot->pending = false;
                 }
                 const bool toNg = j == 0 || ngPending;
@@ -91,6 +90,7 @@ int SaveFialImageThread::savePass()
                 const QString folder = m_store->resultFolder(i, k, toNg ? ResultImageStore::NgKind
                                                                          : ResultImageStore::OkKind);
                 if (limit > 0) {
+                    ResultImageStore::render(m_contents[i], m_store->frameSize(i), image);
                     prune(folder, limit);
                     const QString path = QStringLiteral("%1/%2.jpg")
                                              .arg(QFileInfo(folder).absoluteFilePath(), fileName(m_clock(), regionNo));

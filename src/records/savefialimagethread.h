@@ -1,9 +1,13 @@
 #pragma once
 
-// The saver thread: writes the marked result picture slots to their folders, keeps each folder
-// below its limit (oldest first) and names the files after the time and the first failing
-// region. It polls with short sleeps instead of being woken, so the cycle only ever copies a
-// picture under the mutex and sets a flag.
+// The saver thread: paints the marked result picture slots (the annotation and the notes over
+// the slot's frame), writes them to their folders, keeps each folder below its limit (oldest
+// first) and names the files after the time and the first failing region. It polls with short
+// sleeps instead of being woken, so the cycle only ever hands a frame and its annotation to a
+// slot under the mutex and sets a flag. Under the mutex the saver only copies a slot's content;
+// it paints and writes without it.
+
+#include "resultimagestore.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -12,8 +16,6 @@
 
 #include <atomic>
 #include <functional>
-
-class ResultImageStore;
 
 class SaveFialImageThread : public QThread {
 public:
@@ -49,6 +51,7 @@ private:
     ResultImageStore *m_store;
     int m_detections;
     QVector<QImage> m_images;  // one per camera, the camera's frame size
+    QVector<ResultImageStore::Content> m_contents;  // per camera: the slot being written (frame buffer reused)
     Clock m_clock;
     Sleeper m_sleep;
     std::atomic<bool> m_stop{false};

@@ -232,8 +232,15 @@ void TemperatureChartData::completeRecord(int result, const QVector<QVector<int3
 void TemperatureChartData::addResult()
 {
     const ResultRecord &r = currentRecord;
-    const QString roundText = r.roundStart.toString(RecordKeys::timeFormat());
+    // Every step of a cycle has the same start: its text is made once per cycle.
+    if (r.roundStart != m_roundTextOf || m_roundText.isEmpty()) {
+        m_roundTextOf = r.roundStart;
+        m_roundText = r.roundStart.toString(RecordKeys::timeFormat());
+    }
+    const QString &roundText = m_roundText;
     const double t = r.detectStart.toMSecsSinceEpoch() / 1000.0;
+    // resultKey(roundText, camera, detection, j) for every j: the common part once.
+    const QString keyPrefix = RecordKeys::resultKey(roundText, r.camera, r.detection, 0).chopped(1);
     {
         QMutexLocker lock(&historyMutex);
         const int regions = qMax(r.roiDetail.size(), r.roiResult.size());
@@ -248,9 +255,10 @@ void TemperatureChartData::addResult()
                     fresh.remove(0, fresh.size() - kMaxNewPointsPerSeries);
             }
             if (j < r.roiResult.size()) {
-                const QString key = RecordKeys::resultKey(roundText, r.camera, r.detection, j);
-                if (!m_dayResults.contains(key))
-                    m_dayResults.insert(key, {r.roiResult[j], r.detectStart, r.roundStart});
+                const QString key = keyPrefix + QString::number(j);
+                auto at = m_dayResults.lowerBound(key);
+                if (at == m_dayResults.end() || at.key() != key)
+                    m_dayResults.insert(at, key, {r.roiResult[j], r.detectStart, r.roundStart});
             }
         }
     }

@@ -122,7 +122,8 @@ public:
 
     static QString insertConnectionName() { return QStringLiteral("ResInsertDB"); }
 
-    // Set by the regular-recording timer; cleared when queued rows have been written.
+    // Set by the regular-recording timer; cleared when queued rows have been handed to the
+    // statistics writer thread.
     bool regularFlag = true;
     QTimer regularTimer;
     mutable QMutex historyMutex;
@@ -151,4 +152,6 @@ private:
     TemperatureSeries m_dayTemperatures;
     TemperatureSeries m_newTemperatures;
     ResultMap m_dayResults;
+    QDateTime m_roundTextOf;  // the cycle start whose text m_roundText is (GUI thread)
+    QString m_roundText;
 };

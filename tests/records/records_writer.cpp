@@ -1,8 +1,10 @@
 // A small program that runs the record side of inspection cycles as fast as it can, for the
 // kill test: per cycle and per camera and step it stages the record, paints the annotated
 // picture into a slot, completes the record (a res_report row), counts the verdict and marks
-// the slot; the saver thread writes the pictures meanwhile. After every cycle it prints
-// "committed <rows> <verdicts>" with what this run has stored so far.
+// the slot; the saver thread paints and writes the pictures meanwhile. After every cycle it
+// waits for the statistics writer thread and prints "committed <rows> <verdicts>" with what
+// this run has stored so far (the verdicts and rows of the next cycle are handed over while
+// the writer is still committing, as in the program).
 //
 // Usage: records-writer <working directory> [cycles]
 
@@ -74,6 +76,12 @@ int main(int argc, char **argv)
                 store.markPending(c, s, !ok, ok);
             }
         }
+        if (!statistics.waitForWrites())
+            return 4;
+        // The saver paints the pictures; its first one also loads the fonts of its thread. The
+        // first cycle waits for it, so that the kills come while pictures are being written.
+        for (int waited = 0; cycle == 0 && saver.writtenCount() == 0 && waited < 10000; waited += 5)
+            QThread::msleep(5);
         std::printf("committed %d %d\n", rows, verdicts);
         std::fflush(stdout);
     }

@@ -1,8 +1,11 @@
 // Result pictures in real folders: the folder layout, the saver's folder choice, pruning and
-// names, the annotated picture and the alarm-clear notes, test images. The saver runs its
-// passes directly with a fake clock that the (recorded) sleeps advance.
+// names, the annotated picture and the alarm-clear notes, the hand-over of a step to a slot (the
+// saver paints what was handed over, exactly as painting at once would have), test images. The
+// saver runs its passes directly with a fake clock that the (recorded) sleeps advance.
 
+#include "engine/circle.h"
 #include "engine/clustomrect.h"
+#include "engine/repolygon.h"
 #include "records/recordstexts.h"
 #include "records/resultimagepainter.h"
 #include "records/resultimagestore.h"
@@ -16,6 +19,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -338,6 +343,129 @@ private slots:
         QVERIFY(countColour(ok, QRect(0, 0, 60, 30), isGreen) > 10);
         QCOMPARE(countColour(ok, QRect(0, 36, 200, 24), isRed) + countColour(ok, QRect(0, 36, 200, 24), isGreen), 0);
         QVERIFY(isGreen(ok.pixel(50, 160)) || isRed(ok.pixel(50, 160)));  // region 1 green, region 3 red on top
+    }
+
+    // The slot keeps its own copy of the frame and the shapes' drawing: the caller's frame
+    // buffer is reused by the next run and the detection set may change before the saver
+    // paints, and the picture must still be the one painting at once gave.
+    void handedOverStepPaintsAsPaintingAtOnce_data()
+    {
+        QTest::addColumn<int>("shape");  // ROIInterface type code
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<bool>("door");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("rectangle, grey, NG, door") << 1 << false << true << true << 0;
+        QTest::newRow("rectangle selected, colour, OK") << 1 << true << false << false << 1;
+        QTest::newRow("polygon, grey, NG") << 2 << false << true << false << 0;
+        QTest::newRow("circle, colour, NG, door") << 4 << false << false << true << 0;
+        QTest::newRow("circle selected, grey, OK") << 4 << true << true << false << 1;
+    }
+    void handedOverStepPaintsAsPaintingAtOnce()
+    {
+        QFETCH(int, shape);
+        QFETCH(bool, selected);
+        QFETCH(bool, grey);
+        QFETCH(bool, door);
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        ResultImageStore store(dir.path(), {kFrame}, 10, 10, &m_mutex);
+        store.createFolders();
+        QImage frame(kFrame, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                frame.setPixel(x, y, grey ? uint((x + 3 * y) % 256) : qRgb(x % 256, y % 256, (x * y) % 256));
+        std::unique_ptr<ROIInterface> first, second;
+        if (shape == 2) {
+            auto *poly = new RePolygon;
+            poly->setPoints({{30, 40}, {150, 60}, {120, 170}, {40, 140}});
+            first.reset(poly);
+        } else if (shape == 4) {
+            auto *circle = new Circle;
+            circle->setCircle(100, 120, 60, 25);
+            first.reset(circle);
+        } else {
+            auto *rect = new ClustomRect;
+            rect->setCoords(30, 50, 140, 160);
+            first.reset(rect);
+        }
+        first->setSelected(selected);
+        auto *rect = new ClustomRect;
+        rect->setCoords(180, 30, 300, 200);
+        second.reset(rect);
+        StepAnnotation step;
+        step.frame = frame;
+        step.doorTriggered = door;
+        step.regions << StepAnnotationBuilder::region(first.get())
+                     << StepAnnotationBuilder::region(second.get());
+        step.regions[0].ok = false;
+        step.regions[0].blobBoxes = {{60, 70, 90, 100}};
+        step.regions[0].value = 321;
+        step.regions[1].value = 12;
+        step.regions[1].function = 1;
+        step.regions[1].paramB = 3;
+        step.regions[1].paramC = 40;
+        const QImage expected = ResultImagePainter::paint(step, kind);
+
+        QVERIFY(ResultImagePainter::SaveFailImage(store, 0, 0, kind, step));
+        QCOMPARE(store.firstNgRegion(0, 0), 1);
+        // The caller's frame is overwritten and the shapes change or go before the saver runs.
+        frame.fill(grey ? 0u : qRgb(0, 0, 255));
+        first->moveBy(40, 40, kFrame.width(), kFrame.height());
+        second.reset();
+        const QImage painted = store.slotImage(0, 0, kind);
+        QCOMPARE(painted.format(), QImage::Format_RGB32);
+        QVERIFY(painted == expected);
+
+        // The saver writes the same picture: the same JPEG file as the picture painted at once.
+        m_now = QDateTime(QDate(2024, 5, 1), QTime(9, 0, 0));
+        SaveFialImageThread saver(&store, 2);
+        fake(saver);
+        store.markPending(0, 0, kind == 0, kind == 1);
+        QCOMPARE(saver.savePass(), 1);
+        const QString folder = store.resultFolder(0, 0, kind);
+        const QStringList files = jpgs(folder);
+        QCOMPARE(files, QStringList{"1_2024-05-01_09.00.00.jpg"});
+        QVERIFY(SaveFialImageThread::writeJpeg(expected, dir.filePath("expected.jpg")));
+        QFile written(folder + "/" + files.first()), reference(dir.filePath("expected.jpg"));
+        QVERIFY(written.open(QIODevice::ReadOnly) && reference.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll() == reference.readAll());
+    }
+
+    // The frame is copied into the slot's own buffer, which later frames of the same size and
+    // format reuse; the notes of an earlier picture go with it.
+    void slotBuffersAreReusedAndNotesFollowThePicture()
+    {
+        QTemporaryDir dir;
+        ResultImageStore store(dir.path(), {kFrame}, 10, 10, &m_mutex);
+        QImage frame(kFrame, QImage::Format_Grayscale8);
+        frame.fill(30);
+        StepAnnotation step;
+        step.frame = frame;
+        auto slotBits = [&] {
+            QMutexLocker lock(&m_mutex);
+            return store.slotLocked(0, 1, 0)->content.step.frame.constBits();
+        };
+        QVERIFY(ResultImagePainter::SaveFailImage(store, 0, 1, 0, step));
+        const uchar *bits = slotBits();
+        QVERIFY(bits != frame.constBits());
+        int state = 7;
+        QVERIFY(ResultImagePainter::UpdateFailImage(store, 0, 1, 0, state));
+        QCOMPARE(state, 8);
+        QVERIFY(countColour(store.slotImage(0, 1, 0), QRect(55, 5, 200, 25), isRed) > 10);
+        frame.fill(31);
+        step.frame = frame;
+        QVERIFY(ResultImagePainter::SaveFailImage(store, 0, 1, 0, step));
+        QCOMPARE(slotBits(), bits);
+        const QImage next = store.slotImage(0, 1, 0);
+        QCOMPARE(next.pixel(150, 20), qRgb(31, 31, 31));  // the new frame, without the old note
+        QCOMPARE(countColour(next, QRect(55, 5, 200, 25), isRed), 0);
+        // A frame of the wrong size is refused and leaves the slot as it was.
+        QImage small(QSize(16, 16), QImage::Format_Grayscale8);
+        small.fill(200);
+        step.frame = small;
+        QVERIFY(!ResultImagePainter::SaveFailImage(store, 0, 1, 0, step));
+        QCOMPARE(store.slotImage(0, 1, 0).pixel(150, 20), qRgb(31, 31, 31));
     }
 
     void alarmClearNotes_data()

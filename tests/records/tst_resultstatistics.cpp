@@ -113,12 +113,53 @@ private slots:
         QCOMPARE(s.tree().ngTotal + s.tree().okTotal, 1);
         QCOMPARE(s.node(0, 8).ngTotal + s.node(0, 8).okTotal, 0);
 
+        // The counters are stored by the writer thread.
+        QVERIFY(s.waitForWrites());
         const QString file = dir.filePath("ResStatistics.db");
         const int column = ok ? 0 : 1;
         for (const char *row : {"C1_D1", "C1_D8", "C8_D1", "C8_D8"})
             QCOMPARE(counterRow(file, row, column), hoursWith(hour, 1));
         QCOMPARE(counterRow(file, "C1_D1", 1 - column), zeros24());
         QCOMPARE(counterRow(file, "C0_D1", column), zeros24());
+    }
+
+    // Counting and queueing only hand values over: the tree changes at once, the file when the
+    // writer thread commits, counters and rows together.
+    void verdictsAndRowsAreHandedToTheWriter()
+    {
+        QTemporaryDir dir;
+        m_now = at("2024-05-01 10:00");
+        TemperatureChartData recorder(dir.path());
+        recorder.setClock([this] { return m_now; });
+        ResultStatistics s(dir.path(), 2, 2);
+        useClock(s);
+        s.setRecorder(&recorder);
+        recorder.setStatistics(&s);
+        QVERIFY(s.openStatistics());
+        recorder.openHistory();
+        recorder.waitForHistoryLoaded();
+        const QString file = dir.filePath("ResStatistics.db");
+
+        s.writer()->suspend();  // as during a roll-over: nothing reaches the file
+        recorder.stageCycleStart(m_now);
+        recorder.stageCamera(1);
+        recorder.stageDetection(0, m_now);
+        recorder.completeRecord(0, {{0, 5, 10}}, {0});
+        s.recordVerdict(10, 0, 1, 0);
+        QCOMPARE(s.node(1, 0).ngByHour[10], 1);
+        QCOMPARE(s.tree().ngTotal, 1);
+        QCOMPARE(s.pendingRowCount(), 0);
+        QCOMPARE(counterRow(file, "C1_D0", 1), zeros24());
+        QCOMPARE(queryRows(file, "select count(*) from res_report").value(0).value(0).toInt(), 0);
+
+        s.writer()->resume();
+        QVERIFY(s.waitForWrites());
+        for (const char *row : {"C1_D0", "C1_D8", "C8_D0", "C8_D8"})
+            QCOMPARE(counterRow(file, row, 1), hoursWith(10, 1));
+        QCOMPARE(queryRows(file, "select count(*) from res_report where idx_camera=1 and result=0").value(0).value(0).toInt(), 1);
+        // Both went in one transaction.
+        QCOMPARE(s.writer()->committedBatches(), 1);
+        QCOMPARE(s.writer()->failedBatches(), 0);
     }
 
     void countsSurviveRestartAndContinue()
@@ -142,6 +183,7 @@ private slots:
         QCOMPARE(again.tree().okTotal, 2);
         QCOMPARE(again.tree().dayNg, 1);
         again.recordVerdict(10, 1, 0, 0);
+        QVERIFY(again.waitForWrites());
         QCOMPARE(counterRow(dir.filePath("ResStatistics.db"), "C0_D0", 0), hoursWith(10, 2));
         QCOMPARE(counterRow(dir.filePath("ResStatistics.db"), "C8_D8", 0), hoursWith(10, 3));
     }
@@ -252,6 +294,7 @@ private slots:
         QCOMPARE(s.dayStart(), at("2024-05-02 08:00").toSecsSinceEpoch());
         // The counts stay in the kept file.
         s.recordVerdict(0, 1, 0, 0);
+        QVERIFY(s.waitForWrites());
         QCOMPARE(counterRow(dir.filePath("ResStatistics.db"), "C0_D0", 0).split(' ').value(10), QStringLiteral("1"));
     }
 
@@ -283,6 +326,7 @@ private slots:
         s.recordVerdict(22, 1, 0, 0);  // a row the verdicts after midnight do not touch
         runStep("2024-05-02 00:30", 1);
         runStep("2024-05-02 07:10", 1);
+        QVERIFY(s.waitForWrites());
 
         const auto archived = queryRows(dir.filePath("ResStatistics/2024-05-01.db"), "select roundstart from res_report");
         QCOMPARE(archived.size(), 1);
@@ -340,6 +384,7 @@ private slots:
         r.roiDetail = {};
         r.roiResult = {};
         s.queueResultRow(r);
+        QVERIFY(s.waitForWrites());
 
         const auto rows = queryRows(dir.filePath("ResStatistics.db"),
                                     "select roundstart, detectstart, idx_camera, idx_detect, roi_detail, roi_result, result, "

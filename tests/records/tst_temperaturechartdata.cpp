@@ -313,6 +313,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&recorder.regularTimer, "timeout", Qt::DirectConnection));
         step();
         step();
+        QVERIFY(statistics.waitForWrites());
         const auto rows = queryRows(dir.filePath("ResStatistics.db"), "select description from res_report order by idx");
         QCOMPARE(rows.size(), 4);
         QStringList descriptions;

@@ -1,0 +1,294 @@
+#include "statisticswriter.h"
+
+#include "statnode.h"
+
+#include <glog/logging.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cstring>
+
+namespace {
+
+QString compactJson(const QJsonArray &array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QString rowName(int camera, int detection)
+{
+    return QStringLiteral("C%1_D%2").arg(camera).arg(detection);
+}
+
+} // namespace
+
+StatisticsWriter::StatisticsWriter(const QString &databasePath)
+    : m_path(databasePath),
+      m_connection(QStringLiteral("ResStatisticsWriter-%1").arg(quintptr(this), 0, 16))
+{
+    start();
+}
+
+StatisticsWriter::~StatisticsWriter()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stop = true;
+        m_suspendRequested = false;
+        m_work.wakeAll();
+    }
+    wait();
+}
+
+void StatisticsWriter::postCounters(const Counter *counters, int count)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < count; ++i) {
+        const Counter &c = counters[i];
+        if (c.camera < 0 || c.camera > 8 || c.detection < 0 || c.detection > 8)
+            continue;
+        const int index = c.camera * 9 + c.detection;
+        m_counters[index] = c;
+        m_dirty[index] = true;
+    }
+    ++m_posted;
+    m_work.wakeOne();
+}
+
+void StatisticsWriter::postRows(const QVector<Row> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_rows += rows;
+    ++m_posted;
+    m_work.wakeOne();
+}
+
+bool StatisticsWriter::flush()
+{
+    QMutexLocker lock(&m_mutex);
+    const quint64 target = m_posted;
+    m_work.wakeOne();
+    while (m_tried < target && isRunning())
+        m_settled.wait(&m_mutex);
+    return !m_failed && !hasWorkLocked();
+}
+
+void StatisticsWriter::suspend()
+{
+    QMutexLocker lock(&m_mutex);
+    m_suspendRequested = true;
+    m_work.wakeOne();
+    while (!m_suspended && isRunning())
+        m_settled.wait(&m_mutex);
+}
+
+void StatisticsWriter::resume()
+{
+    QMutexLocker lock(&m_mutex);
+    m_suspendRequested = false;
+    m_work.wakeOne();
+}
+
+int StatisticsWriter::committedBatches() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_committed;
+}
+
+int StatisticsWriter::failedBatches() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_failures;
+}
+
+bool StatisticsWriter::hasWorkLocked() const
+{
+    if (!m_rows.isEmpty())
+        return true;
+    for (bool d : m_dirty) {
+        if (d)
+            return true;
+    }
+    return false;
+}
+
+void StatisticsWriter::run()
+{
+    QVector<Row> rows;
+    QVector<Counter> counters;
+    QMutexLocker lock(&m_mutex);
+    bool retryLater = false;
+    bool finalAttempt = false;
+    for (;;) {
+        if (m_suspended && !m_suspendRequested)
+            m_suspended = false;
+        // Suspend once everything handed over has been tried: the file is closed and stays so
+        // until resume() (or the end).
+        if (m_suspendRequested && !m_suspended && (!hasWorkLocked() || retryLater)) {
+            lock.unlock();
+            closeConnection();
+            lock.relock();
+            m_suspended = true;
+            retryLater = false;
+            m_tried = m_posted;
+            m_settled.wakeAll();
+            continue;
+        }
+        if (m_stop) {
+            // One last attempt at what is left, then the end.
+            if (!hasWorkLocked() || finalAttempt)
+                break;
+            finalAttempt = true;
+        } else if (m_suspended || !hasWorkLocked()) {
+            m_work.wait(&m_mutex);
+            continue;
+        } else if (retryLater) {
+            // After a failed commit: wait a second, or less when new values come.
+            m_work.wait(&m_mutex, 1000);
+            retryLater = false;
+            continue;
+        }
+
+        // Take everything handed over so far as one batch.
+        const quint64 batchEnd = m_posted;
+        rows.swap(m_rows);
+        counters.clear();
+        for (int i = 0; i < kCounterRows; ++i) {
+            if (m_dirty[i]) {
+                counters.append(m_counters[i]);
+                m_dirty[i] = false;
+            }
+        }
+        lock.unlock();
+        const bool ok = writeBatch(rows, counters);
+        lock.relock();
+        if (ok) {
+            ++m_committed;
+            m_failed = false;
+        } else {
+            ++m_failures;
+            m_failed = true;
+            retryLater = true;
+            // Kept for the next attempt, before anything handed over meanwhile; newer counter
+            // values win. Rows are bounded so a broken file cannot eat the memory.
+            rows += m_rows;
+            m_rows.swap(rows);
+            if (m_rows.size() > kMaxKeptRows)
+                m_rows.remove(0, m_rows.size() - kMaxKeptRows);
+            for (const Counter &c : qAsConst(counters)) {
+                const int index = c.camera * 9 + c.detection;
+                if (!m_dirty[index]) {
+                    m_counters[index] = c;
+                    m_dirty[index] = true;
+                }
+            }
+        }
+        rows.clear();
+        m_tried = qMax(m_tried, batchEnd);
+        m_settled.wakeAll();
+    }
+    lock.unlock();
+    closeConnection();
+    lock.relock();
+    m_tried = m_posted;
+    m_settled.wakeAll();
+}
+
+bool StatisticsWriter::openConnection()
+{
+    if (m_open)
+        return true;
+    QSqlDatabase db = QSqlDatabase::contains(m_connection)
+                          ? QSqlDatabase::database(m_connection, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(m_path);
+    if (!db.open()) {
+        LOG(WARNING) << "statistics writer cannot open the file: " << db.lastError().text().toStdString();
+        return false;
+    }
+    // As every connection of the file: write-ahead log, normal syncing, checkpoints on the
+    // checkpointer's thread only.
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    m_open = true;
+    return true;
+}
+
+void StatisticsWriter::closeConnection()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    m_open = false;
+}
+
+bool StatisticsWriter::writeBatch(const QVector<Row> &rows, const QVector<Counter> &counters)
+{
+    if (!openConnection())
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    bool ok = db.transaction();
+    if (ok && !rows.isEmpty()) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO res_report (roundstart, detectstart, idx_camera, "
+                                 "idx_detect, roi_detail, roi_result, result, description)"
+                                 "values(?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const Row &row : rows) {
+            const ResultRecord &r = row.record;
+            QJsonArray detail;
+            for (const QVector<int32_t> &entry : r.roiDetail) {
+                QJsonArray numbers;
+                for (int32_t v : entry)
+                    numbers.append(int(v));
+                detail.append(numbers);
+            }
+            QJsonArray results;
+            for (int32_t v : r.roiResult)
+                results.append(int(v));
+            q.addBindValue(r.roundStart.toString(RecordKeys::timeFormat()));
+            q.addBindValue(r.detectStart.toString(RecordKeys::timeFormat()));
+            q.addBindValue(int(r.camera));
+            q.addBindValue(int(r.detection));
+            q.addBindValue(compactJson(detail));
+            q.addBindValue(compactJson(results));
+            q.addBindValue(int(r.result));
+            q.addBindValue(row.description);
+            if (!q.exec()) {
+                LOG(WARNING) << "res_report row not written: " << q.lastError().text().toStdString();
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (ok && !counters.isEmpty()) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("update resstatistics set value1 = ?,value2 = ? where name =?"));
+        for (const Counter &c : counters) {
+            q.addBindValue(StatNode::hoursText(c.ok));
+            q.addBindValue(StatNode::hoursText(c.ng));
+            q.addBindValue(rowName(c.camera, c.detection));
+            if (!q.exec()) {
+                LOG(WARNING) << "statistics counters not stored: " << q.lastError().text().toStdString();
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (ok && db.commit())
+        return true;
+    db.rollback();
+    // A broken connection is opened afresh for the next attempt.
+    closeConnection();
+    return false;
+}

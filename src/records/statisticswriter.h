@@ -1,0 +1,88 @@
+#pragma once
+
+// The writer of ResStatistics.db: stores the hourly counters and the res_report rows on a thread
+// of its own with a connection of its own, so that counting a verdict and queueing a row never
+// run SQL on the caller's (GUI) thread. The caller hands over values under a short lock; the
+// writer takes everything handed over so far as one batch and commits it in one transaction
+// (rows first, then the counters' latest values), so the file always holds a prefix of what
+// was handed over: a counter never counts a verdict whose row is missing.
+//
+// A batch that cannot be committed is kept (rows bounded as before) and tried again after a
+// second; newer counter values replace older ones meanwhile. The day roll-over suspends the
+// writer (everything handed over is written first, then the connection is closed) before it
+// renames the file, and resumes it afterwards; the writer opens the new file at its next batch.
+
+#include "resultrecord.h"
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QVector>
+#include <QWaitCondition>
+
+#include <cstdint>
+
+class StatisticsWriter : public QThread {
+public:
+    // The counters of one row of resstatistics: camera and detection 0..8 (8 = all).
+    struct Counter {
+        int camera = 0;
+        int detection = 0;
+        int32_t ok[24] = {};
+        int32_t ng[24] = {};
+    };
+    // One res_report row as the caller knows it; the writer formats it.
+    struct Row {
+        ResultRecord record;
+        QString description;
+    };
+
+    explicit StatisticsWriter(const QString &databasePath);
+    // Writes everything handed over (one last attempt), then ends the thread.
+    ~StatisticsWriter() override;
+
+    // Caller's side: hand over values (copied under the lock, nothing else).
+    void postCounters(const Counter *counters, int count);
+    void postRows(const QVector<Row> &rows);
+    // Waits until every value handed over before the call has been tried (committed, or kept
+    // after a failed commit). Returns whether nothing is left unwritten.
+    bool flush();
+    // Writes what was handed over, closes the connection and keeps the file closed until
+    // resume(); values handed over meanwhile wait.
+    void suspend();
+    void resume();
+
+    int committedBatches() const;
+    int failedBatches() const;
+
+protected:
+    void run() override;
+
+private:
+    static constexpr int kCounterRows = 81;  // 9 x 9
+    static constexpr int kMaxKeptRows = 10000;
+
+    bool hasWorkLocked() const;
+    bool writeBatch(const QVector<Row> &rows, const QVector<Counter> &counters);
+    bool openConnection();
+    void closeConnection();
+
+    QString m_path;
+    QString m_connection;
+    bool m_open = false;  // writer thread only
+
+    mutable QMutex m_mutex;
+    QWaitCondition m_work;     // wakes the writer
+    QWaitCondition m_settled;  // wakes flush() and suspend()
+    QVector<Row> m_rows;
+    Counter m_counters[kCounterRows];
+    bool m_dirty[kCounterRows] = {};
+    quint64 m_posted = 0;   // hand-overs so far
+    quint64 m_tried = 0;    // hand-overs whose batch has been tried
+    bool m_failed = false;  // the last batch was kept
+    bool m_suspendRequested = false;
+    bool m_suspended = false;
+    bool m_stop = false;
+    int m_committed = 0;
+    int m_failures = 0;
+};
