@@ -108,8 +108,7 @@ bool ResultImageStore::fillAnnotated(int camera, int detection, int kind, const 
     // The shapes belong to the GUI thread's detection set and may change or go before the saver
     // paints: their drawing is recorded here, with the pen the painter gives them.
     auto shapes = std::make_shared<ShapeRecording>();
-    for (const AnnotatedRegion &region : step.regions)
-        shapes->record(region.drawShape, QPen(region.ok ? Qt::green : Qt::red, 1), QBrush(Qt::NoBrush));
+    shapes->recordRegions(step.regions);
     const QString door = step.doorTriggered ? ResultImagePainter::doorText() : QString();
     QMutexLocker lock(m_mutex);
     Content &c = m_slots[slotIndex(camera, detection, kind)].content;

@@ -1,5 +1,7 @@
 #include "shaperecording.h"
 
+#include "resultimagepainter.h"
+
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -100,6 +102,22 @@ void ShapeRecording::record(const std::function<void(QPainter &)> &draw, const Q
     p.setPen(pen);
     p.setBrush(brush);
     draw(p);
+}
+
+void ShapeRecording::recordRegions(const QVector<AnnotatedRegion> &regions)
+{
+    ShapeRecordingEngine engine(this);
+    RecordingDevice device(&engine);
+    QPainter p(&device);
+    for (const AnnotatedRegion &region : regions) {
+        m_parts.append(m_ops.size());
+        if (!region.drawShape)
+            continue;
+        p.setPen(QPen(region.ok ? Qt::green : Qt::red, 1));
+        p.setBrush(Qt::NoBrush);
+        engine.newPart();
+        region.drawShape(p);
+    }
 }
 
 void ShapeRecording::play(QPainter &painter, int part) const

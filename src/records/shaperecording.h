@@ -20,12 +20,17 @@
 #include <functional>
 
 class QPainter;
+struct AnnotatedRegion;
 
 class ShapeRecording {
 public:
     // Records draw(painter) as part number `part` (parts are recorded in order 0, 1, ...).
     // The painter starts each part with pen and brush.
     void record(const std::function<void(QPainter &)> &draw, const QPen &pen, const QBrush &brush);
+    // Records one part per region with one painter, as the picture draws them one after the
+    // other: part r is region r's drawShape, started with the region's pen (green OK, red NG,
+    // width 1) and no brush.
+    void recordRegions(const QVector<AnnotatedRegion> &regions);
     int partCount() const { return m_parts.size(); }
     // Plays one part onto painter (its state is saved and restored around).
     void play(QPainter &painter, int part) const;

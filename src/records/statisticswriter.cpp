@@ -58,7 +58,8 @@ void StatisticsWriter::postCounters(const Counter *counters, int count)
         m_dirty[index] = true;
     }
     ++m_posted;
-    m_work.wakeOne();
+    if (m_waiting)
+        m_work.wakeOne();
 }
 
 void StatisticsWriter::postRows(const QVector<Row> &rows)
@@ -68,7 +69,8 @@ void StatisticsWriter::postRows(const QVector<Row> &rows)
     QMutexLocker lock(&m_mutex);
     m_rows += rows;
     ++m_posted;
-    m_work.wakeOne();
+    if (m_waiting)
+        m_work.wakeOne();
 }
 
 bool StatisticsWriter::flush()
@@ -148,11 +150,15 @@ void StatisticsWriter::run()
                 break;
             finalAttempt = true;
         } else if (m_suspended || !hasWorkLocked()) {
+            m_waiting = true;
             m_work.wait(&m_mutex);
+            m_waiting = false;
             continue;
         } else if (retryLater) {
             // After a failed commit: wait a second, or less when new values come.
+            m_waiting = true;
             m_work.wait(&m_mutex, 1000);
+            m_waiting = false;
             retryLater = false;
             continue;
         }

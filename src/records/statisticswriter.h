@@ -83,6 +83,7 @@ private:
     bool m_suspendRequested = false;
     bool m_suspended = false;
     bool m_stop = false;
+    bool m_waiting = false;  // the writer sleeps on m_work: a hand-over wakes it
     int m_committed = 0;
     int m_failures = 0;
 };

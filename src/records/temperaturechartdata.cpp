@@ -238,7 +238,9 @@ void TemperatureChartData::addResult()
         m_roundText = r.roundStart.toString(RecordKeys::timeFormat());
     }
     const QString &roundText = m_roundText;
-    const double t = r.detectStart.toMSecsSinceEpoch() / 1000.0;
+    // The time of a temperature point (a conversion from local time: only when needed).
+    double t = 0;
+    bool haveTime = false;
     // resultKey(roundText, camera, detection, j) for every j: the common part once.
     const QString keyPrefix = RecordKeys::resultKey(roundText, r.camera, r.detection, 0).chopped(1);
     {
@@ -247,6 +249,10 @@ void TemperatureChartData::addResult()
         for (int j = 0; j < regions; ++j) {
             if (j < r.roiDetail.size() && r.roiDetail[j].size() >= 2 && r.roiDetail[j][0] == 9) {
                 const QString key = RecordKeys::seriesKey(r.camera, r.detection, j);
+                if (!haveTime) {
+                    t = r.detectStart.toMSecsSinceEpoch() / 1000.0;
+                    haveTime = true;
+                }
                 const TemperaturePoint p{t, double(r.roiDetail[j][1])};
                 m_dayTemperatures[key].append(p);
                 QVector<TemperaturePoint> &fresh = m_newTemperatures[key];
