@@ -87,7 +87,8 @@ for _ in $(seq 50); do [ -e "$work/board-tty" ] && break; sleep 0.1; done
 
 echo "Demo working directory: $work (full log in $work/cnt_net/workspace/LOG)"
 cd "$work"
-MM_LOG_TO_STDERR=1 "$root/build/bin/mould-monitor" 2>&1 \
+# The monitor runs with loopback only (as root), so camera discovery stays on this machine.
+MM_LOG_TO_STDERR=1 "$root/cmake/isolated.sh" "$root/build/bin/mould-monitor" 2>&1 \
   | grep --line-buffered -E 'cameras:|monitor running|verdict:|outputs:|message|NG stop' \
   | sed -u -E 's/^[IWE][0-9]{8} ([0-9:]{8})\.[0-9]+ +[0-9]+ [^]]+\] /\1 /' &
 pids+=($!)

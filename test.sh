@@ -5,4 +5,5 @@ cd "$(dirname "$0")"
 ./cmake/install-deps.sh
 ./cmake/build.sh
 cd build
-ctest --output-on-failure -j2 --timeout 600 "$@"
+# Only loopback inside: every test talks to 127.0.0.1, ptys and temporary folders.
+../cmake/isolated.sh ctest --output-on-failure -j2 --timeout 600 "$@"
