@@ -569,13 +569,17 @@ void InspectionCycle::TimerUp(int t)
     for (int i = 0; i < cameraCount(); ++i)
         cameras << i;
     runCameras(cameras, currentDetect);
-    if (m_parts.modbus && !m_measured.isEmpty()) {
+    if (m_parts.modbus && (!m_measured.isEmpty() || m_publishedMeasured > 0)) {
+        // The values of this step; registers of a longer previous list go back to 0.
         QVector<uint16_t> regs;
         for (double v : m_measured) {
             const int32_t value = int32_t(std::lround(v));
             regs << uint16_t(uint32_t(value) >> 16) << uint16_t(uint32_t(value) & 0xFFFF);
         }
+        const int published = regs.size();
+        regs.resize(std::max(published, m_publishedMeasured));
         m_parts.modbus->SetReadRegisters(200, regs);
+        m_publishedMeasured = published;
     }
     CheckNG(false);
     m_parts.panel->repaint();

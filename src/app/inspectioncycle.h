@@ -189,4 +189,5 @@ private:
     QVector<double> m_measured;
     QThreadPool m_pool;
     int m_loggedOutputs = -1;
+    int m_publishedMeasured = 0;  // temperature registers written by the last step
 };

@@ -509,6 +509,32 @@ private slots:
         QCOMPARE(m_modbus->readRegister(158), uint16_t(1));
     }
 
+    // Registers 200 + 2k hold the temperatures of the last step, in measuring order.
+    void temperatureRegisters()
+    {
+        m_params.prodDetectEnable = 0;
+        StepResult hot;
+        hot.temperatures = {70000.4, -12.6};
+        StepResult warm;
+        warm.temperatures = {41.0};
+        m_cam[0].queue[1] << hot << StepResult();
+        m_cam[1].queue[1] << StepResult() << warm;
+        startCycle();
+        press(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
+        QCOMPARE(m_modbus->readRegister(200), uint16_t(1));       // 70000 = 0x00011170
+        QCOMPARE(m_modbus->readRegister(201), uint16_t(0x1170));
+        QCOMPARE(m_modbus->readRegister(202), uint16_t(0xFFFF));  // -13
+        QCOMPARE(m_modbus->readRegister(203), uint16_t(0xFFF3));
+        release(0);
+        QTest::qWait(300);
+        press(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 2, 2000);
+        QCOMPARE(m_modbus->readRegister(201), uint16_t(41));
+        QCOMPARE(m_modbus->readRegister(202), uint16_t(0));  // the longer list of before is gone
+        QCOMPARE(m_modbus->readRegister(203), uint16_t(0));
+    }
+
     void dontDetectNeedsTheDoorOpened()
     {
         m_params.safetyDoorClearsAlarm = 1;
