@@ -1135,9 +1135,9 @@ void InspectionCycle::CheckNG(bool isClearNG)
     }
 
     // 13. Result images; 14. hand-off to the saving thread.
-    resultImages(anyNg, s);
+    resultImages(s);
     if (!anyNg || p.okNgPulseOutputs)
-        imageHandOff(anyNg);
+        imageHandOff();
 
     // 15. Counter file after the mould step.
     if ((!anyNg || p.okNgPulseOutputs) && s == 1)
@@ -1147,12 +1147,11 @@ void InspectionCycle::CheckNG(bool isClearNG)
     manualRun = false;
 }
 
-void InspectionCycle::resultImages(bool anyNg, int s)
+void InspectionCycle::resultImages(int s)
 {
     const SysParam &p = P();
     const int d = currentDetect;
     const bool pulseMode = p.okNgPulseOutputs || (s == 0 && p.ejectorPulseOnProdNg);
-    (void)anyNg;
     for (int i = 0; i < cameraCount(); ++i) {
         InspectionStation *st = m_parts.stations[i];
         int &state = imageState[i][d];
@@ -1200,9 +1199,8 @@ void InspectionCycle::resultImages(bool anyNg, int s)
     }
 }
 
-void InspectionCycle::imageHandOff(bool anyNg)
+void InspectionCycle::imageHandOff()
 {
-    (void)anyNg;
     for (int i = 0; i < cameraCount(); ++i) {
         for (int s = 0; s < stepCount(); ++s) {
             int &state = imageState[i][s];

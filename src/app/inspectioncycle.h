@@ -158,8 +158,8 @@ private:
     void markAllDontDetect(bool value);
     void publishVerdictRegisters(bool anyNg, bool anyImageNg, bool anyTempNg);
     void publishCounters();
-    void resultImages(bool anyNg, int side);
-    void imageHandOff(bool anyNg);
+    void resultImages(int side);
+    void imageHandOff();
     void recordLine(const QString &text);
     qint64 now() const { return m_msecs ? m_msecs() : m_clock.elapsed(); }
     void setStatusLed(int led, int on);
