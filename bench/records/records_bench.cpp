@@ -25,6 +25,7 @@
 // Files live in a temporary folder on the same disk as the program's working directory.
 
 #include "../../tests/engine/enginetestscene.h"
+#include "common/referencescene.h"
 #include "records/resultimagepainter.h"
 #include "records/resultimagestore.h"
 #include "records/resultstatistics.h"
@@ -70,85 +71,20 @@ void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-constexpr int W = 1920;
-constexpr int H = 1080;
+using namespace reference_scene;
 
 QMutex g_mutex;
 double g_detectionRunUs = 0;  // per run, wall time, from BM_DetectionRun_Reference
 
-// The frames of bench/engine's reference scene.
-cv::Mat sceneFrame(int seed)
-{
-    cv::Mat image(H, W, CV_8UC1, cv::Scalar(110));
-    cv::RNG shapes(12345);
-    for (int i = 0; i < 60; ++i) {
-        const cv::Point c(shapes.uniform(0, W), shapes.uniform(0, H));
-        if (i % 2)
-            cv::circle(image, c, shapes.uniform(10, 60), cv::Scalar(shapes.uniform(30, 220)), cv::FILLED);
-        else
-            cv::rectangle(image, cv::Rect(c.x, c.y, shapes.uniform(20, 120), shapes.uniform(20, 80)),
-                          cv::Scalar(shapes.uniform(30, 220)), cv::FILLED);
-    }
-    cv::Mat noise(H, W, CV_16SC1), wide;
-    cv::RNG rng(uint64(seed) * 7919 + 3);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 2.0);
-    image.convertTo(wide, CV_16SC1);
-    wide += noise;
-    wide.convertTo(image, CV_8UC1);
-    return image;
-}
-
-// The reference scene on the engine tests' rig, as bench/engine builds it.
-struct Reference {
+// The reference scene, trained, with a recorder for its result records.
+struct Reference : ReferenceScene {
     Reference()
-        : set(0), pictures(0, W, H, false, 10, dir.path())
     {
-        p = initialSysParam();
-        p.detectEnable[0] = 1;
-        p.cameraEnable[0] = 1;
-        p.amplify = 3;
-        p.filterSize = 3;
-        p.alarmArea = 100;
-        p.minSpot = 3;
-        pictures.load(2);
-        pictures.resample(0, sceneFrame(1));
-        for (int t = 2; t <= 5; ++t)
-            pictures.addTemplate(0, sceneFrame(t));
-        for (int i = 0; i < 20; ++i) {
-            const cv::Rect r(60 + (i % 6) * 310, 40 + (i / 6) * 260, 200, 200);
-            auto *shape = new ClustomRect;
-            shape->setCoords(r.x, r.y, r.x + r.width - 1, r.y + r.height - 1);
-            set.addShape(0, shape, p, false);
-            const int k = set.roiCount[0] - 1;
-            int f = DetectionSet::FnDefect, a = 3, b = 25, c = 100;
-            if (i >= 10 && i < 14) {
-                f = DetectionSet::FnSpot, a = 180 | (255 << 8), b = 0, c = 40000;
-            } else if (i >= 14 && i < 16) {
-                f = DetectionSet::FnBlackArea, a = 0, b = 60, c = 40000;
-            } else if (i == 16) {
-                f = DetectionSet::FnWhiteArea, a = 0, b = 200, c = 40000;
-            } else if (i >= 17) {
-                f = DetectionSet::FnSimilarity, a = 0, b = 80, c = 0;
-            }
-            set.function[0][k] = f;
-            set.paramA[0][k] = a;
-            set.paramB[0][k] = b;
-            set.paramC[0][k] = c;
-        }
-        engine = std::make_unique<DetectionEngine>(&set, &pictures, &p);
         engine->setRecorder(&recorder);
-        frame = sceneFrame(9);
-        cv::rectangle(frame, cv::Rect(100, 80, 30, 30), cv::Scalar(250), cv::FILLED);
         engine->train(0);
         engine->run(0, frame);  // the first run sizes the regions' work images
     }
-    QTemporaryDir dir;
-    SysParam p;
-    DetectionSet set;
-    TemplateLibrary pictures;
     scene::Recorder recorder;
-    std::unique_ptr<DetectionEngine> engine;
-    cv::Mat frame;
 };
 
 Reference &reference()
