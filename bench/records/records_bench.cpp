@@ -5,9 +5,11 @@
 // a small part left in the first defect region, so the step is NG. It is rebuilt here on the
 // rig of tests/engine/enginetestscene.h.
 //   BM_DetectionRun_Reference   the baseline: one detection run of the step
-//   BM_FrameCopy                a plain copy of the 8-bit frame (the hand-over's one copy)
-//   BM_FillSlot                 handing the step to a slot: building the annotation, copying the
-//                               frame into the slot's buffer, recording the 20 shapes
+//   BM_FrameCopy                a plain copy of the 8-bit frame, which the hand-over avoids: the
+//                               slot keeps a reference to the tested frame (a pool frame, which
+//                               the camera and the engine never write again while it is held)
+//   BM_FillSlot                 handing the step to a slot: building the annotation with copies
+//                               of the 20 shapes, sharing the frame
 //   BM_UpdateFailImage          noting an alarm-clear text for a slot
 //   BM_RecordVerdict            counting one verdict (4 cameras x 2 detections of rows)
 //   BM_QueueResultRow           adding the record to the day maps and queueing its row
@@ -118,7 +120,7 @@ struct Records {
 bool fillSlot(Records &r, Reference &s, int camera = 0)
 {
     const StepAnnotation a = StepAnnotationBuilder::build(s.set, s.engine->results(), 0,
-                                                          s.frame, false, s.p);
+                                                          s.frame, false, s.p, true);
     return ResultImagePainter::SaveFailImage(r.store, camera, 0, 0, a);
 }
 
@@ -208,7 +210,7 @@ static void BM_RecordVerdict(benchmark::State &state)
     Records r;
     int i = 0;
     for (auto _ : state) {
-        r.statistics.recordVerdict(QTime::currentTime().hour(), i & 1, i % 4, i % 2);
+        r.statistics.recordVerdict(r.statistics.currentHour(), i & 1, i % 4, i % 2);
         ++i;
     }
 }
@@ -239,7 +241,7 @@ static void BM_VerdictPathRecords(benchmark::State &state)
         t_counting = true;
         fillSlot(r, s, i % 4);
         queueRow(r, s, i);
-        r.statistics.recordVerdict(QTime::currentTime().hour(), 0, i % 4, 0);
+        r.statistics.recordVerdict(r.statistics.currentHour(), 0, i % 4, 0);
         r.store.markPending(i % 4, 0, true, false);
         t_counting = false;
         const qint64 ns = t.nsecsElapsed();

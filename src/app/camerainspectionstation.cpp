@@ -41,10 +41,12 @@ CameraInspectionStation::~CameraInspectionStation() = default;
 cv::Mat CameraInspectionStation::capturedFrame() const
 {
     CameraInterface *cam = m_station->camera();
-    if (m_station->captureBuffer.size() < size_t(cam->frameBytes()))
+    const cv::Mat &bytes = m_station->captureBuffer.frame();
+    const int frameBytes = cam->frameBytes();
+    if (bytes.empty() || cam->height() <= 0 || frameBytes <= 0 || bytes.total() < size_t(frameBytes))
         return cv::Mat();
-    return cv::Mat(cam->height(), cam->width(), cam->isColorMode() ? CV_8UC4 : CV_8UC1,
-                   const_cast<uchar *>(m_station->captureBuffer.data()));
+    // Shares the buffer: a reader that keeps it keeps this frame; the next poll writes elsewhere.
+    return bytes.colRange(0, frameBytes).reshape(cam->isColorMode() ? 4 : 1, cam->height());
 }
 
 const cv::Mat &CameraInspectionStation::testedFrame() const

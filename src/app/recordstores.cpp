@@ -80,7 +80,7 @@ void RecordStores::savePicture(int camera, int step, int kind, bool doorTriggere
     CameraInspectionStation *st = m_stations[camera];
     const StepAnnotation annotation =
         StepAnnotationBuilder::build(*st->detectionSet(), st->engine()->results(), step,
-                                     st->testedFrame(), doorTriggered, *m_params);
+                                     st->testedFrame(), doorTriggered, *m_params, true);
     ResultImagePainter::SaveFailImage(*m_store, camera, step, kind, annotation);
 }
 
@@ -104,7 +104,7 @@ void RecordStores::updateFailImage(int camera, int step, int &imageState)
 
 void RecordStores::recordStatistics(int camera, int step, bool ok)
 {
-    m_stats->recordVerdict(QTime::currentTime().hour(), ok ? 1 : 0, camera, step);
+    m_stats->recordVerdict(m_stats->currentHour(), ok ? 1 : 0, camera, step);
 }
 
 void RecordStores::handOffImages(int camera, int step, bool saveOk, bool saveNg)

@@ -18,7 +18,7 @@ CameraStation::CameraStation(int c, CameraInterface *camera, QObject *parent)
         const int kind = camera->cameraKind();
         thermal = (kind & 2) != 0;
         simulated = kind == 0;
-        captureBuffer.assign(size_t(std::max(0, camera->frameBytes())), 0);
+        captureBuffer.reset(size_t(std::max(0, camera->frameBytes())));
         displayBuffer.assign(captureBuffer.size(), 0);
     }
     m_healthTimer.setInterval(1000);
@@ -68,10 +68,14 @@ bool CameraStation::pollFrame(bool liveSource)
     // never runs past their end.
     const size_t bytes = size_t(std::max(0, m_camera->frameBytes()));
     if (captureBuffer.size() != bytes) {
-        captureBuffer.assign(bytes, 0);
+        captureBuffer.reset(bytes);
         displayBuffer.assign(bytes, 0);
     }
-    const bool got = m_camera->grabFrame(captureBuffer.data());
+    // The frame goes into a buffer no reader holds; the current one stays when nothing came.
+    // The simulated camera always copies its picture (and answers false).
+    const bool got = m_camera->grabFrame(captureBuffer.beginWrite(bytes));
+    if (got || simulated)
+        captureBuffer.commit();
     if (got)
         ++frameCounter;
     displayTime = 0;

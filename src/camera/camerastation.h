@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camera/framepool.h"
 #include "camera/camerainterface.h"
 
 #include <QObject>
@@ -71,7 +72,7 @@ public:
     bool simulated = false;
     int frameCounter = 0;             // frames the poll received
     qint64 displayTime = 0;           // ms since the epoch of the displayed frame, 0 = none
-    std::vector<uchar> captureBuffer; // frameBytes; the detection run reads it
+    CaptureBuffer captureBuffer;      // frameBytes; the detection run reads it
     std::vector<uchar> displayBuffer; // what the view paints
 
 signals:

@@ -215,12 +215,19 @@ int DetectionEngine::temperature(int step, int k)
     return int(m_camera->queryThermal(query));
 }
 
-const cv::Mat &DetectionEngine::processCapture(int step, const cv::Mat &raw)
+const cv::Mat &DetectionEngine::processCapture(int step, const cv::Mat &input)
 {
-    if (m_alignment && m_alignment->align(step, raw, m_corrected))
-        m_lastFrame = m_corrected;
-    else
+    const cv::Mat raw = input;  // input may be the last frame itself
+    // The last frame may still be read by whoever kept it (a result picture waiting to be
+    // written): the corrected frame goes into a buffer nobody holds.
+    m_lastFrame.release();
+    cv::Mat &corrected = m_corrected.writable(raw.rows, raw.cols, raw.type());
+    if (m_alignment && m_alignment->align(step, raw, corrected)) {
+        m_corrected.commit();
+        m_lastFrame = m_corrected.current();
+    } else {
         m_lastFrame = raw;
+    }
     run(step, m_lastFrame);
     return m_lastFrame;
 }

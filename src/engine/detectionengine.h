@@ -8,6 +8,7 @@
 // and the colour/brightness work frames once per camera; every region keeps its own work
 // images, so a run allocates nothing frame-sized (and, after the first run, almost nothing).
 
+#include "camera/framepool.h"
 #include "defectmodel.h"
 #include "detectionrecorder.h"
 #include "regionalgorithms.h"
@@ -103,7 +104,8 @@ public:
     double templateNorm(int step) const { return m_templateNorm[step]; }
     const DefectModel &defectModel(int step, int k) const { return m_defect[step][k]; }
     const SimilarityModel &similarityModel(int step, int k) const { return m_similarity[step][k]; }
-    // The frame the last processCapture used (the corrected frame).
+    // The frame the last processCapture used (the corrected frame, else the raw frame it was
+    // given). A copy of it keeps its pixels: the next corrected frame is written elsewhere.
     const cv::Mat &correctedFrame() const { return m_lastFrame; }
 
     // The region's rectangle clipped to the frame and its mask cut to match; the error code
@@ -140,7 +142,7 @@ private:
     bool m_resultAllDirty = true;
     cv::Mat m_grey;                    // colour frames converted
     cv::Mat m_scaled;                  // brightness-matched frame
-    cv::Mat m_corrected;               // alignment output
+    FramePool m_corrected;             // alignment output
     cv::Mat m_lastFrame;
     std::vector<std::vector<cv::Point>> m_contours;
 };

@@ -22,6 +22,7 @@ public:
     void toJson(QJsonObject &out) const override;
     QString toText() const override;
     void draw(QPainter &painter) const override;
+    ROIInterface *duplicate() const override { return new RePolygon(*this); }
     void drawScaled(QPainter &painter, float sx, float sy) const override;
     bool sameAs(const ROIInterface &other) const override;
     bool hitHandle(const QPoint &p, int &code) const override;

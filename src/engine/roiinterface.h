@@ -55,6 +55,9 @@ public:
     static ROIInterface *create(int type);
     // A new shape of the same type and geometry (through the JSON form), not selected.
     ROIInterface *clone() const;
+    // The shape as it is now, selection included, by plain copy: cheap enough for every result
+    // picture, which draws such a copy later on another thread.
+    virtual ROIInterface *duplicate() const = 0;
 
     // Shared clamping helpers: every clamped coordinate lies in [3, size - 3].
     static int clampCoord(int value, int size);

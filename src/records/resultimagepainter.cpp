@@ -2,7 +2,6 @@
 
 #include "recordstexts.h"
 #include "resultimagestore.h"
-#include "shaperecording.h"
 
 #include <QFont>
 #include <QPainter>
@@ -86,14 +85,12 @@ QImage ResultImagePainter::paint(const StepAnnotation &step, int kind, int *firs
 
 void ResultImagePainter::paintInto(QImage &image, const StepAnnotation &step, int kind, int *firstNgRegion)
 {
-    paintImpl(image, step, kind, step.doorTriggered ? doorText() : QString(), nullptr, firstNgRegion);
+    paintImpl(image, step, kind, step.doorTriggered ? doorText() : QString(), firstNgRegion);
 }
 
-void ResultImagePainter::paintRecorded(QImage &image, const StepAnnotation &step, int kind, const QString &door,
-                                       const ShapeRecording *shapes)
+void ResultImagePainter::paintSlot(QImage &image, const StepAnnotation &step, int kind, const QString &door)
 {
-    static const ShapeRecording none;
-    paintImpl(image, step, kind, door, shapes ? shapes : &none, nullptr);
+    paintImpl(image, step, kind, door, nullptr);
 }
 
 QString ResultImagePainter::doorText() { return Text(RecordsTexts::SafetyDoorTrigger); }
@@ -108,7 +105,7 @@ int ResultImagePainter::firstFailingRegion(const StepAnnotation &step)
 }
 
 void ResultImagePainter::paintImpl(QImage &image, const StepAnnotation &step, int kind, const QString &door,
-                                   const ShapeRecording *shapes, int *firstNgRegion)
+                                   int *firstNgRegion)
 {
     widen(step.frame, image);
     const int W = image.width();
@@ -135,11 +132,8 @@ void ResultImagePainter::paintImpl(QImage &image, const StepAnnotation &step, in
             for (const BlobBox &b : region.blobBoxes)
                 p.drawRect(b.left, b.top, b.right - b.left, b.bottom - b.top);
         }
-        if (shapes) {
-            shapes->play(p, r);
-        } else if (region.drawShape) {
+        if (region.drawShape)
             region.drawShape(p);
-        }
         p.setPen(colour);
         const QRect &bounds = region.bounds;
         const int top = bounds.top() >= 27 ? bounds.top() - 26 : bounds.top();

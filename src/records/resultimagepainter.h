@@ -5,9 +5,9 @@
 //                   or red (NG) with its found boxes and its label;
 //   UpdateFailImage the way an alarm was cleared, written onto the picture of a slot.
 // The camera view's slots of the same names call these with what the step's last run left.
-// Both only hand their content to the slot (a copy of the frame, the recorded shapes, the
-// note); the saver thread paints the picture when it writes it, so the caller's thread never
-// paints.
+// Both only hand their content to the slot (the frame, the regions with copies of their
+// shapes, the note); the saver thread paints the picture when it writes it, so the caller's
+// thread never paints.
 
 #include <QImage>
 #include <QRect>
@@ -19,7 +19,6 @@
 
 class QPainter;
 class ResultImageStore;
-class ShapeRecording;
 
 // A found box of a failing region, as the detection run reports it.
 struct BlobBox {
@@ -29,7 +28,9 @@ struct BlobBox {
 // What the picture needs of one region of the step.
 struct AnnotatedRegion {
     QRect bounds;                                // the shape's bounding rectangle
-    std::function<void(QPainter &)> drawShape;   // the shape's own draw(), pen already set
+    std::function<void(QPainter &)> drawShape;   // the shape's own draw(), pen already set; draws
+                                                 // a copy of the shape, so it may run on the
+                                                 // saver thread after the set changed
     bool ok = true;                              // roiOK
     QVector<BlobBox> blobBoxes;
     int function = 0;
@@ -41,6 +42,9 @@ struct AnnotatedRegion {
 // The step's last run of one camera.
 struct StepAnnotation {
     QImage frame;                 // corrected frame: 8-bit grey or 32-bit colour
+    bool frameShared = false;     // frame is a read-only reference to a buffer its producer no
+                                  // longer writes (StepAnnotationBuilder::shareImage): kept as
+                                  // it is, never copied
     bool doorTriggered = false;   // the step was started by the safety door
     QVector<AnnotatedRegion> regions;
     bool showAllParams = false;
@@ -54,8 +58,7 @@ public:
     static QImage paint(const StepAnnotation &step, int kind, int *firstNgRegion = nullptr);
     // The same into a reused work image (reallocated only when the frame size changes).
     static void paintInto(QImage &work, const StepAnnotation &step, int kind, int *firstNgRegion);
-    // Hands the step to slot (camera, step, kind) (its own copy of the frame, the shapes
-    // recorded) and records the first failing region for the file name; the saver paints the
+    // Hands the step to slot (camera, step, kind) and records the first failing region for the file name; the saver paints the
     // picture. Does not mark the slot.
     static bool SaveFailImage(ResultImageStore &store, int camera, int step, int kind,
                               const StepAnnotation &annotation);
@@ -64,10 +67,8 @@ public:
     // unchanged, nothing noted). Returns whether a note was applied.
     static bool UpdateFailImage(ResultImageStore &store, int camera, int step, int kind, int &imageState);
 
-    // The painting behind the slots: step over its widened frame with each region's shape
-    // played from shapes (recorded by the slot) and doorText as the door note.
-    static void paintRecorded(QImage &work, const StepAnnotation &step, int kind, const QString &doorText,
-                              const ShapeRecording *shapes);
+    // The painting behind the slots: step over its widened frame with doorText as the door note.
+    static void paintSlot(QImage &work, const StepAnnotation &step, int kind, const QString &doorText);
     // The alarm-clear notes, in order, at the note's place.
     static void drawNotes(QImage &image, const QStringList &notes);
     // The door note in the current language.
@@ -87,5 +88,5 @@ public:
 
 private:
     static void paintImpl(QImage &work, const StepAnnotation &step, int kind, const QString &doorText,
-                          const ShapeRecording *shapes, int *firstNgRegion);
+                          int *firstNgRegion);
 };

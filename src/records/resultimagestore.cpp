@@ -67,7 +67,9 @@ bool ResultImageStore::validIndex(int camera, int detection, int kind) const
 
 void ResultImageStore::copyFrame(const QImage &frame, QImage &out)
 {
-    if (out.isNull() || out.size() != frame.size() || out.format() != frame.format())
+    // out's buffer is reused only when it is out's alone (not shared with the saver's copy of
+    // the slot, not a shared frame): writing into it must not copy it first.
+    if (out.isNull() || out.size() != frame.size() || out.format() != frame.format() || !out.isDetached())
         out = QImage(frame.size(), frame.format());
     if (frame.format() == QImage::Format_Indexed8)
         out.setColorTable(frame.colorTable());
@@ -91,12 +93,14 @@ bool ResultImageStore::fillSlot(int camera, int detection, int kind, const QImag
                            : picture.convertToFormat(QImage::Format_RGB32);
     QMutexLocker lock(m_mutex);
     Content &c = m_slots[slotIndex(camera, detection, kind)].content;
+    if (c.step.frameShared)
+        c.step.frame = QImage();
     copyFrame(rgb, c.step.frame);
+    c.step.frameShared = false;
     c.annotated = false;
     c.kind = kind;
     c.doorText.clear();
     c.step.regions.clear();
-    c.shapes.reset();
     c.notes.clear();
     return true;
 }
@@ -105,14 +109,19 @@ bool ResultImageStore::fillAnnotated(int camera, int detection, int kind, const 
 {
     if (!validIndex(camera, detection, kind) || step.frame.size() != m_sizes[camera])
         return false;
-    // The shapes belong to the GUI thread's detection set and may change or go before the saver
-    // paints: their drawing is recorded here, with the pen the painter gives them.
-    auto shapes = std::make_shared<ShapeRecording>();
-    shapes->recordRegions(step.regions);
+    // The regions draw copies of their shapes, so the saver may paint them at any later time.
+    // A shared frame is kept as it is (its producer writes elsewhere); any other is copied.
     const QString door = step.doorTriggered ? ResultImagePainter::doorText() : QString();
     QMutexLocker lock(m_mutex);
     Content &c = m_slots[slotIndex(camera, detection, kind)].content;
-    copyFrame(step.frame, c.step.frame);
+    if (step.frameShared) {
+        c.step.frame = step.frame;
+    } else {
+        if (c.step.frameShared)
+            c.step.frame = QImage();
+        copyFrame(step.frame, c.step.frame);
+    }
+    c.step.frameShared = step.frameShared;
     c.step.doorTriggered = step.doorTriggered;
     c.step.regions = step.regions;
     c.step.showAllParams = step.showAllParams;
@@ -120,7 +129,6 @@ bool ResultImageStore::fillAnnotated(int camera, int detection, int kind, const 
     c.annotated = true;
     c.kind = kind;
     c.doorText = door;
-    c.shapes = std::move(shapes);
     c.notes.clear();
     return true;
 }
@@ -136,10 +144,10 @@ bool ResultImageStore::addNote(int camera, int detection, int kind, const QStrin
 
 void ResultImageStore::copyContentLocked(const Content &from, Content &out)
 {
-    if (from.step.frame.isNull())
-        out.step.frame = QImage();
-    else
-        copyFrame(from.step.frame, out.step.frame);
+    // The frame is shared, not copied: nobody writes into a slot's frame while another copy of
+    // it lives (copyFrame allocates anew then).
+    out.step.frame = from.step.frame;
+    out.step.frameShared = from.step.frameShared;
     out.step.doorTriggered = from.step.doorTriggered;
     out.step.regions = from.step.regions;
     out.step.showAllParams = from.step.showAllParams;
@@ -147,7 +155,6 @@ void ResultImageStore::copyContentLocked(const Content &from, Content &out)
     out.annotated = from.annotated;
     out.kind = from.kind;
     out.doorText = from.doorText;
-    out.shapes = from.shapes;
     out.notes = from.notes;
 }
 
@@ -159,8 +166,7 @@ void ResultImageStore::render(const Content &content, const QSize &size, QImage 
             picture = QImage(size, QImage::Format_RGB32);
         picture.fill(0);
     } else if (content.annotated) {
-        ResultImagePainter::paintRecorded(picture, content.step, content.kind, content.doorText,
-                                          content.shapes.get());
+        ResultImagePainter::paintSlot(picture, content.step, content.kind, content.doorText);
     } else {
         ResultImagePainter::widen(content.step.frame, picture);
     }

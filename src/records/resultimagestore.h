@@ -7,10 +7,10 @@
 //   ./originalimage/cammer<c><d>                     raw test images (BMP)
 //
 // Slots exist for cameras 0..cameraCount-1, detections 0..7 and kinds 0 (NG) and 1 (OK). A slot
-// holds what its picture is made of, not the painted picture: its own copy of the frame (the
-// buffer is kept and reused for every later frame of the same size and format), the step's
-// regions with their shapes recorded, the texts, and the alarm-clear notes written onto it
-// since. The saver paints the picture when it writes it. imageStoreMutex guards every pending
+// holds what its picture is made of, not the painted picture: the frame (a shared frame as it
+// came, which its producer no longer writes; any other frame copied into the slot's own buffer,
+// kept and reused), the step's regions with copies of their shapes, the texts, and the
+// alarm-clear notes written onto it since. The saver paints the picture when it writes it. imageStoreMutex guards every pending
 // flag, every slot and every firstNgRegion value; no painting and no file operation runs while
 // it is held.
 //
@@ -18,7 +18,6 @@
 // it with markPending(); the saver paints and writes it and clears the flag.
 
 #include "resultimagepainter.h"
-#include "shaperecording.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -58,21 +57,19 @@ public:
     // What a slot holds: the frame and, for an annotated picture, everything the painter draws
     // on it. The frame is the slot's own copy; regions and shapes are shared read-only values.
     struct Content {
-        StepAnnotation step;         // step.frame: own copy (grey, indexed or 32-bit), null before
-                                     // the first fill; the regions are shared, never drawn through
-                                     // their drawShape off the GUI thread
+        StepAnnotation step;         // step.frame: shared or own copy (grey, indexed or 32-bit),
+                                     // null before the first fill; regions are shared values
         bool annotated = false;      // paint the annotation of kind over the frame
         int kind = 0;
         QString doorText;            // the door note, empty when the step was not door-started
-        std::shared_ptr<const ShapeRecording> shapes;  // part r: region r's draw() with its pen
         QStringList notes;           // alarm-clear notes, drawn in order over the picture
     };
 
     // Producers, GUI thread. picture must have the camera's frame size; the slot keeps a copy
     // and shows it as it is (no annotation). Returns false for a bad index or size.
     bool fillSlot(int camera, int detection, int kind, const QImage &picture);
-    // Hands an annotated step to the slot: copies the frame into the slot's buffer, records
-    // every region's shape and drops the notes of the earlier picture. Returns false for a bad
+    // Hands an annotated step to the slot: keeps a shared frame or copies any other into the
+    // slot's buffer, and drops the notes of the earlier picture. Returns false for a bad
     // index or size.
     bool fillAnnotated(int camera, int detection, int kind, const StepAnnotation &step);
     // Adds an alarm-clear note to the slot's picture. Returns false for a bad index.
@@ -95,8 +92,8 @@ public:
         bool pending = false;
     };
     Slot *slotLocked(int camera, int detection, int kind);
-    // Copies a slot's content into out with mutex() held: the frame's pixels into out.frame's
-    // buffer (reused), the rest shared. Cheap enough for the lock: one frame copy.
+    // Copies a slot's content into out with mutex() held; the frame and the rest are shared
+    // (implicitly shared values), nothing is deep-copied under the lock.
     static void copyContentLocked(const Content &from, Content &out);
     // Paints content into picture (32-bit RGB, reused) as the result picture of the slot.
     static void render(const Content &content, const QSize &size, QImage &picture);

@@ -291,6 +291,23 @@ QDate ResultStatistics::today()
     return m_today;
 }
 
+int ResultStatistics::currentHour()
+{
+    if (!m_systemClock)
+        return now().time().hour();
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms < m_hourFrom || ms >= m_hourUntil || m_hour < 0) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+        m_hour = local.time().hour();
+        // The hour lasts until the next full hour of local time; a change of the offset (daylight
+        // saving) happens on a full hour too.
+        const QTime t = local.time();
+        m_hourFrom = ms - (qint64(t.minute()) * 60000 + t.second() * 1000 + t.msec());
+        m_hourUntil = m_hourFrom + 3600000;
+    }
+    return m_hour;
+}
+
 QDate ResultStatistics::dayStartDate()
 {
     if (m_dayStart != m_dayStartSeen) {

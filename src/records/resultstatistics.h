@@ -69,6 +69,9 @@ public:
     // Counts one verdict (ok 1/0) in hour 0..23 of (camera, detection) in the tree at once and
     // hands the changed counter rows to the writer thread.
     void recordVerdict(int hour, int ok, int camera, int detection);
+    // The hour of the local time now (0..23), for recordVerdict; with the system clock converted
+    // to local time only when the time leaves the hour last seen.
+    int currentHour();
     // Queues one res_report row; hands all queued rows to the writer thread once the
     // recorder's start-up load has finished.
     void queueResultRow(const ResultRecord &row);
@@ -137,6 +140,8 @@ private:
     bool m_systemClock = true;
     QDate m_today;
     qint64 m_todayFrom = 0, m_todayUntil = 0;  // [from, until) in ms since the epoch
+    int m_hour = -1;
+    qint64 m_hourFrom = 0, m_hourUntil = 0;
     qint64 m_dayStartSeen = -1;
     QDate m_dayStartDate;
     Sleeper m_sleep;

@@ -91,6 +91,8 @@ int SaveFialImageThread::savePass()
                                                                          : ResultImageStore::OkKind);
                 if (limit > 0) {
                     ResultImageStore::render(m_contents[i], m_store->frameSize(i), image);
+                    // Let go of the frame: the slot's buffer is then reused for the next one.
+                    m_contents[i].step.frame = QImage();
                     prune(folder, limit);
                     const QString path = QStringLiteral("%1/%2.jpg")
                                              .arg(QFileInfo(folder).absoluteFilePath(), fileName(m_clock(), regionNo));

@@ -6,13 +6,17 @@
 
 #include <QPainter>
 
+#include <memory>
+
 AnnotatedRegion StepAnnotationBuilder::region(const ROIInterface *shape)
 {
     AnnotatedRegion r;
     if (!shape)
         return r;
     r.bounds = *shape;
-    r.drawShape = [shape](QPainter &p) { shape->draw(p); };
+    // The set's shape may be edited or deleted before the picture is painted: draw a copy.
+    std::shared_ptr<const ROIInterface> copy(shape->duplicate());
+    r.drawShape = [copy](QPainter &p) { copy->draw(p); };
     return r;
 }
 
@@ -27,12 +31,28 @@ QImage StepAnnotationBuilder::toImage(const cv::Mat &frame)
     return QImage();
 }
 
+QImage StepAnnotationBuilder::shareImage(const cv::Mat &frame)
+{
+    if (frame.empty() || !frame.u || (frame.type() != CV_8UC1 && frame.type() != CV_8UC4))
+        return QImage();
+    auto *kept = new cv::Mat(frame);
+    // The const constructor makes the image read-only: writing through it copies first.
+    const uchar *pixels = kept->data;
+    return QImage(pixels, kept->cols, kept->rows, int(kept->step),
+                  kept->type() == CV_8UC1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32,
+                  [](void *m) { delete static_cast<cv::Mat *>(m); }, kept);
+}
+
 StepAnnotation StepAnnotationBuilder::build(const DetectionSet &set, const DetectionEngine::Results &results,
                                             int step, const cv::Mat &frame, bool doorTriggered,
-                                            const SysParam &params)
+                                            const SysParam &params, bool shareFrame)
 {
     StepAnnotation a;
-    a.frame = toImage(frame);
+    if (shareFrame)
+        a.frame = shareImage(frame);
+    a.frameShared = !a.frame.isNull();
+    if (!a.frameShared)
+        a.frame = toImage(frame);
     a.doorTriggered = doorTriggered;
     a.showAllParams = params.showAllParams != 0;
     a.alarmArea = params.alarmArea;

@@ -163,7 +163,8 @@ void TemperatureChartData::loadToday()
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kLoadConnection));
         db.setDatabaseName(QDir(m_dir).filePath(QStringLiteral("ResStatistics.db")));
-        if (db.open()) {
+        // A first start has no results yet (the statistics store creates the table).
+        if (db.open() && db.tables().contains(QStringLiteral("res_report"))) {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("select * from res_report where roundstart between ? and ?"));
             q.addBindValue(QDateTime(today, QTime(0, 0, 0, 0)).toString(RecordKeys::timeFormat()));

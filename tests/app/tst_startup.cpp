@@ -4,6 +4,8 @@
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <csignal>
@@ -26,8 +28,8 @@ private:
         return text;
     }
 
-    // Starts the program in dir, waits until its start-up is done, then sends sig.
-    static void runUntilSignal(const TestWorkDir &dir, int sig, QProcess &p)
+    // Starts the program in dir and waits until its start-up is done.
+    static void start(const TestWorkDir &dir, QProcess &p)
     {
         // Never the machine's own serial ports or port 502: no board, a free Modbus port.
         if (!QFile::exists(dir.path("install.ini")))
@@ -41,6 +43,14 @@ private:
         p.start(MOULD_MONITOR, QStringList());
         QVERIFY(p.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(logText(dir, p.processId()).contains("start-up done"), 20000);
+    }
+
+    // Starts the program in dir, waits until its start-up is done, then sends sig.
+    static void runUntilSignal(const TestWorkDir &dir, int sig, QProcess &p)
+    {
+        start(dir, p);
+        if (QTest::currentTestFailed())
+            return;
         ::kill(pid_t(p.processId()), sig);
         QVERIFY(p.waitForFinished(10000));
     }
@@ -106,6 +116,58 @@ private slots:
         // The first run's log file was renamed at the second start.
         QCOMPARE(QDir(dir.path("cnt_net/workspace/LOG")).entryList({"glog_*.txt"}).size(), 1);
         QCOMPARE(QDir(dir.path("cnt_net/workspace/LOG")).entryList({"log*.log"}).size(), 1);
+    }
+
+    // The plant's program writes register 1 (the group index): the group is copied into the
+    // working files and, on these machines (log mode), the restart is only recorded. The copied
+    // group must still be there after the program ends, ready for the next start.
+    void modbusGroupSwitchCopiesTheGroupForTheNextStart()
+    {
+        TestWorkDir dir;
+        dir.installWorkingCopies();
+        const QString group = dir.path("paraGroup/mouldB");
+        QVERIFY(QDir().mkpath(group));
+        for (const QString &f : QDir(dir.path("paraGroup/default")).entryList(QDir::Files))
+            QVERIFY(QFile::copy(dir.path("paraGroup/default/" + f), group + "/" + f));
+        const QString mouldB = "0 10 3 100 0 0 0 0 0 0 0 0 3 0 50 0 12 60";
+        QVERIFY(dir.exec("paraGroup/mouldB/PARAM.db", "update sysparam set value=? where name='system2'", {mouldB}));
+        QVERIFY(dir.row("PARAM.db", "system2") != mouldB);
+
+        QTcpServer probe;  // a free port for the server
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        dir.writeFile("install.ini", "[io]\nserialDevice=" + dir.path("no-board").toUtf8() + "\n[modbus]\nport=" +
+                                         QByteArray::number(port) + "\nlistenAddress=127.0.0.1\n");
+        QProcess p;
+        start(dir, p);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Write single register 1 := 1 (the groups are "default", "mouldB").
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(client.waitForConnected(5000));
+        const QByteArray request = QByteArray::fromHex("000100000006" "01" "06" "0001" "0001");
+        client.write(request);
+        QByteArray reply;
+        QTRY_VERIFY_WITH_TIMEOUT((reply += client.readAll()).size() >= 12, 5000);
+        QCOMPARE(reply.left(12), request);  // the echo of a write
+
+        QTRY_VERIFY_WITH_TIMEOUT(logText(dir, p.processId()).contains("it takes effect at the next start"), 10000);
+        const QString log = logText(dir, p.processId());
+        QVERIFY(log.contains("platform (log mode, not run): restart program"));
+        QVERIFY(!log.contains("platform: restart program"));
+        QCOMPARE(dir.row("PARAM.db", "system2"), mouldB);
+        QCOMPARE(p.state(), QProcess::Running);  // nothing quits in log mode
+
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(dir.row("PARAM.db", "system2"), mouldB);
+        QProcess second;
+        runUntilSignal(dir, SIGTERM, second);
+        QVERIFY(logText(dir, second.processId()).contains("parameters loaded: language 3"));
     }
 
     void statusLedLibraryIsLoadedFromBesideTheProgram()

@@ -166,13 +166,30 @@ void TestCameraStation::framePoll()
     QSignalSpy repaint(st.get(), &CameraStation::sigRepaint);
     QVERIFY(st->pollFrame());
     QCOMPARE(st->frameCounter, 1);
-    QCOMPARE(st->captureBuffer, frame);
+    QCOMPARE(st->captureBuffer.bytes(), frame);
     QCOMPARE(st->displayBuffer, frame);
     QVERIFY(st->displayTime > 0);
     QCOMPARE(repaint.count(), 1);
     QVERIFY(!st->pollFrame());  // nothing new
     QCOMPARE(st->frameCounter, 1);
-    QCOMPARE(st->captureBuffer, frame);
+    QCOMPARE(st->captureBuffer.bytes(), frame);
+
+    // A reader that keeps the frame (a result picture) keeps its pixels: the next frame is
+    // written elsewhere, and the kept buffer is reused once the reader lets go.
+    cv::Mat kept = st->captureBuffer.frame();
+    const uchar *keptData = kept.data;
+    const std::vector<uchar> next(32, 77);
+    QCOMPARE(DvpSim_PushFrame(0, DVP_FORMAT_MONO8, next.data(), 32, 8, 4), 1);
+    QVERIFY(st->pollFrame());
+    QCOMPARE(st->captureBuffer.bytes(), next);
+    QVERIFY(st->captureBuffer.data() != keptData);
+    QCOMPARE(std::vector<uchar>(kept.data, kept.data + kept.total()), frame);
+    kept.release();
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(DvpSim_PushFrame(0, DVP_FORMAT_MONO8, frame.data(), 32, 8, 4), 1);
+        QVERIFY(st->pollFrame());
+    }
+    QVERIFY(st->captureBuffer.pool().bufferCount() <= 3);
 }
 
 void TestCameraStation::framePollWithoutLiveDisplay_data()
@@ -195,7 +212,7 @@ void TestCameraStation::framePollWithoutLiveDisplay()
     const std::vector<uchar> frame(32, 200);
     DvpSim_PushFrame(0, DVP_FORMAT_MONO8, frame.data(), 32, 8, 4);
     QVERIFY(st->pollFrame(liveSource));
-    QCOMPARE(st->captureBuffer, frame);                   // detection still sees it
+    QCOMPARE(st->captureBuffer.bytes(), frame);                   // detection still sees it
     QCOMPARE(st->displayBuffer, std::vector<uchar>(32, 0)); // the display does not
     QCOMPARE(st->displayTime, qint64(0));
 }

@@ -3,6 +3,7 @@
 // saver paints what was handed over, exactly as painting at once would have), test images. The
 // saver runs its passes directly with a fake clock that the (recorded) sleeps advance.
 
+#include "camera/framepool.h"
 #include "engine/circle.h"
 #include "engine/clustomrect.h"
 #include "engine/repolygon.h"
@@ -21,6 +22,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -466,6 +468,87 @@ private slots:
         step.frame = small;
         QVERIFY(!ResultImagePainter::SaveFailImage(store, 0, 1, 0, step));
         QCOMPARE(store.slotImage(0, 1, 0).pixel(150, 20), qRgb(31, 31, 31));
+    }
+
+    // A frame of the capture or engine pool is kept by reference, not copied: the producer
+    // writes its next frames into other buffers, and the picture is the frame of the hand-over.
+    // Once the slot lets go (a copied frame replaces it, the saver has written it), the buffer
+    // goes back to the producer.
+    void sharedFrameIsKeptWhileTheProducerWritesOn()
+    {
+        QTemporaryDir dir;
+        ResultImageStore store(dir.path(), {kFrame}, 10, 10, &m_mutex);
+        store.createFolders();
+        FramePool pool;
+        std::set<const uchar *> buffers;
+        auto produce = [&pool, &buffers](uchar value) {
+            cv::Mat &m = pool.writable(kFrame.height(), kFrame.width(), CV_8UC1);
+            m.setTo(value);
+            pool.commit();
+            buffers.insert(pool.current().data);
+        };
+        produce(40);
+        StepAnnotation step;
+        step.frame = StepAnnotationBuilder::shareImage(pool.current());
+        step.frameShared = true;
+        const uchar *handed = pool.current().data;
+        QVERIFY(ResultImagePainter::SaveFailImage(store, 0, 0, 0, step));
+        step = StepAnnotation();
+        {
+            QMutexLocker lock(&m_mutex);
+            QVERIFY(store.slotLocked(0, 0, 0)->content.step.frame.constBits() == handed);
+        }
+        for (int v = 41; v < 50; ++v) {
+            produce(uchar(v));
+            QVERIFY(pool.current().data != handed);
+        }
+        QCOMPARE(store.slotImage(0, 0, 0).pixel(100, 100), qRgb(40, 40, 40));
+
+        // The saver writes it; the slot still holds it until it is refilled.
+        m_now = QDateTime(QDate(2024, 5, 1), QTime(9, 0, 0));
+        SaveFialImageThread saver(&store, 2);
+        fake(saver);
+        store.markPending(0, 0, true, false);
+        QCOMPARE(saver.savePass(), 1);
+        const QStringList files = jpgs(store.resultFolder(0, 0, 0));
+        QCOMPARE(files.size(), 1);
+        const QImage written(store.resultFolder(0, 0, 0) + "/" + files.first());
+        QVERIFY(qAbs(qGray(written.pixel(100, 100)) - 40) <= 2);
+        produce(60);
+        QVERIFY(pool.current().data != handed);
+
+        // A copied frame replaces it: the buffer is free for the producer again, which never
+        // needed more than the handed one and two of its own.
+        QImage own(kFrame, QImage::Format_Grayscale8);
+        own.fill(90);
+        step.frame = own;
+        QVERIFY(ResultImagePainter::SaveFailImage(store, 0, 0, 0, step));
+        {
+            QMutexLocker lock(&m_mutex);
+            QVERIFY(store.slotLocked(0, 0, 0)->content.step.frame.constBits() != handed);
+        }
+        QVERIFY(!FramePool::heldElsewhere(pool.current()));
+        for (int v = 61; v < 80; ++v)
+            produce(uchar(v));
+        QCOMPARE(buffers.size(), size_t(3));
+        QVERIFY(pool.bufferCount() <= 3);
+        QCOMPARE(store.slotImage(0, 0, 0).pixel(100, 100), qRgb(90, 90, 90));
+    }
+
+    // Building with a shared frame keeps a reference only to reference-counted buffers.
+    void builderSharesOnlyCountedBuffers()
+    {
+        cv::Mat counted(kFrame.height(), kFrame.width(), CV_8UC1, cv::Scalar(7));
+        QImage shared = StepAnnotationBuilder::shareImage(counted);
+        QVERIFY(!shared.isNull());
+        QVERIFY(shared.constBits() == counted.data);
+        QCOMPARE(counted.u->refcount, 2);
+        shared = QImage();
+        QCOMPARE(counted.u->refcount, 1);
+        std::vector<uchar> bytes(size_t(kFrame.width() * kFrame.height()), 7);
+        const cv::Mat header(kFrame.height(), kFrame.width(), CV_8UC1, bytes.data());
+        QVERIFY(StepAnnotationBuilder::shareImage(header).isNull());
+        QVERIFY(StepAnnotationBuilder::shareImage(cv::Mat(4, 4, CV_16UC1)).isNull());
     }
 
     void alarmClearNotes_data()
