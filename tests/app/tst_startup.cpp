@@ -144,15 +144,14 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // Write single register 1 := 1 (the groups are "default", "mouldB").
+        // Write multiple registers: register 1 := 1 (the groups are "default", "mouldB").
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(client.waitForConnected(5000));
-        const QByteArray request = QByteArray::fromHex("000100000006" "01" "06" "0001" "0001");
-        client.write(request);
+        client.write(QByteArray::fromHex("000100000009" "01" "10" "0001" "0001" "02" "0001"));
         QByteArray reply;
         QTRY_VERIFY_WITH_TIMEOUT((reply += client.readAll()).size() >= 12, 5000);
-        QCOMPARE(reply.left(12), request);  // the echo of a write
+        QCOMPARE(reply.toHex(), QByteArray("000100000006" "01" "10" "0001" "0001"));
 
         QTRY_VERIFY_WITH_TIMEOUT(logText(dir, p.processId()).contains("it takes effect at the next start"), 10000);
         const QString log = logText(dir, p.processId());
