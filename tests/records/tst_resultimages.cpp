@@ -347,9 +347,10 @@ private slots:
         QVERIFY(isGreen(ok.pixel(50, 160)) || isRed(ok.pixel(50, 160)));  // region 1 green, region 3 red on top
     }
 
-    // The slot keeps its own copy of the frame and the shapes' drawing: the caller's frame
-    // buffer is reused by the next run and the detection set may change before the saver
-    // paints, and the picture must still be the one painting at once gave.
+    // The slot keeps its own copy of a frame that is not shared, and the regions draw copies of
+    // their shapes: the caller's frame buffer is reused by the next run and the detection set
+    // may change before the saver paints, and the picture must still be the one painting at
+    // once gave.
     void handedOverStepPaintsAsPaintingAtOnce_data()
     {
         QTest::addColumn<int>("shape");  // ROIInterface type code
