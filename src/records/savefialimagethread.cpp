@@ -91,8 +91,6 @@ int SaveFialImageThread::savePass()
                                                                          : ResultImageStore::OkKind);
                 if (limit > 0) {
                     ResultImageStore::render(m_contents[i], m_store->frameSize(i), image);
-                    // Let go of the frame: the slot's buffer is then reused for the next one.
-                    m_contents[i].step.frame = QImage();
                     prune(folder, limit);
                     const QString path = QStringLiteral("%1/%2.jpg")
                                              .arg(QFileInfo(folder).absoluteFilePath(), fileName(m_clock(), regionNo));
@@ -103,6 +101,8 @@ int SaveFialImageThread::savePass()
                         LOG(WARNING) << "result picture not written: " << path.toStdString();
                     }
                 }
+                // Let go of the frame: its buffer goes back to the camera or the slot.
+                m_contents[i].step.frame = QImage();
                 // The OK picture of an NG-then-OK pair goes into the same folder and needs a
                 // later time stamp.
                 m_sleep(j == 0 && ngPending && okPending ? 1000 : 200);
