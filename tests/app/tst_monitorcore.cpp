@@ -23,10 +23,7 @@ private slots:
     {
         TestWorkDir dir;
         dir.installWorkingCopies();
-        const QString group = dir.path("paraGroup/mouldB");
-        QVERIFY(QDir().mkpath(group));
-        for (const QString &f : QDir(dir.path("paraGroup/default")).entryList(QDir::Files))
-            QVERIFY(QFile::copy(dir.path("paraGroup/default/" + f), group + "/" + f));
+        QVERIFY(dir.addGroupCopy("mouldB"));
         const QString mouldB = "0 10 3 100 0 0 0 0 0 0 0 0 3 0 50 0 12 60";
         QVERIFY(dir.exec("paraGroup/mouldB/PARAM.db", "update sysparam set value=? where name='system2'", {mouldB}));
         dir.writeFile("install.ini", "[io]\nserialDevice=" + dir.path("no-board").toUtf8() +

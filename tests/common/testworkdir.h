@@ -34,6 +34,20 @@ public:
             copy(path(QStringLiteral("paraGroup/default/") + QLatin1String(db)), path(QLatin1String(db)));
     }
 
+    // A second parameter group: a copy of the factory group's files under paraGroup/<name>.
+    bool addGroupCopy(const QString &name) const
+    {
+        const QString group = path(QStringLiteral("paraGroup/") + name);
+        if (!QDir().mkpath(group))
+            return false;
+        const QDir factory(path(QStringLiteral("paraGroup/default")));
+        for (const QString &f : factory.entryList(QDir::Files)) {
+            if (!QFile::copy(factory.filePath(f), group + QLatin1Char('/') + f))
+                return false;
+        }
+        return true;
+    }
+
     void writeFile(const QString &name, const QByteArray &content) const
     {
         QFile f(path(name));
