@@ -299,6 +299,23 @@ void HikCamera::exceptionCallback(unsigned int message, void *user)
     LOG(INFO) << "camera " << self->m_serial.toStdString() << " disconnect";
 }
 
+bool HikCamera::convertToRgb(const unsigned char *data, const MvFrameInfo *info, unsigned &length)
+{
+    MvConvertParam p{};
+    p.width = info->width;
+    p.height = info->height;
+    p.srcPixelType = info->pixelType;
+    p.srcData = data;
+    p.srcLength = info->frameLength;
+    p.dstPixelType = MV_PIXEL_RGB8;
+    p.dstBuffer = m_rgb.data();
+    p.dstBufferSize = unsigned(m_rgb.size());
+    if (MV_CC_ConvertPixelType(m_handle, &p) != MV_OK)
+        return false;
+    length = p.dstLength;
+    return true;
+}
+
 void HikCamera::onFrame(const unsigned char *data, const MvFrameInfo *info)
 {
     const long long n = std::min<long long>(info->frameLength, (long long)m_width * m_height);
@@ -309,35 +326,19 @@ void HikCamera::onFrame(const unsigned char *data, const MvFrameInfo *info)
         // Colour frames go through the SDK's RGB8 conversion (a grey device's Mono8 as
         // well, so a grey camera in colour mode still yields B,G,R,0 pixels). A frame of
         // another size than the buffers is refused by the conversion, never overruns them.
-        MvConvertParam p{};
-        p.width = info->width;
-        p.height = info->height;
-        p.srcPixelType = info->pixelType;
-        p.srcData = data;
-        p.srcLength = info->frameLength;
-        p.dstPixelType = MV_PIXEL_RGB8;
-        p.dstBuffer = m_rgb.data();
-        p.dstBufferSize = unsigned(m_rgb.size());
-        if (MV_CC_ConvertPixelType(m_handle, &p) != MV_OK)
+        unsigned rgbLength = 0;
+        if (!convertToRgb(data, info, rgbLength))
             return;
-        expandRgbToBgr0(m_rgb.data(), p.dstLength, m_frame.data(), m_frame.size());
+        expandRgbToBgr0(m_rgb.data(), rgbLength, m_frame.data(), m_frame.size());
     } else if (info->pixelType == MV_PIXEL_MONO8 || info->pixelType == 0) {
         std::memcpy(m_frame.data(), data, std::min(size_t(n), m_frame.size()));
     } else {
         // A colour format in grey mode (a colour camera left at its default format): turn
         // it into grey instead of showing the raw bytes.
-        MvConvertParam p{};
-        p.width = info->width;
-        p.height = info->height;
-        p.srcPixelType = info->pixelType;
-        p.srcData = data;
-        p.srcLength = info->frameLength;
-        p.dstPixelType = MV_PIXEL_RGB8;
-        p.dstBuffer = m_rgb.data();
-        p.dstBufferSize = unsigned(m_rgb.size());
-        if (MV_CC_ConvertPixelType(m_handle, &p) != MV_OK)
+        unsigned rgbLength = 0;
+        if (!convertToRgb(data, info, rgbLength))
             return;
-        const size_t pixels = std::min(size_t(p.dstLength / 3), m_frame.size());
+        const size_t pixels = std::min(size_t(rgbLength / 3), m_frame.size());
         const cv::Mat rgb(1, int(pixels), CV_8UC3, m_rgb.data());
         cv::Mat grey(1, int(pixels), CV_8UC1, m_frame.data());
         cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);

@@ -49,6 +49,9 @@ public:
 private:
     static void exceptionCallback(unsigned int message, void *user);
     void onFrame(const unsigned char *data, const MvFrameInfo *info);
+    // The frame through the SDK's RGB8 conversion into m_rgb (refused when it does not fit);
+    // length receives the converted bytes. Called with m_mutex held.
+    bool convertToRgb(const unsigned char *data, const MvFrameInfo *info, unsigned &length);
     bool tryOpen(const MvDeviceInfo &device);
     void destroyHandle();
 
