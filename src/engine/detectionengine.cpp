@@ -215,6 +215,28 @@ int DetectionEngine::temperature(int step, int k)
     return int(m_camera->queryThermal(query));
 }
 
+int DetectionEngine::greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch, const cv::Mat &effective,
+                                     cv::Mat &S, cv::Mat &scratch) const
+{
+    int lo = 0, hi = 255;
+    if (f == DetectionSet::FnSpot) {
+        const int a = A & 0xFF, b = (A >> 8) & 0xFF;
+        lo = std::min(a, b);
+        hi = std::max(a, b);
+    } else if (f == DetectionSet::FnBlackArea) {
+        hi = B & 0xFF;
+    } else {  // white area, white count
+        lo = B & 0xFF;
+    }
+    RegionAlgorithms::greyRange(patch, lo, hi, S, effective);
+    if (f == DetectionSet::FnWhiteCount) {
+        const int size = std::max(A, 1);
+        RegionAlgorithms::close(S, S, size, scratch);
+        return size;
+    }
+    return m_params->minSpot;
+}
+
 const cv::Mat &DetectionEngine::processCapture(int step, const cv::Mat &input)
 {
     const cv::Mat raw = input;  // input may be the last frame itself
@@ -317,22 +339,7 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
                 opening = p.showAllParams ? A : p.filterSize;
             } else {
                 cv::bitwise_and(m_permission[s](r), roiMask, work.effective);
-                int lo = 0, hi = 255;
-                if (f == DetectionSet::FnSpot) {
-                    const int a = A & 0xFF, b = (A >> 8) & 0xFF;
-                    lo = std::min(a, b);
-                    hi = std::max(a, b);
-                } else if (f == DetectionSet::FnBlackArea) {
-                    hi = B & 0xFF;
-                } else {  // white area, white count
-                    lo = B & 0xFF;
-                }
-                RegionAlgorithms::greyRange(patch, lo, hi, work.S, work.effective);
-                opening = p.minSpot;
-                if (f == DetectionSet::FnWhiteCount) {
-                    opening = std::max(A, 1);
-                    RegionAlgorithms::close(work.S, work.S, opening, work.scratch);
-                }
+                opening = greyRangePixels(f, A, B, patch, work.effective, work.S, work.scratch);
             }
             RegionAlgorithms::Measure m;
             // Nothing found before the opening: nothing after it either, and the result image
@@ -428,24 +435,7 @@ DetectionEngine::Preview DetectionEngine::preview(const DetectionSet &edited, in
         effective = mask.clone();
     else
         cv::bitwise_and(m_permission[s](r), mask, effective);
-    const int32_t A = edited.paramA[s][k];
-    const int32_t B = edited.paramB[s][k];
-    int lo = 0, hi = 255;
-    if (f == DetectionSet::FnSpot) {
-        const int a = A & 0xFF, b = (A >> 8) & 0xFF;
-        lo = std::min(a, b);
-        hi = std::max(a, b);
-    } else if (f == DetectionSet::FnBlackArea) {
-        hi = B & 0xFF;
-    } else {
-        lo = B & 0xFF;
-    }
-    RegionAlgorithms::greyRange(patch, lo, hi, S, effective);
-    int opening = m_params->minSpot;
-    if (f == DetectionSet::FnWhiteCount) {
-        opening = std::max(A, 1);
-        RegionAlgorithms::close(S, S, opening, scratch);
-    }
+    const int opening = greyRangePixels(f, edited.paramA[s][k], edited.paramB[s][k], patch, effective, S, scratch);
     RegionAlgorithms::open(S, D, opening, scratch);
     D.copyTo(m_results.resultImage(r));
     m_dirty.push_back(r);

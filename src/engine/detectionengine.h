@@ -119,6 +119,11 @@ private:
     };
     const cv::Mat &to8Bit(const cv::Mat &frame, cv::Mat &buffer) const;
     void clearResultImage();
+    // The grey-range functions (spot, black area, white area, white count): the pixels of patch
+    // within the range the parameters give, where effective allows, into S (white count closes
+    // them). Returns the opening size for what was found.
+    int greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch, const cv::Mat &effective,
+                        cv::Mat &S, cv::Mat &scratch) const;
 
     DetectionSet *m_set;
     TemplateLibrary *m_pictures;
