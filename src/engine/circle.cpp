@@ -107,11 +107,6 @@ void Circle::drawScaled(QPainter &painter, float sx, float sy) const
                QRect(int((xc - rn) * sx), int((yc - rn) * sy), int(2 * rn * sx), int(2 * rn * sy)));
 }
 
-bool Circle::sameAs(const ROIInterface &other) const
-{
-    return sameJson(*this, other);
-}
-
 bool Circle::hitHandle(const QPoint &p, int &code) const
 {
     code = -1;

@@ -18,7 +18,6 @@ public:
     void draw(QPainter &painter) const override;
     ROIInterface *duplicate() const override { return new Circle(*this); }
     void drawScaled(QPainter &painter, float sx, float sy) const override;
-    bool sameAs(const ROIInterface &other) const override;
     bool hitHandle(const QPoint &p, int &code) const override;
     void setSelected(bool on) override { selected = on ? 1 : 0; }
     bool isSelected() const override { return selected != 0; }

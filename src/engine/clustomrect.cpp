@@ -61,11 +61,6 @@ void ClustomRect::drawScaled(QPainter &painter, float sx, float sy) const
     painter.restore();
 }
 
-bool ClustomRect::sameAs(const ROIInterface &other) const
-{
-    return sameJson(*this, other);
-}
-
 bool ClustomRect::hitHandle(const QPoint &p, int &code) const
 {
     code = -1;

@@ -103,11 +103,6 @@ void RePolygon::drawScaled(QPainter &painter, float sx, float sy) const
     drawPoly(painter, isSelected(), scaled);
 }
 
-bool RePolygon::sameAs(const ROIInterface &other) const
-{
-    return sameJson(*this, other);
-}
-
 bool RePolygon::hitHandle(const QPoint &p, int &code) const
 {
     code = -1;

@@ -91,12 +91,12 @@ bool ROIInterface::nearEdge(int edge, int along, int across, int from, int to, i
     return std::abs(edge - along) < t && from <= across && across <= to;
 }
 
-bool ROIInterface::sameJson(const ROIInterface &a, const ROIInterface &b)
+bool ROIInterface::sameAs(const ROIInterface &other) const
 {
-    if (a.shapeType() != b.shapeType())
+    if (shapeType() != other.shapeType())
         return false;
-    QJsonObject ja, jb;
-    a.toJson(ja);
-    b.toJson(jb);
-    return ja == jb;
+    QJsonObject mine, theirs;
+    toJson(mine);
+    other.toJson(theirs);
+    return mine == theirs;
 }

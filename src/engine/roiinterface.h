@@ -33,7 +33,8 @@ public:
     virtual QString toText() const = 0;
     virtual void draw(QPainter &painter) const = 0;
     virtual void drawScaled(QPainter &painter, float sx, float sy) const = 0;
-    virtual bool sameAs(const ROIInterface &other) const = 0;
+    // Same type and geometry (compared through the JSON form).
+    bool sameAs(const ROIInterface &other) const;
     // Handle under p (only while selected): code 0..7 of the 3 x 3 outer cells, -1 none.
     virtual bool hitHandle(const QPoint &p, int &code) const = 0;
     virtual void setSelected(bool on) = 0;
@@ -65,7 +66,4 @@ public:
     // Proximity helpers; the tolerance is clamped into [3, 50] first.
     static bool nearPoint(const QPoint &p, const QPoint &q, int tolerance);
     static bool nearEdge(int edge, int along, int across, int from, int to, int tolerance);
-
-protected:
-    static bool sameJson(const ROIInterface &a, const ROIInterface &b);
 };
