@@ -26,8 +26,7 @@ private slots:
         QVERIFY(dir.addGroupCopy("mouldB"));
         const QString mouldB = "0 10 3 100 0 0 0 0 0 0 0 0 3 0 50 0 12 60";
         QVERIFY(dir.exec("paraGroup/mouldB/PARAM.db", "update sysparam set value=? where name='system2'", {mouldB}));
-        dir.writeFile("install.ini", "[io]\nserialDevice=" + dir.path("no-board").toUtf8() +
-                                         "\n[modbus]\nport=0\nlistenAddress=127.0.0.1\n");
+        dir.writeMonitorInstallIni();
         // The simulated cameras read their pictures relative to the working directory.
         const QString oldCwd = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));

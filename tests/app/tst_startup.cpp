@@ -31,10 +31,8 @@ private:
     // Starts the program in dir and waits until its start-up is done.
     static void start(const TestWorkDir &dir, QProcess &p)
     {
-        // Never the machine's own serial ports or port 502: no board, a free Modbus port.
         if (!QFile::exists(dir.path("install.ini")))
-            dir.writeFile("install.ini", "[io]\nserialDevice=" + dir.path("no-board").toUtf8() +
-                                             "\n[modbus]\nport=0\nlistenAddress=127.0.0.1\n");
+            dir.writeMonitorInstallIni();
         p.setWorkingDirectory(dir.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -134,8 +132,7 @@ private slots:
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 port = probe.serverPort();
         probe.close();
-        dir.writeFile("install.ini", "[io]\nserialDevice=" + dir.path("no-board").toUtf8() + "\n[modbus]\nport=" +
-                                         QByteArray::number(port) + "\nlistenAddress=127.0.0.1\n");
+        dir.writeMonitorInstallIni(port);
         QProcess p;
         start(dir, p);
         if (QTest::currentTestFailed())

@@ -48,6 +48,15 @@ public:
         return true;
     }
 
+    // install.ini for running the monitor here: never the machine's own serial ports (a missing
+    // device, no board) and never port 502 (modbusPort, 0 = a free one), on 127.0.0.1 only.
+    void writeMonitorInstallIni(int modbusPort = 0) const
+    {
+        writeFile(QStringLiteral("install.ini"), "[io]\nserialDevice=" + path(QStringLiteral("no-board")).toUtf8() +
+                                                     "\n[modbus]\nport=" + QByteArray::number(modbusPort) +
+                                                     "\nlistenAddress=127.0.0.1\n");
+    }
+
     void writeFile(const QString &name, const QByteArray &content) const
     {
         QFile f(path(name));
