@@ -98,7 +98,8 @@ private slots:
         ResultStatistics s(dir.path(), 2, 2);
         useClock(s);
         QVERIFY(s.openStatistics());
-        const int hour = m_now.time().hour();
+        const int hour = s.currentHour();
+        QCOMPARE(hour, m_now.time().hour());
         s.recordVerdict(hour, ok, 1, 1);
 
         const StatNode &leaf = s.node(1, 1);
@@ -121,6 +122,20 @@ private slots:
             QCOMPARE(counterRow(file, row, column), hoursWith(hour, 1));
         QCOMPARE(counterRow(file, "C1_D1", 1 - column), zeros24());
         QCOMPARE(counterRow(file, "C0_D1", column), zeros24());
+    }
+
+    // With the system clock the hour is converted to local time only when it changes; it is
+    // still the hour of the local time now, every time.
+    void currentHourFollowsTheSystemClock()
+    {
+        QTemporaryDir dir;
+        ResultStatistics s(dir.path(), 1, 1);
+        for (int i = 0; i < 3; ++i) {
+            const int before = QTime::currentTime().hour();
+            const int hour = s.currentHour();
+            const int after = QTime::currentTime().hour();
+            QVERIFY2(hour == before || hour == after, qPrintable(QString::number(hour)));
+        }
     }
 
     // Counting and queueing only hand values over: the tree changes at once, the file when the
