@@ -29,6 +29,8 @@ void wait(const EndHooks &hooks, int ms)
 
 void exitProgram(const EndHooks &hooks, bool closeCameras)
 {
+    if (hooks.cutClamping)
+        hooks.cutClamping();
     if (hooks.record)
         hooks.record(Text(Texts::ExitingManually));
     saveParams();
@@ -43,6 +45,8 @@ void exitProgram(const EndHooks &hooks, bool closeCameras)
 
 void shutDown(const EndHooks &hooks, Kind kind, const QString &reason)
 {
+    if (hooks.cutClamping)
+        hooks.cutClamping();
     if (hooks.record)
         hooks.record(reason);
     saveParams();

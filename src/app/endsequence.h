@@ -14,6 +14,7 @@ struct EndHooks {
     std::function<void()> closeCameras;
     std::function<void(int)> sleepMs;               // waits; tests pass a no-op
     std::function<void(int)> exitProgram;           // ends the event loop with a status
+    std::function<void()> cutClamping;              // clamping cut and reported by the board, first of all
 };
 
 namespace EndSequence {

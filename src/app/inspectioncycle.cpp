@@ -3,11 +3,13 @@
 #include "app/cyclerecords.h"
 #include "app/inspectionstation.h"
 #include "app/login.h"
+#include "app/monitorstatus.h"
 #include "app/operationrecord.h"
 #include "app/operatorpanel.h"
 #include "app/screenpower.h"
 #include "base/texts.h"
 #include "io/controlport.h"
+#include "io/iothread.h"
 #include "io/modbusserver.h"
 #include "params/parammanager.h"
 #include "params/paramgroups.h"
@@ -16,6 +18,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QThread>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -37,6 +41,8 @@ QString tr(const char *chinese)
 }
 
 } // namespace
+
+const char *const InspectionCycle::kNgStopFile = "ngstop.txt";
 
 int InspectionCycle::regionOutputIndex(int choice)
 {
@@ -152,8 +158,145 @@ void InspectionCycle::endPass()
     m_parts.port->FeedWatchdog();
 }
 
+void InspectionCycle::setStatusBits(int bits, bool on)
+{
+    m_status = on ? (m_status | bits) : (m_status & ~bits);
+    if (m_parts.modbus && m_status != m_publishedStatus) {
+        m_parts.modbus->SetReadRegister(MonitorStatus::kRegister, uint16_t(m_status));
+        m_publishedStatus = m_status;
+    }
+}
+
+void InspectionCycle::superviseLink()
+{
+    ControlPort *port = m_parts.port;
+    // A fault that began since the last pass: the link drives clamping cut and the alarm on its
+    // own until this side holds clamping cut in its own word.
+    const uint32_t events = port->linkFaultEvents();
+    if (events != m_seenLinkEvents) {
+        m_seenLinkEvents = events;
+        const int kinds = port->takeLinkFaultKinds();
+        port->setClampHold(true);
+        cut(0);
+        publish();
+        if (kinds & IOThread::Stalled)
+            recordLine(Text(Texts::CycleStalled));
+        if (kinds & IOThread::Silent)
+            recordLine(Text(Texts::IoBoardNotAnswering));
+        if (kinds & IOThread::NotApplying)
+            recordLine(Text(Texts::IoBoardNotApplying));
+    }
+    const int boardFaults = port->linkFaults() & (IOThread::Silent | IOThread::NotApplying);
+    if (boardFaults != m_shownLinkFaults) {
+        if (boardFaults) {
+            m_parts.panel->showMessage(Text(boardFaults & IOThread::Silent ? Texts::IoBoardNotAnswering
+                                                                            : Texts::IoBoardNotApplying));
+        } else {
+            m_parts.panel->hideMessage();
+            recordLine(Text(Texts::IoBoardAnsweringAgain));
+        }
+        m_shownLinkFaults = boardFaults;
+    }
+    setStatusBits(MonitorStatus::IoBoardSilent, boardFaults & IOThread::Silent);
+    setStatusBits(MonitorStatus::IoBoardNotApplying, boardFaults & IOThread::NotApplying);
+    setStatusBits(MonitorStatus::ClampingHeld, port->clampHeld());
+    if (port->linkFaults() == 0)
+        port->acknowledgeLinkFaults(m_seenLinkEvents);
+}
+
+QString InspectionCycle::ngStopFile() const
+{
+    return QDir(m_parts.workDir).filePath(QLatin1String(kNgStopFile));
+}
+
+QString InspectionCycle::ngCamerasText(int cameraMask) const
+{
+    QString line;
+    for (int i = 0; i < 8; ++i)
+        if (cameraMask & (1 << i))
+            line += Text(Texts::CameraNgPiece).arg(i + 1);
+    line.chop(1);
+    return line + Text(Texts::AlarmPiece);
+}
+
+void InspectionCycle::saveNgStop(int cameraMask)
+{
+    // Written whole or not at all: a power cut never leaves half a file.
+    QSaveFile f(ngStopFile());
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(QByteArray::number(currentDetect) + ' ' + QByteArray::number(cameraMask) + '\n');
+        if (f.commit())
+            return;
+    }
+    LOG(ERROR) << "the NG stop cannot be kept in " << ngStopFile().toStdString() << ": " << f.errorString().toStdString();
+}
+
+void InspectionCycle::clearNgStop()
+{
+    if (QFile::exists(ngStopFile()) && !QFile::remove(ngStopFile()))
+        LOG(ERROR) << "the kept NG stop cannot be removed: " << ngStopFile().toStdString();
+}
+
+bool InspectionCycle::readNgStop(int &step, int &mask) const
+{
+    QFile f(ngStopFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+    bool stepOk = false, maskOk = false;
+    step = fields.value(0).toInt(&stepOk);
+    mask = fields.value(1).toInt(&maskOk);
+    // A damaged file is still a stop: the mould step of every camera.
+    if (!stepOk || step < 0 || step >= stepCount()) {
+        LOG(ERROR) << "the kept NG stop is unreadable; restored as a mould stop";
+        step = 1;
+    }
+    const int all = (1 << cameraCount()) - 1;
+    if (!maskOk || (mask & all) == 0)
+        mask = all;
+    mask &= all;
+    return true;
+}
+
+void InspectionCycle::restoreNgStop(int step, int mask)
+{
+    currentDetect = step;
+    if (multiSide())
+        side = currentDetect < 2 ? 1 : 0;
+    m_stopStep = currentDetect;
+    const int s = sideOf(currentDetect);
+    const SysParam &p = P();
+
+    // The machine stays stopped as it was: clamping cut, the alarm on, the ejector cut on a
+    // product stop.
+    cut(0);
+    cut(2);
+    if (s == 0 && !p.noEjectorSignalInProd)
+        cut(1);
+    publish();
+    if (m_parts.modbus)
+        m_parts.modbus->SetReadRegister(1, uint16_t(s + 1));
+    SetStopDetect();
+    // The results of before the restart are gone: the operator's "Don't Detect" works on any
+    // camera, the re-detection judges afresh.
+    ngShown = false;
+    shownCamera = cameraCount() > 1 ? cameraCount() : 0;
+    m_parts.panel->hidePages();
+    screenMode = 2;
+    m_parts.panel->openNgView(shownCamera);
+    m_parts.panel->applyScreenMode(2);
+    setStatusLed(Led3Red, 0);
+    setStatusLed(Led3Green, 1);
+    saveNgStop(mask);
+    recordLine(Text(Texts::NgStopRestored).arg(ngCamerasText(mask)));
+    LOG(WARNING) << "NG stop on step " << currentDetect + 1 << " restored after a restart";
+}
+
 void InspectionCycle::start()
 {
+    // An NG stop that was on when the program ended comes back after the start-up's reset.
+    int stopStep = -1, stopMask = 0;
+    const bool stopped = readNgStop(stopStep, stopMask);
     StartDetect();
     if (P().cutClampAfterMoldOk && P().clampPulse > 0) {
         cut(0);
@@ -165,6 +308,9 @@ void InspectionCycle::start()
         m_parts.modbus->SetReadRegister(2, uint16_t(P().paramGroupIndex & 0xFFFF));
     }
     publishCounters();
+    if (stopped)
+        restoreNgStop(stopStep, stopMask);
+    setStatusBits(MonitorStatus::ClampingHeld, m_parts.port->clampHeld());
     m_passTimer.start(5);
 }
 
@@ -174,6 +320,8 @@ void InspectionCycle::Run()
 {
     const SysParam &p = P();
     const int n = stepCount();
+
+    superviseLink();
 
     // 1. Periodic camera maintenance.
     if (++keepAliveCount == 50)
@@ -209,8 +357,10 @@ void InspectionCycle::Run()
         allConnected = allConnected && st->connected();
     if (!allConnected) {
         keepAliveCount = 0;
+        m_parts.port->setClampHold(true);
         cut(0);
         publish();
+        setStatusBits(MonitorStatus::CameraLost, true);
         m_parts.panel->showMessage(Text(Texts::CameraUnavailable));
         m_inCheck.stop();
         m_passTimer.start(500);
@@ -221,13 +371,16 @@ void InspectionCycle::Run()
     if (!camerasOk) {
         camerasOk = true;
         m_parts.panel->hideMessage();
+        setStatusBits(MonitorStatus::CameraLost, false);
     }
 
-    // 6. NG alarm view: only re-detection triggers.
+    // 6. NG alarm view: only re-detection triggers, and they re-detect the step that stopped
+    //    the machine. One edge of input 3 is one re-detection.
     if (screenMode == 2) {
+        currentDetect = m_stopStep;
         if (inputTriggered[1] || pendingTrigger == 1 ||
             (currentDetect > 0 && p.semiAuto && (inputTriggered[2] || pendingTrigger == 2))) {
-            inputTriggered[0] = inputTriggered[1] = false;
+            inputTriggered[0] = inputTriggered[1] = inputTriggered[2] = false;
             pendingTrigger = -1;
             markAllDontDetect(false);
             if (turntable()) {
@@ -429,7 +582,9 @@ void InspectionCycle::Run()
                         cut(0);
                     if (pendingCameras[0] != 0) {
                         if (p.ejectorPulseOnProdNg || p.cutEjectorOnProdAlarm) {
-                            for (int o : {0, 1, 3, 4, 5, 6, 7, 8, 9})
+                            // The NG pulse outputs of the previous cycle go off; clamping,
+                            // just cut for the mould half, stays as it is.
+                            for (int o : {1, 3, 4, 5, 6, 7, 8, 9})
                                 cut(o, false);
                         } else if (productHalf && !p.noEjectorSignalInProd) {
                             cut(1);
@@ -730,7 +885,8 @@ void InspectionCycle::StartDetect()
     if (p.separateDetectSignals == 1 && p.cutEjectorAfterProdOk && p.ejectorPulse > 0)
         cut(1);
     publish();
-    screenMode = 0;
+    screenMode = 0;  // an NG stop, if there was one, is over
+    clearNgStop();
     recheckBudget[0] = recheckBudget[1] = 0;
     recheckActive = false;
     m_cycleStart = now();
@@ -743,6 +899,9 @@ void InspectionCycle::StartDetect()
 
 void InspectionCycle::StopDetect()
 {
+    // The operator stops monitoring on purpose (logged in, confirmed, recorded): the machine
+    // then runs as without the monitor.
+    m_parts.port->setClampHold(false);
     m_parts.port->ResetOutputs();
     if (P().stopClampOnStop)
         cut(0);
@@ -838,6 +997,8 @@ void InspectionCycle::ReCheck()
 void InspectionCycle::SlotReCheck()
 {
     const SysParam &p = P();
+    if (screenMode == 2)
+        currentDetect = m_stopStep;
     for (InspectionStation *st : m_parts.stations)
         st->resetResults();
     if (sideOf(currentDetect) == 1) {
@@ -945,6 +1106,7 @@ void InspectionCycle::publishCounters()
 
 void InspectionCycle::leaveNgView()
 {
+    clearNgStop();
     if (m_parts.modbus)
         m_parts.modbus->SetReadRegister(1, 0);
     m_parts.panel->closeNgView();
@@ -990,6 +1152,8 @@ void InspectionCycle::CheckNG(bool isClearNG)
 
     if (p.okNgPulseOutputs) {
         // 5. OK / NG pulse outputs.
+        if (s == 1 && !anyNg)
+            m_parts.port->setClampHold(false);  // a mould step judged OK
         cut(0, anyNg);
         cut(1, !anyNg);
         cut(2, anyNg);
@@ -1004,6 +1168,7 @@ void InspectionCycle::CheckNG(bool isClearNG)
             if (!p.noEjectorSignalInProd && !p.ejectorPulseOnProdNg)
                 cut(1, false);
         } else if (!m_reloadAllAfterShow) {
+            m_parts.port->setClampHold(false);  // a mould step judged OK
             cut(0, false);
         }
         recheckActive = false;
@@ -1054,12 +1219,14 @@ void InspectionCycle::CheckNG(bool isClearNG)
         recheckActive = false;
         setStatusLed(Led3Red, 0);
         setStatusLed(Led3Green, 1);
-        QString line;
+        int ngMask = 0;
         for (int i = 0; i < cameraCount(); ++i)
             if (!m_parts.stations[i]->ok())
-                line += Text(Texts::CameraNgPiece).arg(i + 1);
-        line.chop(1);
-        recordLine(line + Text(Texts::AlarmPiece));
+                ngMask |= 1 << i;
+        recordLine(ngCamerasText(ngMask));
+        // The stop outlives a crash or a restart, and re-detection runs this step.
+        m_stopStep = currentDetect;
+        saveNgStop(ngMask);
         LOG(INFO) << "NG stop on step " << currentDetect + 1 << ": machine stopped until the alarm is cleared";
     }
 
@@ -1223,7 +1390,8 @@ void InspectionCycle::TimerShow()
         setStatusLed(Led3Red, 1);
         setStatusLed(Led3Green, 1);
     }
-    if (!recheckActive && currentDetect == shownStep) {
+    // In the NG alarm view the step stays the one that stopped the machine.
+    if (!recheckActive && currentDetect == shownStep && screenMode != 2) {
         int next = currentDetect;
         for (int i = 0; i < stepCount(); ++i) {
             next = (next + 1) % stepCount();
@@ -1273,9 +1441,10 @@ void InspectionCycle::OutTimerOutNG()
     const SysParam &p = P();
     if (!p.noEjectorSignalInProd)
         cut(1, false);
+    // A region pulse on output 1 ends without releasing clamping: only a mould verdict does.
     if (p.ejectorPulseOnProdNg)
         for (int choice = 0; choice < 10; ++choice)
-            if (ngOutputs[choice])
+            if (ngOutputs[choice] && regionOutputIndex(choice) != 0)
                 cut(regionOutputIndex(choice), false);
     publish();
 }
@@ -1306,6 +1475,8 @@ void InspectionCycle::OutTimerNotAllowThimble()
 void InspectionCycle::SlotNoCheckCur()
 {
     const SysParam &p = P();
+    if (screenMode == 2)
+        currentDetect = m_stopStep;
     const bool loggedIn = p.pswNoDetect && !p.isPswUsed ? askLogin() : RequireLogin();
     if (!loggedIn)
         return;

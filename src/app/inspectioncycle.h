@@ -47,8 +47,15 @@ public:
     ~InspectionCycle() override;
 
     // Start-up: StartDetect, the clamp cut of the fixed-time mode, counters from count.txt,
-    // Modbus registers, first pass in 5 ms.
+    // Modbus registers, an NG stop that was on when the program ended, first pass in 5 ms.
     void start();
+
+    // The file that keeps an NG stop across restarts ("ngstop.txt": step and NG cameras).
+    static const char *const kNgStopFile;
+
+    // Modbus register 3 (MonitorStatus bits): sets or clears bits.
+    void setStatusBits(int bits, bool on);
+    int statusBits() const { return m_status; }
 
     // --- cycle state -------------------------------------------------------------------
     int detectState = 1;      // 1 running, 2 re-training, 3 stopped
@@ -164,6 +171,14 @@ private:
     qint64 now() const { return m_msecs ? m_msecs() : m_clock.elapsed(); }
     void setStatusLed(int led, int on);
     void leaveNgView();
+    // Faults of the IO link: recorded and shown once, clamping held cut (every pass).
+    void superviseLink();
+    void saveNgStop(int cameraMask);
+    void clearNgStop();
+    bool readNgStop(int &step, int &mask) const;
+    void restoreNgStop(int step, int mask);
+    QString ngStopFile() const;
+    QString ngCamerasText(int cameraMask) const;
     // RunAlgorithm in two halves around the station's run; runCameras runs a set of cameras,
     // side by side when allowed, and applies the NG rules in camera order.
     bool beginRun(int camera, int detect);
@@ -190,4 +205,9 @@ private:
     QThreadPool m_pool;
     int m_loggedOutputs = -1;
     int m_publishedMeasured = 0;  // temperature registers written by the last step
+    int m_stopStep = 0;           // the step that stopped the machine (NG alarm view)
+    int m_status = 0;             // Modbus register 3
+    int m_publishedStatus = -1;
+    uint32_t m_seenLinkEvents = 0;
+    int m_shownLinkFaults = 0;
 };

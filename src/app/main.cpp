@@ -75,6 +75,7 @@ int main(int argc, char *argv[])
 
     LOG(INFO) << "start-up done, event loop running";
     const int status = app.exec();
+    core.shutdown();  // clamping cut, and seen by the board, before anything else ends
     core.cycle()->counters.CountWrite(QStringLiteral("count.txt"));
     LOG(INFO) << "event loop ended with status " << status;
     google::FlushLogFiles(google::GLOG_INFO);

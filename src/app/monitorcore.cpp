@@ -33,6 +33,7 @@ MonitorCore::MonitorCore(OperatorPanel *panel, const QString &dir, QObject *pare
 
 MonitorCore::~MonitorCore()
 {
+    shutdown();
     m_cycle.reset();
     m_commands.reset();
     m_modbus.reset();
@@ -52,8 +53,11 @@ void MonitorCore::build()
     m_record = std::make_unique<OperationRecord>(m_dir);
     m_record->open();
 
-    // IO link: clamping cut from the start.
+    // IO link: clamping cut from the start, and held cut until a mould step judges OK (the
+    // board may still drive what it was told before a crash or a restart).
     m_port = std::make_unique<ControlPort>(install.serialDeviceFor(p.ioPort), m_params);
+    m_port->ioThread()->setStallLimitMs(install.ioHeartbeatLimitMs());
+    m_port->setClampHold(true);
     m_port->ResetOutputs();
     m_port->SetOutput(0, true);
     m_port->PublishOutputs();
@@ -172,6 +176,35 @@ void MonitorCore::FLushAll()
     QThread::msleep(500);
 }
 
+bool MonitorCore::shutdown()
+{
+    if (m_shutDown || !m_port)
+        return false;
+    m_shutDown = true;
+    const bool echoed = m_port->cutClampingForExit(kExitEchoWaitMs);
+    LOG(INFO) << "ending: clamping cut" << (echoed ? ", the board reports it" : "; the board did not report it in time");
+    google::FlushLogFiles(google::GLOG_INFO);
+    return echoed;
+}
+
+EndHooks MonitorCore::endHooks()
+{
+    EndHooks hooks;
+    hooks.record = [this](const QString &line) {
+        if (m_record)
+            m_record->InsertRecord(line);
+    };
+    hooks.flushAll = [this] { FLushAll(); };
+    hooks.showMessage = [this](const QString &text) { m_panel->showMessage(text); };
+    hooks.closeCameras = [this] {
+        for (auto &st : m_stations)
+            st->cameraStation()->closeCamera();
+    };
+    hooks.cutClamping = [this] { shutdown(); };
+    hooks.exitProgram = [](int status) { QCoreApplication::exit(status); };
+    return hooks;
+}
+
 void MonitorCore::restartProgram()
 {
     PlatformCommands &platform = PlatformCommands::instance();
@@ -181,6 +214,7 @@ void MonitorCore::restartProgram()
         LOG(INFO) << "parameter group copied; it takes effect at the next start";
         return;
     }
+    shutdown();
     FLushAll();
     QThread::msleep(3000);
     platform.restartProgram();

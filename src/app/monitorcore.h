@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/endsequence.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -43,6 +45,14 @@ public:
     // Closes the parameter and record databases (before an exit or restart).
     void FLushAll();
 
+    // Orderly end (signal, exit, restart, power-off): clamping cut, and a bounded wait (about
+    // 200 ms) for the board to report it. Returns whether the board did. Once only.
+    bool shutdown();
+    static constexpr int kExitEchoWaitMs = 200;
+
+    // The end sequences' hooks, wired to this monitor (record, databases, cameras, clamping).
+    EndHooks endHooks();
+
 signals:
     // A restart of the program was asked for (parameter group switch).
     void sigQuitRequested();
@@ -66,4 +76,5 @@ private:
     QTimer m_fpsTimer;
     bool m_ledPhase = false;
     bool m_simulated = false;
+    bool m_shutDown = false;
 };

@@ -86,4 +86,25 @@ const LangText MachineStandard = {{"标准", "Standard", "標準", "標準"}};
 const LangText MachineTwoColor = {{"双色机", "Two-color", "雙色機", "二色成形機"}};
 const LangText MachineTurntable = {{"转盘机", "Turntable", "轉盤機", "ターンテーブル機"}};
 
+const LangText IoBoardNotAnswering = {{"IO板无应答：已禁止合模并打开报警",
+                                       "IO board not answering: clamping cut, alarm on",
+                                       "IO板無應答：已禁止合模並開啟警報",
+                                       "IOボードが応答しません：型締め禁止、警報オン"}};
+const LangText IoBoardNotApplying = {{"IO板未执行输出：已禁止合模并打开报警",
+                                      "IO board does not apply the outputs: clamping cut, alarm on",
+                                      "IO板未執行輸出：已禁止合模並開啟警報",
+                                      "IOボードが出力を実行しません：型締め禁止、警報オン"}};
+const LangText IoBoardAnsweringAgain = {{"IO板恢复正常，合模保持禁止，直到模具检测OK",
+                                         "IO board working again: clamping stays cut until a mould inspection is OK",
+                                         "IO板恢復正常，合模保持禁止，直到模具檢測OK",
+                                         "IOボードが復旧しました。金型検査がOKになるまで型締めは禁止のままです"}};
+const LangText CycleStalled = {{"检测循环停滞：IO链路已禁止合模并打开报警",
+                                "The inspection cycle stalled: the IO link cut clamping and switched the alarm on",
+                                "檢測循環停滯：IO鏈路已禁止合模並開啟警報",
+                                "検査サイクルが停滞しました：IOリンクが型締めを禁止し、警報をオンにしました"}};
+const LangText NgStopRestored = {{"重启前的NG停机已恢复（%1）：合模保持禁止，直到重新检测或解除报警",
+                                  "NG stop restored after a restart (%1): clamping stays cut until the mould is re-detected or the alarm is cleared",
+                                  "重新啟動前的NG停機已恢復（%1）：合模保持禁止，直到重新檢測或解除警報",
+                                  "再起動前のNG停止を復元しました（%1）：再検出または警報解除まで型締めは禁止のままです"}};
+
 } // namespace Texts

@@ -40,6 +40,13 @@ extern const LangText NoDetectCameraQuestion;
 extern const LangText SwitchToAlarmCamera;
 extern const LangText GroupRestored;
 
+// Safety of the machine link
+extern const LangText IoBoardNotAnswering;
+extern const LangText IoBoardNotApplying;
+extern const LangText IoBoardAnsweringAgain;
+extern const LangText CycleStalled;
+extern const LangText NgStopRestored;       // %1 = the cameras of the stop, as recorded then
+
 // Input and output display names
 extern const LangText IoOpen;
 extern const LangText IoSafety;

@@ -14,6 +14,8 @@ constexpr int kOutputs = 10;
 constexpr int kAlarmBit = 2;
 constexpr int kOutput4Bit = 3;
 constexpr int kMachineStandard = 0;
+constexpr int kClampBit = 0;
+constexpr int kClampFunction = 1;  // output4Function "Clmp"
 constexpr int kAlarmFunction = 3;  // output4Function "Alrm"
 } // namespace
 
@@ -87,6 +89,57 @@ void ControlPort::ResetOutputs()
     const int n = params().output4Function;
     if (n >= 1 && n <= kOutputs)
         setBit(kOutput4Bit, (m_outputImage >> (n - 1)) & 1);
+    applyClampHold();
+}
+
+void ControlPort::applyClampHold()
+{
+    if (!m_clampHold)
+        return;
+    const int cut = 1 ^ idleLevel(kClampBit);
+    setBit(kClampBit, cut);
+    if (params().output4Function == kClampFunction)
+        setBit(kOutput4Bit, cut);
+}
+
+void ControlPort::setClampHold(bool hold)
+{
+    if (hold != m_clampHold)
+        LOG(INFO) << (hold ? "clamping held cut until a mould step judges OK" : "clamping hold released");
+    m_clampHold = hold;
+    applyClampHold();
+}
+
+int ControlPort::safeWord() const
+{
+    int word = m_outputImage;
+    const int cut = 1 ^ idleLevel(kClampBit);
+    const int alarm = 1 ^ idleLevel(kAlarmBit);
+    word = (word & ~(1 << kClampBit)) | (cut << kClampBit);
+    word = (word & ~(1 << kAlarmBit)) | (alarm << kAlarmBit);
+    const int n = params().output4Function;
+    if (n == kClampFunction)
+        word = (word & ~(1 << kOutput4Bit)) | (cut << kOutput4Bit);
+    else if (n == kAlarmFunction)
+        word = (word & ~(1 << kOutput4Bit)) | (alarm << kOutput4Bit);
+    return word;
+}
+
+int ControlPort::linkFaults() const { return m_ioThread->faults(); }
+uint32_t ControlPort::linkFaultEvents() const { return m_ioThread->faultEvents(); }
+int ControlPort::takeLinkFaultKinds() { return m_ioThread->takeFaultKinds(); }
+void ControlPort::acknowledgeLinkFaults(uint32_t seen) { m_ioThread->acknowledgeFaults(seen); }
+
+bool ControlPort::cutClampingForExit(int timeoutMs)
+{
+    setClampHold(true);
+    SetOutput(kClampBit, true);
+    PublishOutputs();
+    if (!m_ioThread->isRunning())
+        return false;
+    // What the board is to drive now: the fail-safe word while the link fails safe.
+    const int word = m_ioThread->failingSafe() ? safeWord() : m_outputImage;
+    return m_ioThread->waitForEcho(word, timeoutMs);
 }
 
 void ControlPort::SetOutput(int index, bool on)
@@ -97,11 +150,12 @@ void ControlPort::SetOutput(int index, bool on)
     setBit(index, level);
     if (params().output4Function == index + 1)
         setBit(kOutput4Bit, level);
+    applyClampHold();
 }
 
 void ControlPort::PublishOutputs()
 {
-    m_ioThread->setWantedOutputs(m_outputImage);
+    m_ioThread->setWantedOutputs(m_outputImage, safeWord());
     if (!m_lastPublishedValid || m_outputImage != m_lastPublished) {
         m_lastPublished = m_outputImage;
         m_lastPublishedValid = true;

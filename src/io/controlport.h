@@ -31,6 +31,26 @@ public:
     void ResetOutputs();
     void SetOutput(int index, bool on);
     void PublishOutputs();
+
+    // Clamping held cut: while set, output 1 stays logically on (clamping cut) whatever
+    // ResetOutputs and SetOutput do. Set on every doubt (a start, a fault of the link, a lost
+    // camera); released only when a mould step judges OK (or the operator stops detection).
+    void setClampHold(bool hold);
+    bool clampHeld() const { return m_clampHold; }
+    // The output image with clamping cut and the alarm on: what the IO thread drives on its own
+    // while the link fails safe.
+    int safeWord() const;
+
+    // Faults of the link as the IO thread sees them (IOThread::Fault bits), and the hand-over:
+    // the cycle cuts clamping in its own word, publishes, then acknowledges.
+    int linkFaults() const;
+    uint32_t linkFaultEvents() const;
+    int takeLinkFaultKinds();
+    void acknowledgeLinkFaults(uint32_t seen);
+
+    // Orderly end: clamping cut and published, then waits (at most timeoutMs) until the board
+    // reports driving that word. False when it did not (no board, silent board).
+    bool cutClampingForExit(int timeoutMs);
     bool InputLevel(int index) const;
     bool OutputBit(int index) const;
     bool CheckInputEdge(int index);
@@ -56,6 +76,7 @@ private:
     const SysParam &params() const;
     int idleLevel(int index) const;  // initial state of output index+1
     void setBit(int bit, int level);
+    void applyClampHold();
 
     const SysParam *m_params = nullptr;  // nullptr: the store's activeParams
     IOThread *m_ioThread = nullptr;
@@ -65,4 +86,5 @@ private:
     int m_lastPublished = -1;
     bool m_lastPublishedValid = false;
     bool m_doorReleased = false;
+    bool m_clampHold = false;
 };

@@ -36,13 +36,14 @@ int64_t IOThread::nowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void IOThread::setWantedOutputs(int word)
+void IOThread::setWantedOutputs(int word, int safeWord)
 {
     bool changed;
     {
         QMutexLocker lock(m_ioMutex);
-        changed = word != m_wantedOutputs;
+        changed = word != m_wantedOutputs || safeWord != m_safeOutputs;
         m_wantedOutputs = word;
+        m_safeOutputs = safeWord;
     }
     if (changed && m_wakeFd >= 0) {
         const uint64_t one = 1;
@@ -54,6 +55,12 @@ int IOThread::wantedOutputs() const
 {
     QMutexLocker lock(m_ioMutex);
     return m_wantedOutputs;
+}
+
+int IOThread::safeOutputs() const
+{
+    QMutexLocker lock(m_ioMutex);
+    return m_safeOutputs;
 }
 
 int IOThread::inputWord() const
@@ -80,13 +87,53 @@ void IOThread::setInputWordForTests(int word)
 
 bool IOThread::heartbeatStalled() const
 {
-    return nowMs() - m_heartbeatMs.load() > kHeartbeatLimitMs;
+    return nowMs() - m_heartbeatMs.load() > m_stallLimitMs.load();
 }
 
 bool IOThread::boardAnswering() const
 {
     const int64_t last = m_lastFrameMs.load();
     return last >= 0 && nowMs() - last <= 1000;
+}
+
+void IOThread::acknowledgeFaults(uint32_t seen)
+{
+    if (m_faults.load() == 0 && m_faultEvents.load() == seen)
+        m_latched.store(false);
+}
+
+void IOThread::setFault(int bit, bool on, const char *what)
+{
+    const int before = m_faults.load();
+    if (((before & bit) != 0) == on)
+        return;
+    if (on) {
+        // Latch first: the fail-safe word is driven from this moment until acknowledged.
+        m_latched.store(true);
+        m_faults.fetch_or(bit);
+        m_faultKinds.fetch_or(bit);
+        m_faultEvents.fetch_add(1);
+        LOG(WARNING) << "IO link: " << what << ": clamping cut and alarm on by the IO link";
+    } else {
+        m_faults.fetch_and(~bit);
+        LOG(WARNING) << "IO link: " << what << " ended; clamping stays cut until the cycle takes over";
+    }
+}
+
+bool IOThread::waitForEcho(int word, int timeoutMs)
+{
+    const int bits = word & BoardFrameCodec::kWordMask;
+    const uint64_t from = m_statusFrames.load();
+    const int64_t until = nowMs() + timeoutMs;
+    while (nowMs() < until) {
+        // Two reports later the board has seen the word (a report may have been on the line).
+        if (m_statusFrames.load() >= from + 2 && m_lastEcho.load() == bits)
+            return true;
+        if (!isRunning())
+            return false;
+        QThread::msleep(2);
+    }
+    return m_lastEcho.load() == bits && m_statusFrames.load() > from;
 }
 
 uint32_t IOThread::auxWord(int index) const
@@ -118,7 +165,8 @@ bool IOThread::idle(int ms)
 
 void IOThread::run()
 {
-    m_heartbeatMs.store(nowMs());
+    const int64_t startMs = nowMs();
+    m_heartbeatMs.store(startMs);
 
     // The port lives in this thread only; nothing else touches it.
     auto port = std::make_unique<QSerialPort>();
@@ -154,6 +202,16 @@ void IOThread::run()
     int auxIndex = 0;
     int lastSetValue = -1;
     int pollsSinceSet = 0;
+    int silentPolls = 0;
+    bool quietSafeSent = false;   // the fail-safe word went out before the 10 s silence
+    int64_t mismatchSinceMs = -1; // first status report that did not show the driven word
+
+    // The word the board is to drive now: the wanted one, or the fail-safe one.
+    auto driven = [&]() {
+        QMutexLocker lock(m_ioMutex);
+        const int word = failingSafe() ? m_safeOutputs : m_wantedOutputs;
+        return word & BoardFrameCodec::kWordMask;
+    };
 
     auto send = [&](uint8_t command, uint16_t value) {
         uint8_t frame[BoardFrameCodec::kHostFrameSize];
@@ -212,6 +270,12 @@ void IOThread::run()
                     emit sigIOChange();
                 newest = frame.outputs();
                 fresh = true;
+                m_lastEcho.store(newest);
+                m_statusFrames.fetch_add(1);
+                if (newest == driven())
+                    mismatchSinceMs = -1;
+                else if (mismatchSinceMs < 0)
+                    mismatchSinceMs = nowMs();
             } else if (frame.type == BoardFrameCodec::AuxReplyA
                        || frame.type == BoardFrameCodec::AuxReplyB) {
                 if (auxIndex < kAuxWords)
@@ -221,15 +285,37 @@ void IOThread::run()
         return true;
     };
 
+    // The board's own faults: silent (no valid frame for a second, port missing included) and
+    // not applying the outputs (its reports have not shown the driven word for a second).
+    auto judgeBoard = [&]() {
+        const int64_t now = nowMs();
+        const int64_t last = m_lastFrameMs.load();
+        const bool silent = now - (last > startMs ? last : startMs) > kBoardFaultMs;
+        if (silent)
+            mismatchSinceMs = -1;  // judged afresh once the board answers again
+        setFault(Silent, silent, "IO board not answering");
+        setFault(NotApplying, !silent && mismatchSinceMs >= 0 && now - mismatchSinceMs > kBoardFaultMs,
+                 "IO board not applying the outputs");
+    };
+
     while (!isInterruptionRequested()) {
-        // 1. The GUI thread must be alive, or the board is no longer refreshed.
-        if (nowMs() - m_heartbeatMs.load() > kHeartbeatLimitMs) {
+        // 1. The GUI thread must be alive. Past the stall limit the link cuts clamping itself;
+        // past 10 s the board is no longer refreshed (it keeps the fail-safe word).
+        const int64_t age = nowMs() - m_heartbeatMs.load();
+        setFault(Stalled, age > m_stallLimitMs.load(), "inspection cycle stalled");
+        if (age > kHeartbeatLimitMs) {
+            if (!quietSafeSent && port->isOpen()) {
+                sendOutputs(driven());
+                quietSafeSent = true;
+            }
             LOG(WARNING) << "controlport_thread - main_thread > 10s will timeout exit";
             m_watchdogWarnings.fetch_add(1);
             if (!idle(kStalledIdleMs))
                 break;
             continue;
         }
+        quietSafeSent = false;
+        judgeBoard();
         // 2. No port: idle (and look for it again now and then).
         if (!port->isOpen()) {
             if (nowMs() >= nextOpenMs)
@@ -239,12 +325,7 @@ void IOThread::run()
             continue;
         }
         // 3. The word to drive.
-        int wanted;
-        {
-            QMutexLocker lock(m_ioMutex);
-            wanted = m_wantedOutputs;
-        }
-        const int wantedBits = wanted & BoardFrameCodec::kWordMask;
+        const int wantedBits = driven();
 
         // 4./5. What arrived since the last look (normally read while waiting, step 8).
         port->waitForReadyRead(0);
@@ -252,14 +333,19 @@ void IOThread::run()
             continue;
 
         // 6. Closed loop on the outputs (only the ten output bits exist on the board), judged
-        // on the newest status report when one came in since the last poll.
+        // on the newest status report when one came in since the last poll. A silent board is
+        // sent the fail-safe word again now and then, so it takes it as soon as it listens.
         ++pollsSinceSet;
         if (fresh) {
             fresh = false;
+            silentPolls = 0;
             if (newest == wantedBits)
                 lastSetValue = -1;  // echoed: a later difference goes out at once
             else if (wantedBits != lastSetValue || pollsSinceSet >= kSetOutputsRepeatPolls)
                 sendOutputs(wantedBits);
+        } else if ((m_faults.load() & Silent) && ++silentPolls >= kSilentResendPolls) {
+            silentPolls = 0;
+            sendOutputs(wantedBits);
         }
 
         // 7. Poll, with the two auxiliary requests in the rhythm of the counter.
@@ -296,12 +382,7 @@ void IOThread::run()
                 pollfd wake{m_wakeFd, POLLIN, 0};
                 for (int i = 0; i < kCoalesceMaxMs && ::poll(&wake, 1, 1) > 0; ++i)
                     (void)!::read(m_wakeFd, &count, sizeof count);
-                int now;
-                {
-                    QMutexLocker lock(m_ioMutex);
-                    now = m_wantedOutputs;
-                }
-                const int bits = now & BoardFrameCodec::kWordMask;
+                const int bits = driven();
                 // Compare with what the board will drive once a frame still unanswered lands.
                 const int boardWill = lastSetValue >= 0 ? lastSetValue : newest;
                 if (boardWill >= 0 && bits != boardWill)

@@ -11,17 +11,28 @@
 // to the wanted output word (a set-outputs frame goes out only when the board's echo differs),
 // stores the reported input word and emits sigIOChange when it changes, and asks for the two
 // auxiliary words every 200 and 210 polls. Replies are taken as soon as they arrive, and a newly
-// published output word goes out at once instead of at the next poll. When the GUI thread stops feeding the heartbeat for
-// more than 10 s, all traffic stops until it is fed again.
+// published output word goes out at once instead of at the next poll.
 //
-// The wanted output word and the input word are the only state shared with the GUI thread;
-// both are guarded by the IO mutex and held only for a copy.
+// The link fails safe on its own, without the GUI thread: when the cycle's heartbeat is older
+// than the stall limit (2 s by default), when the board has not answered for a second, or when
+// it has not applied the outputs for a second, the thread drives the fail-safe word (clamping
+// cut, alarm on) instead of the wanted one. It keeps doing so after the fault has passed until
+// the GUI thread acknowledges it (having cut clamping in its own word first). When the
+// heartbeat is older than 10 s, all traffic stops until it is fed again.
+//
+// The wanted and fail-safe output words and the input word are the only state shared with the
+// GUI thread; they are guarded by the IO mutex and held only for a copy.
 class IOThread : public QThread {
     Q_OBJECT
 public:
     static constexpr int kPollPeriodMs = 5;
     static constexpr int kClosedIdleMs = 30;
     static constexpr int kHeartbeatLimitMs = 10000;
+    static constexpr int kDefaultStallLimitMs = 2000;
+    // A board silent this long, or not applying the outputs this long, is a fault.
+    static constexpr int kBoardFaultMs = 1000;
+    // While the board is silent the fail-safe word is sent again every this many polls.
+    static constexpr int kSilentResendPolls = 20;
     static constexpr int kStalledIdleMs = 1000;
     static constexpr int kReopenPeriodMs = 1000;
     static constexpr int kAuxRequestAPoll = 200;
@@ -40,10 +51,34 @@ public:
 
     QString device() const { return m_device; }
 
-    // Shared words (any thread; take the IO mutex for the copy).
-    void setWantedOutputs(int word);
+    // Faults of the link (bits).
+    enum Fault { Silent = 1, NotApplying = 2, Stalled = 4 };
+
+    // Shared words (any thread; take the IO mutex for the copy). safeWord is what the board is to
+    // drive while the link fails safe: the wanted word with clamping cut and the alarm on.
+    void setWantedOutputs(int word, int safeWord);
+    void setWantedOutputs(int word) { setWantedOutputs(word, word); }
     int wantedOutputs() const;
+    int safeOutputs() const;
     int inputWord() const;
+
+    // The heartbeat age at which the thread cuts clamping on its own (installation setting).
+    void setStallLimitMs(int ms) { m_stallLimitMs.store(ms > 0 ? ms : kDefaultStallLimitMs); }
+    int stallLimitMs() const { return m_stallLimitMs.load(); }
+
+    // Faults now (Fault bits), the number of faults begun so far, and the kinds begun since the
+    // last call of takeFaultKinds (GUI thread).
+    int faults() const { return m_faults.load(); }
+    uint32_t faultEvents() const { return m_faultEvents.load(); }
+    int takeFaultKinds() { return m_faultKinds.exchange(0); }
+    // The link drives the fail-safe word (a fault now, or one not yet acknowledged).
+    bool failingSafe() const { return m_faults.load() != 0 || m_latched.load(); }
+    // The GUI thread has taken over the faults up to event `seen` (its own word cuts clamping):
+    // the link drives the wanted word again once no fault remains and none began since.
+    void acknowledgeFaults(uint32_t seen);
+    // True when a status report received after this call shows the board driving `word`;
+    // waits at most timeoutMs (used at exit only).
+    bool waitForEcho(int word, int timeoutMs);
 
     // Heartbeat of the GUI thread, on the monotonic clock.
     void FeedWatchdog();
@@ -80,7 +115,17 @@ private:
     int m_wantedOutputs = 0;  // guarded by *m_ioMutex
     int m_inputWord = 0;      // guarded by *m_ioMutex
 
+    void setFault(int bit, bool on, const char *what);
+
+    int m_safeOutputs = 0;    // guarded by *m_ioMutex
     std::atomic<int64_t> m_heartbeatMs{0};
+    std::atomic<int> m_stallLimitMs{kDefaultStallLimitMs};
+    std::atomic<int> m_faults{0};
+    std::atomic<uint32_t> m_faultEvents{0};
+    std::atomic<int> m_faultKinds{0};
+    std::atomic<bool> m_latched{false};
+    std::atomic<int> m_lastEcho{-1};
+    std::atomic<uint64_t> m_statusFrames{0};
     std::atomic<int64_t> m_lastFrameMs{-1};
     std::atomic<bool> m_portOpen{false};
     std::atomic<uint64_t> m_framesSent{0};

@@ -46,6 +46,13 @@ QString InstallSettings::serialDeviceFor(int ioPort) const
     return pattern.contains(QLatin1String("%1")) ? pattern.arg(ioPort) : pattern;
 }
 
+int InstallSettings::ioHeartbeatLimitMs() const
+{
+    bool ok = false;
+    const int ms = value(QStringLiteral("io/heartbeatLimitMs"), QStringLiteral("2000")).toInt(&ok);
+    return ok && ms > 0 ? ms : 2000;
+}
+
 int InstallSettings::modbusPort() const
 {
     bool ok = false;

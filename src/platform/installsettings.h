@@ -18,6 +18,8 @@ public:
     bool panelMode() const { return platformMode() == QLatin1String("panel"); }
     QString gpioLibrary() const;
     QString serialDeviceFor(int ioPort) const;  // "%1" replaced by ioPort
+    // Age of the inspection cycle's heartbeat (ms) at which the IO link cuts clamping itself.
+    int ioHeartbeatLimitMs() const;
     int modbusPort() const;
     QString modbusListenAddress() const;
     QStringList modbusWritePeers() const;

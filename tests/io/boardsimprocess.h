@@ -46,6 +46,23 @@ public:
         m_proc.waitForBytesWritten(1000);
     }
 
+    // The board's clock (seconds since it started) of line i, -1 when it had none.
+    double timeOf(int i)
+    {
+        pump();
+        return i >= 0 && i < m_times.size() ? m_times[i] : -1;
+    }
+    // Index of the first line from `from` on that matches, -1 when none.
+    int indexOf(const QString &pattern, int from = 0)
+    {
+        const QRegularExpression re(pattern);
+        const QStringList all = lines();
+        for (int i = from; i < all.size(); ++i)
+            if (re.match(all[i]).hasMatch())
+                return i;
+        return -1;
+    }
+
     // All lines printed so far (time stamps removed).
     QStringList lines()
     {
@@ -89,7 +106,9 @@ private:
             QString line = m_partial.left(nl);
             m_partial.remove(0, nl + 1);
             // "12.345678 rx poll" -> "rx poll"
-            static const QRegularExpression stamp(QStringLiteral("^\\d+\\.\\d+ "));
+            static const QRegularExpression stamp(QStringLiteral("^(\\d+\\.\\d+) "));
+            const QRegularExpressionMatch m = stamp.match(line);
+            m_times << (m.hasMatch() ? m.captured(1).toDouble() : -1.0);
             line.remove(stamp);
             m_lines << line;
         }
@@ -99,4 +118,5 @@ private:
     QString m_device;
     QString m_partial;
     QStringList m_lines;
+    QList<double> m_times;
 };

@@ -13,8 +13,9 @@
 #include <memory>
 
 namespace {
-// Stands in for the inspection cycle: feeds the watchdog every 100 ms and counts the input changes that
-// reach the GUI thread, checking edges the way a pass does.
+// Stands in for the inspection cycle: feeds the watchdog every 100 ms, takes over the link's
+// faults once they are over, and counts the input changes that reach the GUI thread, checking
+// edges the way a pass does.
 class Cycle : public QObject {
 public:
     explicit Cycle(ControlPort *port) : m_port(port)
@@ -28,12 +29,15 @@ public:
         connect(&m_feed, &QTimer::timeout, this, [this]() {
             if (feeding)
                 m_port->FeedWatchdog();
+            if (acknowledging && m_port->linkFaults() == 0)
+                m_port->acknowledgeLinkFaults(m_port->linkFaultEvents());
         });
         m_feed.start(100);
     }
     int changes = 0;
     QList<int> edges;
     bool feeding = true;
+    bool acknowledging = true;
 
 private:
     ControlPort *m_port;
@@ -182,9 +186,13 @@ private slots:
         m_cycle->feeding = false;
         m_port->ioThread()->setHeartbeatAge(IOThread::kHeartbeatLimitMs + 1000);
         const uint64_t sentAtStall = m_port->ioThread()->framesSent();
+        const int stallFrom = m_sim->lineCount();
         QTRY_VERIFY_WITH_TIMEOUT(m_port->ioThread()->watchdogWarnings() >= 2, 10000);
-        // At most the frames of the pass that was running when the heartbeat aged.
-        QVERIFY(m_port->ioThread()->framesSent() <= sentAtStall + 2);
+        // At most the frames of the pass that was running when the heartbeat aged, and the
+        // fail-safe word (clamping cut, alarm on) before the line goes quiet.
+        QVERIFY(m_port->ioThread()->framesSent() <= sentAtStall + 3);
+        QCOMPARE(m_sim->matching(QStringLiteral("^rx set-outputs"), stallFrom).value(0),
+                 QStringLiteral("rx set-outputs 0x005"));
         const int quietFrom = m_sim->lineCount();
         QTest::qWait(300);
         QCOMPARE(m_sim->count(QStringLiteral("^rx "), quietFrom), 0);
@@ -264,6 +272,78 @@ private slots:
         QCOMPARE(m_sim->count(QStringLiteral("^rx set-outputs"), from), 0);
         QCOMPARE(m_port->ioThread()->wantedOutputs() & 0x3FF, 0x001);
         QVERIFY(m_port->ioThread()->boardAnswering());
+    }
+
+    // Past the stall limit the link drives clamping cut and the alarm on its own, keeps polling,
+    // and goes back to the wanted word only once the cycle has taken the fault over.
+    void stalledCycleCutsClampingUntilTakenOver()
+    {
+        startLink();
+        m_cycle->feeding = false;
+        m_cycle->acknowledging = false;
+        const int from = m_sim->lineCount();
+        m_port->ioThread()->setHeartbeatAge(IOThread::kDefaultStallLimitMs + 50);
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx set-outputs 0x005$"), 2000, from));
+        QVERIFY(m_port->linkFaults() & IOThread::Stalled);
+        QCOMPARE(m_port->linkFaultEvents(), 1u);
+        QCOMPARE(m_port->takeLinkFaultKinds(), int(IOThread::Stalled));
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^tx status in=0x000 out=0x005"), 2000, from));
+
+        m_cycle->feeding = true;  // the heartbeat comes back: the fault is over, not yet taken over
+        QTRY_COMPARE_WITH_TIMEOUT(m_port->linkFaults(), 0, 2000);
+        const int after = m_sim->lineCount();
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000, after + 30));
+        QCOMPARE(m_sim->count(QStringLiteral("^rx set-outputs"), after), 0);
+        QVERIFY(m_port->ioThread()->failingSafe());
+
+        m_port->acknowledgeLinkFaults(m_port->linkFaultEvents() - 1);  // an older fault only
+        QVERIFY(m_port->ioThread()->failingSafe());
+        m_port->acknowledgeLinkFaults(m_port->linkFaultEvents());
+        QVERIFY(!m_port->ioThread()->failingSafe());
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx set-outputs 0x000$"), 2000, after));
+    }
+
+    // A board that stops answering (or whose replies are garbled, or that does not apply the
+    // outputs) for a second is a fault: the link keeps sending the fail-safe word.
+    void boardFault_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cure");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("silent") << "mute" << "unmute" << int(IOThread::Silent);
+        QTest::newRow("garbled") << "corrupt 100000" << "corrupt 0" << int(IOThread::Silent);
+        QTest::newRow("not applying") << "stuck 0x000" << "unstuck" << int(IOThread::NotApplying);
+    }
+    void boardFault()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cure);
+        QFETCH(int, kind);
+        startLink();
+        m_cycle->acknowledging = false;
+        m_port->SetOutput(1, true);  // the ejector cut: a word the stuck board does not take
+        m_port->PublishOutputs();
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^tx status in=0x000 out=0x002"), 2000));
+        m_port->acknowledgeLinkFaults(m_port->linkFaultEvents());
+        m_sim->send(fault);
+        QElapsedTimer t;
+        t.start();
+        const int from = m_sim->lineCount();
+        QTRY_VERIFY_WITH_TIMEOUT(m_port->linkFaults() & kind, 3000);
+        QVERIFY2(t.elapsed() >= 900, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(m_port->takeLinkFaultKinds(), kind);
+        // Clamping cut and the alarm on, sent again and again while the fault lasts.
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx set-outputs 0x007$"), 1000, from));
+        const int during = m_sim->lineCount();
+        QTest::qWait(500);
+        QVERIFY(m_sim->count(QStringLiteral("^rx set-outputs 0x007$"), during) >= 2);
+
+        m_sim->send(cure);
+        QTRY_COMPARE_WITH_TIMEOUT(m_port->linkFaults(), 0, 3000);
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^tx status in=0x000 out=0x007"), 2000, from));
+        QVERIFY(m_port->ioThread()->failingSafe());
+        m_port->acknowledgeLinkFaults(m_port->linkFaultEvents());
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^tx status in=0x000 out=0x002"), 2000, during));
     }
 
     void deviceFromInstallIni()

@@ -1,0 +1,18 @@
+#pragma once
+
+// Modbus read register 3: what keeps the monitor from allowing clamping, one bit each, for the
+// plant's networking program (0 = nothing wrong).
+namespace MonitorStatus {
+
+constexpr int kRegister = 3;
+
+enum Bit : int {
+    IoBoardSilent = 1 << 0,        // no valid reply from the IO board for a second
+    IoBoardNotApplying = 1 << 1,   // the board's reports have not shown the wanted outputs for a second
+    CameraLost = 1 << 2,           // a camera is not connected
+    ClampingHeld = 1 << 3,         // clamping held cut until a mould step judges OK
+    ParamsDamaged = 1 << 4,        // PARAM.db damaged without a good copy: detection stopped
+    ParamsRestored = 1 << 5,       // PARAM.db was damaged and its last good copy restored at start
+};
+
+} // namespace MonitorStatus

@@ -1,0 +1,219 @@
+#pragma once
+// The monitor as the program builds it (start-up steps, then MonitorCore), in-process, on a
+// demo working directory: two simulated cameras judge the mould step against learned templates
+// (tools/demo-setup), the IO link talks over a real pty to tools/board-sim, records go to real
+// files. A test plays the machine through board-sim's inputs and swaps the pictures the
+// cameras replay to leave a part in the mould.
+#include "app/inspectioncycle.h"
+#include "app/monitorcore.h"
+#include "app/operationrecord.h"
+#include "app/startup.h"
+#include "common/testworkdir.h"
+#include "io/boardsimprocess.h"
+#include "io/controlport.h"
+#include "params/parammanager.h"
+#include "params/sysparam.h"
+#include "scriptedpanel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+class MonitorScenario {
+public:
+    // Machine inputs (bits of the input word).
+    enum Input { MouldOpen = 0, DoorClosed = 1, EjectorBack = 2, Input4 = 3 };
+
+    MonitorScenario()
+    {
+        m_oldCwd = QDir::currentPath();
+        panel.answer = false;  // start-up questions (clear the camera serials?) get "no"
+    }
+    ~MonitorScenario()
+    {
+        stop();
+        ParameterManager::resetForTests();
+        QDir::setCurrent(m_oldCwd);
+    }
+
+    // Prepares the working directory once: demo pictures and regions, install.ini towards
+    // board-sim (started here, inputs: safety door closed). extraIni is appended to install.ini.
+    bool prepare(const QByteArray &extraIni = {})
+    {
+        QProcess setup;
+        setup.start(TestWorkDir::binDir() + "/demo-setup", {dir.path(), dir.path("paraGroup/default")});
+        if (!setup.waitForFinished(60000) || setup.exitCode() != 0)
+            return false;
+        if (!board.start({QStringLiteral("--link"), dir.path("board-tty"), QStringLiteral("--inputs"),
+                          QStringLiteral("0x%1").arg(1 << DoorClosed, 3, 16, QChar('0'))}))
+            return false;
+        m_inputs = 1 << DoorClosed;
+        dir.writeFile("install.ini", "[io]\nserialDevice=" + dir.path("board-tty").toUtf8() +
+                                         "\n[modbus]\nport=0\nlistenAddress=127.0.0.1\n" + extraIni);
+        return QDir::setCurrent(dir.path());  // the simulated cameras replay pictures from here
+    }
+
+    // Starts the monitor: the start-up steps, the settings changed by `tweak` as if stored, then
+    // the main window's construction with the IO thread. Waits until the link runs.
+    bool start(const std::function<void(SysParam &)> &tweak = {})
+    {
+        ParameterManager::resetForTests();
+        Startup::run(QCoreApplication::instance(), dir.path());
+        ParameterManager *pm = ParameterManager::instance();
+        if (tweak) {
+            tweak(*pm->activeParams);
+            pm->deriveRunFlags(*pm->activeParams);
+        }
+        params = pm->activeParams;
+        core = std::make_unique<MonitorCore>(&panel, dir.path());
+        core->build();
+        m_linkFrom = board.lineCount();
+        return board.waitForLine(QStringLiteral("^rx poll"), 5000);
+    }
+
+    // Ends the monitor as the program does (orderly: clamping cut first).
+    void stop()
+    {
+        if (core) {
+            core->shutdown();
+            core.reset();
+        }
+    }
+
+    InspectionCycle *cycle() const { return core->cycle(); }
+
+    // --- the machine --------------------------------------------------------------------
+    void setInputs(int word)
+    {
+        m_inputs = word;
+        board.send(QStringLiteral("in 0x%1").arg(word, 3, 16, QChar('0')));
+    }
+    int inputs() const { return m_inputs; }
+    void press(int input) { setInputs(m_inputs | (1 << input)); }
+    void release(int input) { setInputs(m_inputs & ~(1 << input)); }
+    // A pulse long enough for the debounce time.
+    void pulse(int input, int ms = 400)
+    {
+        press(input);
+        QTest::qWait(ms);
+        release(input);
+    }
+
+    // The replayed pictures of every camera: a part left in the mould, or a clean cavity.
+    void partLeft(bool left, int cameras = 2)
+    {
+        for (int c = 0; c < cameras; ++c) {
+            const QString folder = dir.path(QStringLiteral("cammer%1").arg(10 * c + 15));
+            for (const char *target : {"template0.bmp", "template1.bmp"}) {
+                QFile::remove(folder + '/' + target);
+                QFile::copy(folder + (left ? "/faulty.bmp" : "/good.bmp"), folder + '/' + target);
+            }
+        }
+    }
+
+    // --- what the board was told ----------------------------------------------------------
+    // Physical output word of the last set-outputs frame since `from` (-1: none).
+    int lastSetOutputs(int from = 0)
+    {
+        const QStringList frames = board.matching(QStringLiteral("^rx set-outputs 0x"), from);
+        return frames.isEmpty() ? -1 : frames.last().section("0x", 1).toInt(nullptr, 16);
+    }
+    // The outputs the board drives now (its last status report; 0 before the first).
+    int boardOutputs()
+    {
+        const QStringList reports = board.matching(QStringLiteral("^tx status"));
+        return reports.isEmpty() ? 0 : reports.last().section("out=0x", 1).toInt(nullptr, 16);
+    }
+    // Logical state of output index k in a physical word, with the polarity of the settings.
+    bool isOn(int word, int k) const
+    {
+        const int idle = params->outInitState[k < 5 ? k : 4] ? 1 : 0;
+        return ((word >> k) & 1) != idle;
+    }
+    bool clampingCut() { return isOn(boardOutputs(), 0); }
+    bool alarmOn() { return isOn(boardOutputs(), 2); }
+    // Waits until the board drives clamping cut (or allowed) and the alarm as asked (-1: any).
+    bool waitOutputs(bool clampCut, int alarm = -1, int timeoutMs = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            if (clampingCut() == clampCut && (alarm < 0 || alarmOn() == bool(alarm)))
+                return true;
+            QTest::qWait(5);
+        }
+        qWarning("board drives 0x%x", boardOutputs());
+        return false;
+    }
+    // True when the board was told to allow clamping at some moment since line `from`.
+    bool clampingAllowedSince(int from)
+    {
+        for (const QString &f : board.matching(QStringLiteral("^rx set-outputs 0x"), from))
+            if (!isOn(f.section("0x", 1).toInt(nullptr, 16), 0))
+                return true;
+        return false;
+    }
+
+    // Set-outputs frames since line `from` that cut clamping and switch the alarm on.
+    int failSafeFramesSince(int from)
+    {
+        int n = 0;
+        for (const QString &f : board.matching(QStringLiteral("^rx set-outputs 0x"), from)) {
+            const int word = f.section("0x", 1).toInt(nullptr, 16);
+            n += isOn(word, 0) && isOn(word, 2) ? 1 : 0;
+        }
+        return n;
+    }
+
+    // --- records --------------------------------------------------------------------------
+    QStringList recordLines() const
+    {
+        QStringList lines;
+        QSqlQuery q(QSqlDatabase::database(QLatin1String(OperationRecord::kConnection)));
+        q.exec(QStringLiteral("select remarks from RECORD"));
+        while (q.next())
+            lines << q.value(0).toString();
+        return lines;
+    }
+    int recordCount(const QString &text) const
+    {
+        int n = 0;
+        for (const QString &l : recordLines())
+            n += l.contains(text) ? 1 : 0;
+        return n;
+    }
+
+    // One machine cycle as the demo plays it: mould open (product and mould steps run after
+    // their delays), ejector back, mould closed. Returns when the mould step was judged.
+    bool mouldCycle(int timeoutMs = 6000)
+    {
+        const int passes = verdicts();
+        press(MouldOpen);
+        QElapsedTimer t;
+        t.start();
+        while (verdicts() < passes + 1 && t.elapsed() < timeoutMs)
+            QTest::qWait(10);
+        release(MouldOpen);
+        QTest::qWait(150);
+        return verdicts() > passes;
+    }
+    // Counted mould-step verdicts so far (OK or NG).
+    int verdicts() const { return core ? int(core->cycle()->counters.total) : 0; }
+
+    TestWorkDir dir;
+    BoardSimProcess board;
+    ScriptedPanel panel;
+    std::unique_ptr<MonitorCore> core;
+    SysParam *params = nullptr;
+
+private:
+    QString m_oldCwd;
+    int m_inputs = 0;
+    int m_linkFrom = 0;
+};

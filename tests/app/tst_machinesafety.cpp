@@ -1,0 +1,359 @@
+// Machine safety through the monitor as it starts: no path from doubt to "clamping allowed".
+// The monitor runs in-process on the demo set-up (two simulated cameras judge the mould), the
+// IO board is tools/board-sim on a real pty, the Modbus status register is read by an
+// independent client over 127.0.0.1.
+#include "app/monitorstatus.h"
+#include "base/texts.h"
+#include "io/iothread.h"
+#include "io/modbusserver.h"
+#include "monitorscenario.h"
+
+#include <QThread>
+
+class TestMachineSafety : public QObject {
+    Q_OBJECT
+
+private:
+    // Read register `address` with the independent client; -1 when it failed.
+    static int readRegister(MonitorScenario &m, int address)
+    {
+        QProcess client;
+        client.start(qEnvironmentVariable("MM_SOURCE_DIR") + QStringLiteral("/tests/io/mbclient.py"),
+                     {QStringLiteral("pymodbus-read"), QString::number(m.core->modbus()->serverPort()),
+                      QString::number(address), QStringLiteral("1")});
+        // The server answers from its own thread; keep this one's events going meanwhile.
+        QElapsedTimer t;
+        t.start();
+        while (client.state() != QProcess::NotRunning && t.elapsed() < 10000)
+            QTest::qWait(10);
+        const QString out = QString::fromUtf8(client.readAllStandardOutput()).trimmed();
+        if (!out.startsWith(QLatin1String("values ")))
+            return -1;
+        return out.section(QLatin1Char(' '), 1, 1).toInt();
+    }
+
+    static void invertedPolarity(SysParam &p)
+    {
+        // Every output idle at 0: a board that starts at 0 is allowing clamping, as one that still
+        // drives what it was told before a crash.
+        for (int32_t &v : p.outInitState)
+            v = 0;
+    }
+
+    // A mould cycle judged OK: clamping allowed on the board.
+    static void allowClamping(MonitorScenario &m)
+    {
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.waitOutputs(false, 0));
+    }
+
+private slots:
+    void initTestCase() { languageIndex = 1; }
+
+    // At a start (after a crash with the mould open or closed, or a restart) the board is told
+    // clamping cut first, and it stays cut until a mould step judges OK.
+    void startCutsClampingUntilAMouldVerdict_data()
+    {
+        QTest::addColumn<bool>("inverted");
+        QTest::addColumn<bool>("mouldOpen");
+        QTest::addRow("board allowing, mould closed") << true << false;
+        QTest::addRow("board allowing, mould open") << true << true;
+        QTest::addRow("factory polarity, mould closed") << false << false;
+    }
+    void startCutsClampingUntilAMouldVerdict()
+    {
+        QFETCH(bool, inverted);
+        QFETCH(bool, mouldOpen);
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        if (mouldOpen)
+            m.press(MonitorScenario::MouldOpen);
+        QVERIFY(m.start(inverted ? invertedPolarity : std::function<void(SysParam &)>()));
+
+        QVERIFY(m.board.waitForLine("^rx set-outputs", 3000));
+        const int first = m.lastSetOutputs() >= 0 ? m.board.indexOf("^rx set-outputs") : -1;
+        QVERIFY(first >= 0);
+        const int firstWord = m.board.lines()[first].section("0x", 1).toInt(nullptr, 16);
+        QVERIFY2(m.isOn(firstWord, 0), qPrintable(m.board.lines()[first]));
+        QVERIFY(m.waitOutputs(true));
+        QVERIFY(m.core->port()->clampHeld());
+
+        // Well past the start, with the mould open waiting for its inspection: still cut.
+        QTest::qWait(1200);
+        QCOMPARE(m.cycle()->counters.total, 0);
+        QVERIFY(!m.clampingAllowedSince(0));
+
+        if (!mouldOpen)
+            QVERIFY(m.mouldCycle());
+        // A mould step judged OK (with the mould open, the inspection of the open mould).
+        QVERIFY(m.waitOutputs(false, -1, 4000));
+        QCOMPARE(m.cycle()->counters.total, 1);
+        QVERIFY(!m.core->port()->clampHeld());
+    }
+
+    // A stalled cycle: the IO thread itself cuts clamping and switches the alarm on; when the
+    // cycle is back it records the stall, and clamping stays cut until a mould step judges OK.
+    void stalledCycleCutsClampingFromTheIoThread()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        allowClamping(m);
+
+        const int from = m.board.lineCount();
+        m.board.send("state");  // marks the stall's start on the board's clock
+        QThread::msleep(3000);  // the GUI thread (the cycle's) stalls
+        QVERIFY(m.board.waitForLine("^state ", 2000, from));
+        const int mark = m.board.indexOf("^state ", from);
+        QVERIFY(mark >= 0);
+        int cutAt = -1;
+        const QStringList lines = m.board.lines();
+        for (int i = mark; i < lines.size() && cutAt < 0; ++i) {
+            if (!lines[i].startsWith("rx set-outputs 0x"))
+                continue;
+            const int word = lines[i].section("0x", 1).toInt(nullptr, 16);
+            if (m.isOn(word, 0) && m.isOn(word, 2))
+                cutAt = i;
+        }
+        QVERIFY2(cutAt >= 0, "no clamping cut while the cycle stalled");
+        const double seconds = m.board.timeOf(cutAt) - m.board.timeOf(mark);
+        qInfo("stalled heartbeat -> clamping cut and alarm frame after %.0f ms", seconds * 1000);
+        QVERIFY2(seconds > 1.8 && seconds < 2.5, qPrintable(QString::number(seconds)));
+
+        // Back: recorded, clamping held, the alarm off again.
+        QTRY_COMPARE_WITH_TIMEOUT(m.recordCount(Text(Texts::CycleStalled)), 1, 2000);
+        QVERIFY(m.waitOutputs(true, 0));
+        QVERIFY(m.core->port()->clampHeld());
+        QTest::qWait(500);
+        QVERIFY(m.clampingCut());
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.waitOutputs(false));
+    }
+
+    // A board that stops answering, garbles its replies, is unplugged, or stops applying the
+    // outputs: recorded, shown, in the status register; clamping cut and the alarm on meanwhile,
+    // and after the cure clamping stays cut until a mould step judges OK.
+    void boardFault_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cure");
+        QTest::addColumn<int>("bit");
+        QTest::addRow("silent") << "mute" << "unmute" << int(MonitorStatus::IoBoardSilent);
+        QTest::addRow("garbled") << "corrupt 100000" << "corrupt 0" << int(MonitorStatus::IoBoardSilent);
+        QTest::addRow("unplugged") << "quit" << "" << int(MonitorStatus::IoBoardSilent);
+        QTest::addRow("not applying") << "stuck 0x3ff" << "unstuck" << int(MonitorStatus::IoBoardNotApplying);
+    }
+    void boardFault()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cure);
+        QFETCH(int, bit);
+        const LangText &text =
+            bit == MonitorStatus::IoBoardSilent ? Texts::IoBoardNotAnswering : Texts::IoBoardNotApplying;
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start(invertedPolarity));
+        allowClamping(m);
+        QCOMPARE(readRegister(m, MonitorStatus::kRegister), 0);
+
+        const int from = m.board.lineCount();
+        QElapsedTimer t;
+        t.start();
+        m.board.send(fault);
+        QTRY_COMPARE_WITH_TIMEOUT(m.recordCount(Text(text)), 1, 3000);
+        qInfo("board %s -> record line after %lld ms", qPrintable(fault), t.elapsed());
+        QVERIFY(t.elapsed() >= 900);
+        QCOMPARE(m.panel.current, Text(text));
+        QCOMPARE(readRegister(m, MonitorStatus::kRegister) & bit, bit);
+        if (fault != "quit") {
+            // Clamping cut and the alarm on, sent again and again.
+            QTRY_VERIFY_WITH_TIMEOUT(m.failSafeFramesSince(from) >= 2, 2000);
+            m.board.send(cure);
+        } else {
+            QTest::qWait(300);
+            QVERIFY(m.board.start({"--link", m.dir.path("board-tty"), "--inputs", "0x002"}));
+        }
+        const int cured = m.board.lineCount();
+        QTRY_COMPARE_WITH_TIMEOUT(m.recordCount(Text(Texts::IoBoardAnsweringAgain)), 1, 4000);
+        QVERIFY(m.panel.current.isEmpty());
+        QCOMPARE(readRegister(m, MonitorStatus::kRegister),
+                 int(MonitorStatus::ClampingHeld));  // the fault is over, clamping still held
+        QVERIFY(m.waitOutputs(true, 0));
+        QTest::qWait(500);
+        QVERIFY(!m.clampingAllowedSince(cured));
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.waitOutputs(false));
+        QCOMPARE(readRegister(m, MonitorStatus::kRegister), 0);
+    }
+
+    // An NG stop is kept when it begins and comes back after a restart: clamping cut, the
+    // alarm on, register 1, the NG view, a record line; only a re-detection clears it.
+    void ngStopSurvivesARestart()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start(invertedPolarity));
+        allowClamping(m);
+        m.partLeft(true);
+        QVERIFY(m.mouldCycle());
+        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 2, 2000);
+        QVERIFY(m.waitOutputs(true, 1));
+        // Kept at once, not at the end: a crash now keeps it too.
+        QVERIFY(QFile::exists(m.dir.path("ngstop.txt")));
+
+        m.stop();
+        const int restart = m.board.lineCount();
+        QVERIFY(m.start(invertedPolarity));
+        QCOMPARE(m.cycle()->screenMode, 2);
+        QCOMPARE(m.cycle()->detectState, 3);
+        QCOMPARE(m.core->modbus()->readRegister(1), uint16_t(2));
+        QVERIFY(m.waitOutputs(true, 1));
+        QCOMPARE(m.recordCount(Text(Texts::NgStopRestored).arg(Text(Texts::CameraNgPiece).arg(1) +
+                                                                 Text(Texts::CameraNgPiece).arg(2).chopped(1) +
+                                                                 Text(Texts::AlarmPiece))),
+                 1);
+        QTest::qWait(1500);
+        QVERIFY(!m.clampingAllowedSince(restart));
+        QCOMPARE(m.cycle()->screenMode, 2);
+
+        // The door re-detects the mould: still a part in it, the stop stays.
+        m.release(MonitorScenario::DoorClosed);
+        QTest::qWait(400);
+        m.press(MonitorScenario::DoorClosed);
+        QTest::qWait(1000);
+        QCOMPARE(m.cycle()->screenMode, 2);
+        QVERIFY(QFile::exists(m.dir.path("ngstop.txt")));
+        // Cleared: the next door cycle finds the mould empty.
+        m.partLeft(false);
+        m.release(MonitorScenario::DoorClosed);
+        QTest::qWait(400);
+        m.press(MonitorScenario::DoorClosed);
+        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 0, 3000);
+        QVERIFY(!QFile::exists(m.dir.path("ngstop.txt")));
+        QCOMPARE(m.core->modbus()->readRegister(1), uint16_t(0));
+        QVERIFY(m.waitOutputs(false, 0));
+    }
+
+    // An orderly end cuts clamping and waits (bounded) for the board to report it.
+    void orderlyEndCutsClamping()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start(invertedPolarity));
+        allowClamping(m);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(m.core->shutdown());
+        qInfo("orderly end: clamping cut reported by the board after %lld ms", t.elapsed());
+        QVERIFY(t.elapsed() <= MonitorCore::kExitEchoWaitMs + 50);
+        QVERIFY(m.waitOutputs(true, -1, 100));
+        // Without a board the wait is bounded.
+        m.board.send("mute");
+        QTest::qWait(200);
+        m.stop();
+        m.board.send("unmute");
+        QVERIFY(m.start(invertedPolarity));
+        m.board.send("mute");
+        t.restart();
+        QVERIFY(!m.core->shutdown());
+        QVERIFY(t.elapsed() < MonitorCore::kExitEchoWaitMs + 100);
+    }
+
+    // With the product NG pulse outputs, the cycle start switches off the previous cycle's NG
+    // pulse outputs but leaves clamping cut through the whole mould delay.
+    void productPulseModesKeepClampingCutThroughTheMouldDelay_data()
+    {
+        QTest::addColumn<bool>("pulseOnProductNg");
+        QTest::addRow("ejectorPulseOnProdNg") << true;
+        QTest::addRow("cutEjectorOnProdAlarm") << false;
+    }
+    void productPulseModesKeepClampingCutThroughTheMouldDelay()
+    {
+        QFETCH(bool, pulseOnProductNg);
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start([pulseOnProductNg](SysParam &p) {
+            invertedPolarity(p);
+            p.prodDetectEnable = 1;
+            (pulseOnProductNg ? p.ejectorPulseOnProdNg : p.cutEjectorOnProdAlarm) = 1;
+        }));
+        allowClamping(m);
+        m.press(MonitorScenario::MouldOpen);
+        // Product at 0.5 s, mould at 1.5 s after the edge: sample the board in between.
+        QVERIFY(m.waitOutputs(true, -1, 1000));
+        int allowed = 0, samples = 0;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1100) {
+            QTest::qWait(50);
+            ++samples;
+            allowed += m.clampingCut() ? 0 : 1;
+        }
+        QCOMPARE(allowed, 0);
+        QVERIFY(samples >= 15);
+        QVERIFY(m.waitOutputs(false, -1, 3000));  // the mould step judged OK
+        m.release(MonitorScenario::MouldOpen);
+    }
+
+    // After a stop reached through automatic re-detection, the NG view still re-detects the
+    // step that stopped the machine after the result display has ended, and the stop's NG
+    // picture is saved when it is cleared.
+    void ngViewRedetectsTheStepThatStopped()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start([](SysParam &p) { p.moldRecheckTimes = 1; }));
+        allowClamping(m);
+        m.partLeft(true);
+        QVERIFY(m.mouldCycle());
+        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 2, 3000);
+        QTest::qWait(2500);  // the result display of the re-detection ends
+        QCOMPARE(m.cycle()->currentDetect, 1);
+
+        // The part is still there: the door's re-detection judges the mould NG again.
+        m.release(MonitorScenario::DoorClosed);
+        QTest::qWait(400);
+        m.press(MonitorScenario::DoorClosed);
+        QTest::qWait(1200);
+        QCOMPARE(m.cycle()->screenMode, 2);
+        QVERIFY(m.clampingCut());
+
+        m.partLeft(false);
+        m.release(MonitorScenario::DoorClosed);
+        QTest::qWait(400);
+        m.press(MonitorScenario::DoorClosed);
+        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(m.dir.path("alarmimage/camera1/detect2/NG")).entryList(QDir::Files).isEmpty(),
+                                 5000);
+    }
+
+    // Semi-automatic: in the NG view one edge of input 3 is one re-detection; without a
+    // further edge, a mould found empty later does not clear the stop by itself.
+    void semiAutomaticInput3RedetectsOncePerEdge()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start([](SysParam &p) { p.semiAuto = 1; }));
+        m.partLeft(true);
+        m.press(MonitorScenario::MouldOpen);
+        // After the product step (edges during its countdown are dropped), the ejector is back.
+        QTRY_VERIFY_WITH_TIMEOUT(m.cycle()->stepTimerActive(0), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.cycle()->stepTimerActive(0), 2000);
+        m.pulse(MonitorScenario::EjectorBack);
+        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 2, 4000);
+        QCOMPARE(m.cycle()->currentDetect, 1);
+
+        m.pulse(MonitorScenario::EjectorBack);  // re-detects once: still NG
+        QTest::qWait(600);
+        QCOMPARE(m.cycle()->screenMode, 2);
+        m.partLeft(false);
+        QTest::qWait(1500);
+        QCOMPARE(m.cycle()->screenMode, 2);  // no edge, no re-detection
+        m.pulse(MonitorScenario::EjectorBack);
+        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 0, 3000);
+        m.release(MonitorScenario::MouldOpen);
+    }
+};
+
+QTEST_MAIN(TestMachineSafety)
+#include "tst_machinesafety.moc"
