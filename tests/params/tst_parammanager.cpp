@@ -692,6 +692,31 @@ private slots:
         }
     }
 
+    // Every language fills in every argument of the two messages.
+    void loadMessagesInEveryLanguage()
+    {
+        ParamLoadReport r;
+        r.file = "/w/PARAM.db";
+        r.movedTo = "/w/PARAM.db.damaged-1";
+        r.reason = ParamFileProblem::NoTable;
+        QSet<QString> seen;
+        for (int language = 0; language < 4; ++language) {
+            const QString problem = Text(ParamTexts::ProblemNoTable, language);
+            r.state = ParamFileState::RestoredFromCopy;
+            const QString restored = ParamTexts::message(r, language);
+            QVERIFY2(restored.contains(r.file) && restored.contains(problem) && restored.contains(r.movedTo),
+                     qPrintable(restored));
+            r.state = ParamFileState::DamagedNoCopy;
+            const QString damaged = ParamTexts::message(r, language);
+            QVERIFY2(damaged.contains(r.file) && damaged.contains(problem) && !damaged.contains('%'),
+                     qPrintable(damaged));
+            seen << restored << damaged;
+        }
+        QCOMPARE(seen.size(), 8);  // four different languages
+        r.state = ParamFileState::Loaded;
+        QVERIFY(ParamTexts::message(r, 1).isEmpty());
+    }
+
     // The last good copy is a whole database equal to PARAM.db after a load and after a save.
     void lastGoodCopyFollowsLoadAndSave()
     {
