@@ -1,9 +1,12 @@
 #include "paramgroups.h"
 
+#include "parammanager.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <glog/logging.h>
 
@@ -54,10 +57,40 @@ bool restore(const QString &dir, const QString &name, int cameraCount, int stepC
     const QString group = QDir(dir).filePath(QStringLiteral("paraGroup/") + name);
     if (!QFileInfo(group).isDir())
         return false;
+    const QString groupDb = QDir(group).filePath(QStringLiteral("PARAM.db"));
+    const QString workingDb = QDir(dir).filePath(QStringLiteral("PARAM.db"));
+    const bool groupHasDb = QFileInfo::exists(groupDb);
+    if (groupHasDb) {
+        // A damaged group database would only replace one damaged file by another.
+        QString detail;
+        if (ParameterManager::checkParamFile(groupDb, &detail) != ParamFileProblem::None) {
+            LOG(ERROR) << "parameter group " << name.toStdString()
+                       << " not restored: its PARAM.db is damaged (" << detail.toStdString() << ")";
+            return false;
+        }
+        // A damaged working database is kept beside the restored one for inspection.
+        if (QFileInfo::exists(workingDb) &&
+            ParameterManager::checkParamFile(workingDb) != ParamFileProblem::None) {
+            const QString moved = ParameterManager::moveAside(workingDb);
+            LOG(WARNING) << "damaged PARAM.db moved to " << moved.toStdString()
+                         << " before restoring group " << name.toStdString();
+        }
+    }
     for (int c = 1; c <= cameraCount; ++c)
         for (int d = 1; d <= stepCount; ++d)
             QDir(QDir(dir).filePath(QStringLiteral("cammer%1%2").arg(c).arg(d))).removeRecursively();
-    const bool ok = copyTree(group, dir);
+    bool ok = copyTree(group, dir);
+    if (groupHasDb) {
+        // The last good copy follows the group: the previous mould's settings must never come
+        // back in place of this group's.
+        QFile source(groupDb);
+        QSaveFile copy(QDir(dir).filePath(QStringLiteral("PARAM.db.lastgood")));
+        if (!source.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly) ||
+            copy.write(source.readAll()) != source.size() || !copy.commit()) {
+            QFile::remove(QDir(dir).filePath(QStringLiteral("PARAM.db.lastgood")));
+            LOG(WARNING) << "PARAM.db.lastgood not replaced by the group's copy";
+        }
+    }
     if (!ok)
         LOG(WARNING) << "parameter group " << name.toStdString() << " copied with errors";
     return ok;

@@ -18,7 +18,9 @@ bool validName(const QString &name);
 bool copyTree(const QString &source, const QString &target);
 
 // Restores group name into dir: the template folders "cammer<c><d>" of every camera and step
-// are removed first, then the group's files are copied over the working directory.
+// are removed first, then the group's files are copied over the working directory. A group
+// whose PARAM.db is damaged is refused (nothing touched); a damaged working PARAM.db is moved
+// aside first; the group's PARAM.db also becomes the last good copy.
 bool restore(const QString &dir, const QString &name, int cameraCount, int stepCount);
 
 } // namespace ParamGroups

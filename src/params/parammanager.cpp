@@ -3,19 +3,27 @@
 #include "base/language.h"
 #include "base/passwordhash.h"
 #include "base/texts.h"
+#include "paramtexts.h"
 #include "platform/platformcommands.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QTextStream>
 #include <QThread>
 
 #include <glog/logging.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 int detectionsPerCamera = 2;
 char cameraSerial[8][100] = {};
@@ -26,6 +34,10 @@ ParameterManager *g_instance = nullptr;
 
 const char *const kParamConnection = "dbIn";
 const char *const kSnConnection = "dbT";
+const char *const kFactoryConnection = "dbFactory";
+
+// Files SQLite keeps beside a database while it writes; they belong to it when it is moved.
+const char *const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
 
 // Keys whose missing rows are inserted at load, with the exact values inserted.
 struct InsertedRow {
@@ -108,6 +120,78 @@ bool copyFactoryFile(const QString &dir, const QString &name)
     return true;
 }
 
+bool syncFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && ::fsync(f.handle()) == 0;
+}
+
+// Makes a rename in dir survive a power cut.
+void syncDir(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Replaces to by from in one step (POSIX rename): a reader sees the old or the new file.
+bool replaceFile(const QString &from, const QString &to, QString *error)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+ParamFileProblem inspectDatabase(QSqlDatabase &db, QString *words)
+{
+    if (!db.open()) {
+        *words = db.lastError().text();
+        return ParamFileProblem::Unreadable;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
+        *words = q.lastError().text();
+        // SQLITE_CORRUPT: a database whose pages are broken (for example cut short), as
+        // opposed to a file that is no database at all.
+        return q.lastError().nativeErrorCode() == QLatin1String("11") ? ParamFileProblem::CheckFailed
+                                                                       : ParamFileProblem::Unreadable;
+    }
+    QStringList answer;
+    while (q.next())
+        answer << q.value(0).toString();
+    if (answer != QStringList{QStringLiteral("ok")}) {
+        *words = QStringLiteral("quick_check: ") + answer.mid(0, 4).join(QStringLiteral("; "));
+        return ParamFileProblem::CheckFailed;
+    }
+    if (!q.exec(QStringLiteral("PRAGMA table_info(sysparam)"))) {
+        *words = q.lastError().text();
+        return ParamFileProblem::Unreadable;
+    }
+    QStringList columns;
+    while (q.next())
+        columns << q.value(1).toString().toLower();
+    if (columns.isEmpty()) {
+        *words = QStringLiteral("no table sysparam");
+        return ParamFileProblem::NoTable;
+    }
+    if (!columns.contains(QLatin1String("name")) || !columns.contains(QLatin1String("value"))) {
+        *words = QStringLiteral("sysparam columns: ") + columns.join(QStringLiteral(", "));
+        return ParamFileProblem::NoColumns;
+    }
+    if (!q.exec(QStringLiteral("select count(*) from sysparam where name is not null")) || !q.next()) {
+        *words = q.lastError().text();
+        return ParamFileProblem::Unreadable;
+    }
+    if (q.value(0).toInt() < 1) {
+        *words = QStringLiteral("sysparam holds no row");
+        return ParamFileProblem::NoRows;
+    }
+    return ParamFileProblem::None;
+}
+
 } // namespace
 
 ParameterManager *ParameterManager::instance()
@@ -136,6 +220,11 @@ QString ParameterManager::paramDbPath() const
     return QDir(m_dir).filePath(QStringLiteral("PARAM.db"));
 }
 
+QString ParameterManager::lastGoodPath() const
+{
+    return QDir(m_dir).filePath(QStringLiteral("PARAM.db.lastgood"));
+}
+
 QString ParameterManager::snDbPath() const
 {
     return QDir(m_dir).filePath(QStringLiteral("SN.db"));
@@ -158,6 +247,8 @@ void ParameterManager::close()
 void ParameterManager::init(const QString &dir)
 {
     m_dir = dir;
+    m_report = ParamLoadReport();
+    m_report.file = QFileInfo(paramDbPath()).absoluteFilePath();
     PlatformCommands &platform = PlatformCommands::instance();
 
     // A missing working database is replaced by the factory copy; start-up goes on with it.
@@ -166,15 +257,29 @@ void ParameterManager::init(const QString &dir)
         copyFactoryFile(m_dir, QStringLiteral("PARAM.db"));
         platform.sync();
         platform.restartComputer();
+        m_report.state = ParamFileState::FactoryCopy;
     }
+    // Checked before anything opens it for writing: a damaged file must never become an
+    // empty database that quietly runs on initial values.
+    if (QFileInfo::exists(paramDbPath())) {
+        QString detail;
+        const ParamFileProblem problem = checkParamFile(paramDbPath(), &detail);
+        if (problem != ParamFileProblem::None)
+            recoverDamagedFile(problem, detail);
+    }
+
     paramDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kParamConnection));
     paramDb.setDatabaseName(paramDbPath());
+    // A damaged file left in place is kept as found: no layer may write into it.
+    if (paramFileDamaged())
+        paramDb.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!paramDb.open())
         LOG(ERROR) << "PARAM.db cannot be opened: " << paramDb.lastError().text().toStdString();
     paramQuery = QSqlQuery(paramDb);
     // An empty database (no factory copy either) still gets a table the inserts can fill.
-    paramQuery.exec(QStringLiteral("create table if not exists sysparam(name varchar(64), "
-                                   "value varchar(1024))"));
+    if (!paramFileDamaged())
+        paramQuery.exec(QStringLiteral("create table if not exists sysparam(name varchar(64), "
+                                       "value varchar(1024))"));
 
     if (!QFileInfo::exists(snDbPath()))
         copyFactoryFile(m_dir, QStringLiteral("SN.db"));
@@ -189,10 +294,182 @@ void ParameterManager::init(const QString &dir)
     snQuery = QSqlQuery(snDb);
 
     activeParams = new SysParam(initialSysParam());
-    loadSysParams(*activeParams, paramQuery);
-    loadCameraSerials(paramQuery);
+    if (paramFileDamaged()) {
+        loadFactoryValues();
+    } else {
+        loadSysParams(*activeParams, paramQuery);
+        loadCameraSerials(paramQuery);
+    }
     editParams = new SysParam(initialSysParam());
     publish();
+
+    if (m_report.state == ParamFileState::RestoredFromCopy ||
+        m_report.state == ParamFileState::DamagedNoCopy) {
+        // In the language just loaded, which is the one the operator reads.
+        m_report.problem = Text(ParamTexts::problemText(m_report.reason));
+        LOG(ERROR) << ParamTexts::message(m_report, 1).toStdString() << " ["
+                   << m_report.detail.toStdString() << "]";
+    }
+    if (!paramFileDamaged())
+        updateLastGoodCopy();
+}
+
+ParamFileProblem ParameterManager::checkParamFile(const QString &path, QString *detail)
+{
+    static int connectionNumber = 0;
+    QString words;
+    ParamFileProblem problem = ParamFileProblem::None;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        problem = ParamFileProblem::Missing;
+        words = QStringLiteral("no such file");
+    } else if (!info.isFile()) {
+        problem = ParamFileProblem::Unreadable;
+        words = QStringLiteral("not a file");
+    } else if (info.size() == 0) {
+        problem = ParamFileProblem::Empty;
+        words = QStringLiteral("zero length");
+    } else {
+        const QString name = QStringLiteral("paramCheck%1").arg(++connectionNumber);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            problem = inspectDatabase(db, &words);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    if (detail)
+        *detail = words;
+    return problem;
+}
+
+QString ParameterManager::moveAside(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString base = info.absoluteFilePath() + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    auto taken = [](const QString &name) {
+        if (QFileInfo::exists(name))
+            return true;
+        for (const char *suffix : kJournalSuffixes)
+            if (QFileInfo::exists(name + QLatin1String(suffix)))
+                return true;
+        return false;
+    };
+    QString target = base;
+    for (int n = 2; taken(target); ++n)
+        target = base + QStringLiteral("-%1").arg(n);
+    if (!QFile::rename(path, target)) {
+        LOG(ERROR) << path.toStdString() << " cannot be moved aside";
+        return QString();
+    }
+    for (const char *suffix : kJournalSuffixes)
+        if (QFileInfo::exists(path + QLatin1String(suffix)))
+            QFile::rename(path + QLatin1String(suffix), target + QLatin1String(suffix));
+    syncDir(info.absolutePath());
+    return target;
+}
+
+void ParameterManager::recoverDamagedFile(ParamFileProblem problem, const QString &detail)
+{
+    m_report.reason = problem;
+    m_report.detail = detail;
+    m_report.state = ParamFileState::DamagedNoCopy;
+    LOG(ERROR) << "PARAM.db is damaged: " << detail.toStdString();
+
+    QString copyDetail;
+    if (checkParamFile(lastGoodPath(), &copyDetail) != ParamFileProblem::None) {
+        LOG(ERROR) << "PARAM.db.lastgood cannot replace it: " << copyDetail.toStdString();
+        return;
+    }
+    QFile source(lastGoodPath());
+    if (!source.open(QIODevice::ReadOnly)) {
+        LOG(ERROR) << "PARAM.db.lastgood cannot be read";
+        return;
+    }
+    const QByteArray good = source.readAll();
+    const QString moved = moveAside(paramDbPath());
+    if (moved.isEmpty())
+        return;  // left where it is: the good copy is not forced over it
+    QSaveFile target(paramDbPath());
+    if (!target.open(QIODevice::WriteOnly) || target.write(good) != good.size() || !target.commit()) {
+        LOG(ERROR) << "the good copy cannot be written to PARAM.db: "
+                   << target.errorString().toStdString();
+        QFile::rename(moved, paramDbPath());  // back where it was found
+        for (const char *suffix : kJournalSuffixes)
+            if (QFileInfo::exists(moved + QLatin1String(suffix)))
+                QFile::rename(moved + QLatin1String(suffix), paramDbPath() + QLatin1String(suffix));
+        return;
+    }
+    syncDir(QFileInfo(paramDbPath()).absolutePath());
+    m_report.state = ParamFileState::RestoredFromCopy;
+    m_report.movedTo = moved;
+}
+
+// The values of the factory database, read without writing to it; the initial values when it
+// is not usable either.
+void ParameterManager::loadFactoryValues()
+{
+    const QString factory = QDir(m_dir).filePath(QStringLiteral("paraGroup/default/PARAM.db"));
+    QString words;
+    const bool usable = checkParamFile(factory, &words) == ParamFileProblem::None;
+    if (!usable)
+        LOG(ERROR) << "the factory PARAM.db is not usable either (" << words.toStdString()
+                   << "): running on initial values";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QLatin1String(kFactoryConnection));
+        if (usable) {
+            db.setDatabaseName(factory);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            db.open();
+        }
+        QSqlQuery query(db);
+        loadSysParams(*activeParams, query);
+        loadCameraSerials(query);
+    }
+    QSqlDatabase::removeDatabase(QLatin1String(kFactoryConnection));
+}
+
+bool ParameterManager::updateLastGoodCopy()
+{
+    if (paramFileDamaged() || !paramDb.isOpen())
+        return false;
+    const QString target = QFileInfo(lastGoodPath()).absoluteFilePath();
+    const QString temporary = target + QStringLiteral(".tmp");
+    QFile::remove(temporary);
+    paramQuery.finish();  // VACUUM does not run beside an unfinished statement
+    QString error;
+    bool ok = false;
+    {
+        QSqlQuery q(paramDb);
+        q.prepare(QStringLiteral("VACUUM INTO ?"));
+        q.addBindValue(temporary);
+        ok = q.exec();
+        if (!ok)
+            error = q.lastError().text();
+    }
+    if (ok) {
+        QString words;
+        ok = checkParamFile(temporary, &words) == ParamFileProblem::None;
+        if (!ok)
+            error = QStringLiteral("the new copy fails its check: ") + words;
+    }
+    if (ok) {
+        ok = syncFile(temporary);
+        if (!ok)
+            error = QStringLiteral("the new copy cannot be flushed to disk");
+    }
+    if (ok)
+        ok = replaceFile(temporary, target, &error);
+    if (!ok) {
+        QFile::remove(temporary);
+        LOG(WARNING) << "PARAM.db.lastgood not updated: " << error.toStdString();
+        return false;
+    }
+    syncDir(QFileInfo(target).absolutePath());
+    return true;
 }
 
 void ParameterManager::readSysAdd(SysParam &p)
@@ -526,6 +803,12 @@ void ParameterManager::loadCameraSerials(QSqlQuery &query)
 
 void ParameterManager::saveSysParams(const SysParam &p, QSqlQuery &query)
 {
+    if (paramFileDamaged()) {
+        LOG(ERROR) << "saving the system parameters refused: " << m_report.file.toStdString()
+                   << " is damaged and kept as found";
+        return;
+    }
+    bool saved = true;
     for (const SysParamKey &key : saveOrder()) {
         const QString name = QLatin1String(key.name);
         if (key.count == 0 && m_passwordRowIgnored && p.password[0] == 0)
@@ -533,10 +816,14 @@ void ParameterManager::saveSysParams(const SysParam &p, QSqlQuery &query)
         query.prepare(QStringLiteral("update sysparam set value=? where name=?"));
         query.addBindValue(valueText(p, name));
         query.addBindValue(name);
-        if (!query.exec())
+        if (!query.exec()) {
+            saved = false;
             LOG(WARNING) << "saving " << key.name << " failed: "
                          << query.lastError().text().toStdString();
+        }
     }
+    if (saved)
+        updateLastGoodCopy();
 }
 
 void ParameterManager::replaceActive(const SysParam &p)

@@ -24,6 +24,36 @@ struct IoNames {
     bool fromFile = false;
 };
 
+// What the start-up load found in the working PARAM.db and what it did about it.
+enum class ParamFileState {
+    Loaded,            // the working file was sound and is in use
+    FactoryCopy,       // the working file was missing: the factory copy was installed
+    RestoredFromCopy,  // the working file was damaged: moved aside, the last good copy restored
+    DamagedNoCopy      // the working file is damaged and no good copy exists: factory values run
+                       // in memory, the file is left untouched and saves are refused
+};
+
+// Why a parameter database was not usable.
+enum class ParamFileProblem {
+    None,
+    Missing,      // no such file
+    Empty,        // zero length (SQLite would take it for an empty database)
+    Unreadable,   // cannot be opened or read as a database
+    CheckFailed,  // "PRAGMA quick_check" found damage
+    NoTable,      // no sysparam table
+    NoColumns,    // sysparam lacks its name or value column
+    NoRows        // sysparam holds no row
+};
+
+struct ParamLoadReport {
+    ParamFileState state = ParamFileState::Loaded;
+    QString file;      // the working PARAM.db, absolute path
+    QString movedTo;   // where the damaged file was moved (RestoredFromCopy), absolute path
+    QString problem;   // what was wrong with it, in the language the load ended with
+    ParamFileProblem reason = ParamFileProblem::None;
+    QString detail;    // the database's own words about the damage, for the log
+};
+
 // One row of the sysparam table as the store reads and writes it.
 struct SysParamKey {
     const char *name;
@@ -40,11 +70,34 @@ public:
     static ParameterManager *instance();
 
     // Opens the databases, loads activeParams and the camera serials, creates editParams.
-    // dir is the working directory.
+    // dir is the working directory. PARAM.db is checked before it is used; a damaged file is
+    // replaced by the last good copy when there is one (see loadReport()).
     void init(const QString &dir = QStringLiteral("."));
+
+    // What init found in PARAM.db and what it did.
+    const ParamLoadReport &loadReport() const { return m_report; }
+    // True while the working PARAM.db is damaged and left in place: its connection is
+    // read-only and saves of the system parameters are refused.
+    bool paramFileDamaged() const { return m_report.state == ParamFileState::DamagedNoCopy; }
+
+    // Checks a parameter database without changing it: it opens, "PRAGMA quick_check" says
+    // "ok", the sysparam table exists with its name and value columns and holds a row.
+    // detail receives the database's own words when there is a problem.
+    static ParamFileProblem checkParamFile(const QString &path, QString *detail = nullptr);
+    // Moves path (and its journal files) aside to "<path>.damaged-yyyyMMdd-hhmmss"; returns the
+    // new absolute path, or an empty text when it could not be moved.
+    static QString moveAside(const QString &path);
+
+    // Writes "PARAM.db.lastgood", a consistent copy of the open PARAM.db, atomically (a
+    // temporary file renamed over the old copy). Done after every successful load and save of
+    // the system parameters; writers of other PARAM.db tables call it after their writes.
+    // Refused while the working file is damaged. Returns whether a new copy is in place.
+    bool updateLastGoodCopy();
 
     void loadSysParams(SysParam &p, QSqlQuery &query);
     void loadCameraSerials(QSqlQuery &query);
+    // Refused (logged, nothing written) while the working PARAM.db is damaged; a save whose
+    // updates all succeed refreshes the last good copy.
     void saveSysParams(const SysParam &p, QSqlQuery &query);
     void saveParamGroupIndex();
     void deriveRunFlags(SysParam &p);
@@ -71,6 +124,7 @@ public:
 
     QString dir() const { return m_dir; }
     QString paramDbPath() const;
+    QString lastGoodPath() const;
     QString snDbPath() const;
 
     // PARAM.db connection and its query, SN.db connection and its query, the two records.
@@ -98,10 +152,13 @@ private:
     void saveParamGroupIndexOf(const SysParam &p);
     void readNames(const SysParam &p);
     static void applyClamps(SysParam &p);
+    void recoverDamagedFile(ParamFileProblem problem, const QString &detail);
+    void loadFactoryValues();
 
     QString m_dir = QStringLiteral(".");
     std::shared_ptr<const SysParam> m_snapshot;
     // An over-long password row was ignored at load: it is kept in the table until a new
     // password is set, so corrupt data never silently clears it.
     bool m_passwordRowIgnored = false;
+    ParamLoadReport m_report;
 };

@@ -3,10 +3,13 @@
 #include "common/testworkdir.h"
 #include "params/parammanager.h"
 #include "params/paramgroups.h"
+#include "params/paramtexts.h"
 #include "platform/platformcommands.h"
+#include "common/logcapture.h"
 
 #include <QAtomicInt>
 #include <QRegularExpression>
+#include <QSqlRecord>
 #include <QtTest>
 
 #include <cstring>
@@ -38,6 +41,60 @@ int validValue(const QString &key, int pos)
     if (key == "system3" && pos == 2) return 3;             // amplify
     if ((key == "system10" && pos >= 16) || (key == "system11" && pos >= 16)) return 2;  // tempRange
     return 7;
+}
+
+// Every row of every table of a database, in order: equal dumps mean equal content.
+QStringList dump(const QString &path)
+{
+    QStringList rows;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("testDump"));
+        c.setDatabaseName(path);
+        if (c.open()) {
+            for (const QString &table : c.tables()) {
+                QSqlQuery q(c);
+                q.exec(QStringLiteral("select * from %1 order by 1, 2").arg(table));
+                while (q.next()) {
+                    QStringList fields{table};
+                    for (int i = 0; i < q.record().count(); ++i)
+                        fields << q.value(i).toString();
+                    rows << fields.join(QLatin1Char('|'));
+                }
+            }
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("testDump"));
+    return rows;
+}
+
+// Damages a database file of dir in one of the ways a panel's disk or a careless copy does.
+bool damageFile(const TestWorkDir &dir, const QString &kind, const QString &file)
+{
+    if (kind == "garbage") {
+        dir.writeFile(file, QByteArray("not a database, only bytes ").repeated(1500));
+        return true;
+    }
+    if (kind == "zero length") {
+        dir.writeFile(file, QByteArray());
+        return true;
+    }
+    if (kind == "truncated to half") {
+        QFile f(dir.path(file));
+        return f.resize(f.size() / 2);
+    }
+    if (kind == "no sysparam table")
+        return dir.exec(file, "drop table sysparam");
+    if (kind == "other columns")
+        return dir.exec(file, "alter table sysparam rename column value to val");
+    if (kind == "empty sysparam")
+        return dir.exec(file, "delete from sysparam");
+    return false;
+}
+
+QStringList damagedFiles(const TestWorkDir &dir)
+{
+    return QDir(dir.path()).entryList({"PARAM.db.damaged-*"}, QDir::Files);
 }
 
 } // namespace
@@ -467,6 +524,9 @@ private slots:
         QFile::remove(m_dir->path("PARAM.db"));
         ParameterManager *pm = start();
         QVERIFY(QFile::exists(m_dir->path("PARAM.db")));
+        QCOMPARE(pm->loadReport().state, ParamFileState::FactoryCopy);
+        QVERIFY(ParamTexts::message(pm->loadReport()).isEmpty());
+        QCOMPARE(dump(m_dir->path("PARAM.db.lastgood")), dump(m_dir->path("PARAM.db")));
         QCOMPARE(pm->activeParams->defectEnable, 1);
         QCOMPARE(m_dir->rowCount("PARAM.db"), 31);
         const QList<PlatformAction> actions = PlatformCommands::instance().recorded();
@@ -536,6 +596,196 @@ private slots:
         QCOMPARE(m_dir->readFile("cammer11/template0.bmp"), QByteArray("T"));
         QCOMPARE(m_dir->readFile("name.txt"), QByteArray("Open A\n"));
         QVERIFY(!QFile::exists(m_dir->path("cammer21/template3.bmp")));  // old templates removed
+    }
+
+    // A damaged working PARAM.db never runs silently: with a good last copy that copy comes
+    // back and the damaged file is kept aside; without one the file stays untouched and the
+    // factory values run in memory.
+    void damagedParamDb_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("copy");
+        const struct {
+            const char *damage;
+            ParamFileProblem reason;
+        } kinds[] = {{"garbage", ParamFileProblem::Unreadable},
+                     {"zero length", ParamFileProblem::Empty},
+                     {"truncated to half", ParamFileProblem::CheckFailed},
+                     {"no sysparam table", ParamFileProblem::NoTable},
+                     {"other columns", ParamFileProblem::NoColumns},
+                     {"empty sysparam", ParamFileProblem::NoRows}};
+        for (const auto &k : kinds)
+            for (const char *copy : {"good", "none", "damaged"})
+                QTest::addRow("%s, %s copy", k.damage, copy) << k.damage << int(k.reason) << copy;
+    }
+    void damagedParamDb()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, reason);
+        QFETCH(QString, copy);
+        const SysParam factory = [this] {
+            ParameterManager *pm = start();
+            return *pm->activeParams;
+        }();
+        // What the operator set up: a system2 value and a region row of camera 1.
+        QVERIFY(m_dir->exec("PARAM.db", "insert into cammer0 values('marker', 'region')"));
+        {
+            ParameterManager *pm = start();
+            QCOMPARE(pm->loadReport().state, ParamFileState::Loaded);
+            pm->activeParams->maxTemplates = 42;
+            pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+            ParameterManager::resetForTests();
+        }
+        const QString good = m_dir->row("PARAM.db", "system2");
+        QCOMPARE(tokens(good).at(1), QString("42"));
+        if (copy == "none")
+            QVERIFY(QFile::remove(m_dir->path("PARAM.db.lastgood")));
+        if (copy == "damaged")
+            QVERIFY(damageFile(*m_dir, "truncated to half", "PARAM.db.lastgood"));
+        QVERIFY(damageFile(*m_dir, damage, "PARAM.db"));
+        const QByteArray damagedBytes = m_dir->readFile("PARAM.db");
+        const QByteArray copyBytes = m_dir->readFile("PARAM.db.lastgood");
+
+        LogCapture log;
+        ParameterManager *pm = start();
+        const ParamLoadReport &r = pm->loadReport();
+        QCOMPARE(int(r.reason), reason);
+        QCOMPARE(r.file, QFileInfo(m_dir->path("PARAM.db")).absoluteFilePath());
+        QCOMPARE(r.problem, Text(ParamTexts::problemText(r.reason)));
+        QVERIFY(!r.detail.isEmpty());
+        const QStringList aside = damagedFiles(*m_dir);
+        if (copy == "good") {
+            QCOMPARE(r.state, ParamFileState::RestoredFromCopy);
+            QCOMPARE(aside.size(), 1);
+            QVERIFY2(QRegularExpression("^PARAM\\.db\\.damaged-\\d{8}-\\d{6}$").match(aside[0]).hasMatch(),
+                     qPrintable(aside[0]));
+            QCOMPARE(r.movedTo, QFileInfo(m_dir->path(aside[0])).absoluteFilePath());
+            QCOMPARE(m_dir->readFile(aside[0]), damagedBytes);  // kept as found
+            QCOMPARE(pm->activeParams->maxTemplates, 42);
+            QCOMPARE(m_dir->row("PARAM.db", "system2"), good);
+            // The detection tables come back too, through the connection the engine reads.
+            QSqlQuery q(pm->paramDb);
+            QVERIFY(q.exec("select value from cammer0 where name='marker'") && q.next());
+            QCOMPARE(q.value(0).toString(), QString("region"));
+            const QString text = ParamTexts::message(r, 1);
+            QVERIFY(text.contains(r.file) && text.contains(r.movedTo) && text.contains(Text(ParamTexts::problemText(r.reason), 1)));
+            QVERIFY(log.contains(text));
+        } else {
+            QCOMPARE(r.state, ParamFileState::DamagedNoCopy);
+            QVERIFY(r.movedTo.isEmpty());
+            QVERIFY(aside.isEmpty());
+            QCOMPARE(std::memcmp(pm->activeParams, &factory, sizeof factory), 0);
+            // Nothing writes into the damaged file: not a save, not the connection the
+            // detection sets use, not the last good copy.
+            pm->activeParams->maxTemplates = 43;
+            pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+            QVERIFY(log.contains("saving the system parameters refused"));
+            QSqlQuery q(pm->paramDb);
+            QVERIFY(!q.exec("create table probe(a)"));
+            QVERIFY(!pm->updateLastGoodCopy());
+            QCOMPARE(m_dir->readFile("PARAM.db"), damagedBytes);
+            QCOMPARE(m_dir->readFile("PARAM.db.lastgood"), copyBytes);
+            const QString text = ParamTexts::message(r, 1);
+            QVERIFY(text.contains(r.file) && text.contains(Text(ParamTexts::problemText(r.reason), 1)));
+            QVERIFY(log.contains(text));
+        }
+    }
+
+    // Every language fills in every argument of the two messages.
+    void loadMessagesInEveryLanguage()
+    {
+        ParamLoadReport r;
+        r.file = "/w/PARAM.db";
+        r.movedTo = "/w/PARAM.db.damaged-1";
+        r.reason = ParamFileProblem::NoTable;
+        QSet<QString> seen;
+        for (int language = 0; language < 4; ++language) {
+            const QString problem = Text(ParamTexts::ProblemNoTable, language);
+            r.state = ParamFileState::RestoredFromCopy;
+            const QString restored = ParamTexts::message(r, language);
+            QVERIFY2(restored.contains(r.file) && restored.contains(problem) && restored.contains(r.movedTo),
+                     qPrintable(restored));
+            r.state = ParamFileState::DamagedNoCopy;
+            const QString damaged = ParamTexts::message(r, language);
+            QVERIFY2(damaged.contains(r.file) && damaged.contains(problem) && !damaged.contains('%'),
+                     qPrintable(damaged));
+            seen << restored << damaged;
+        }
+        QCOMPARE(seen.size(), 8);  // four different languages
+        r.state = ParamFileState::Loaded;
+        QVERIFY(ParamTexts::message(r, 1).isEmpty());
+    }
+
+    // The last good copy is a whole database equal to PARAM.db after a load and after a save.
+    void lastGoodCopyFollowsLoadAndSave()
+    {
+        const QString copy = m_dir->path("PARAM.db.lastgood");
+        QVERIFY(!QFile::exists(copy));
+        ParameterManager *pm = start();
+        QCOMPARE(ParameterManager::checkParamFile(copy), ParamFileProblem::None);
+        QCOMPARE(dump(copy), dump(m_dir->path("PARAM.db")));
+        QVERIFY(dump(copy).size() > 31);  // the detection tables too
+
+        pm->activeParams->maxTemplates = 55;
+        pm->activeParams->trigInDelay[3] = 77;
+        pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+        QCOMPARE(tokens(m_dir->row("PARAM.db.lastgood", "system2")).at(1), QString("55"));
+        QCOMPARE(m_dir->row("PARAM.db.lastgood", "trigInDelay"), m_dir->row("PARAM.db", "trigInDelay"));
+        QCOMPARE(dump(copy), dump(m_dir->path("PARAM.db")));
+        QVERIFY(!QFile::exists(copy + ".tmp"));
+    }
+
+    // Restoring a group is the way out of a damaged PARAM.db without a copy; the damaged file
+    // is kept aside.
+    void groupRestoreOverDamagedParamDb()
+    {
+        QVERIFY(m_dir->addGroupCopy("mouldA"));
+        QStringList system2 = tokens(m_dir->row("paraGroup/mouldA/PARAM.db", "system2"));
+        system2[1] = "33";
+        QVERIFY(m_dir->exec("paraGroup/mouldA/PARAM.db", "update sysparam set value=? where name='system2'",
+                            {system2.join(' ')}));
+        QVERIFY(damageFile(*m_dir, "garbage", "PARAM.db"));
+        const QByteArray damagedBytes = m_dir->readFile("PARAM.db");
+        ParameterManager *pm = start();
+        QCOMPARE(pm->loadReport().state, ParamFileState::DamagedNoCopy);
+
+        QVERIFY(ParamGroups::restore(m_dir->path(), "mouldA", 1, 2));
+        const QStringList aside = damagedFiles(*m_dir);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(m_dir->readFile(aside[0]), damagedBytes);
+
+        pm = start();
+        QCOMPARE(pm->loadReport().state, ParamFileState::Loaded);
+        QCOMPARE(pm->activeParams->maxTemplates, 33);
+        QCOMPARE(dump(m_dir->path("PARAM.db.lastgood")), dump(m_dir->path("PARAM.db")));
+    }
+
+    // After a group restore the previous mould's settings can never come back as the last good
+    // copy, and a group whose own PARAM.db is damaged is not restored at all.
+    void groupRestoreAndTheLastGoodCopy()
+    {
+        QVERIFY(m_dir->addGroupCopy("mouldA"));
+        QVERIFY(m_dir->addGroupCopy("broken"));
+        QVERIFY(damageFile(*m_dir, "truncated to half", "paraGroup/broken/PARAM.db"));
+        ParameterManager *pm = start();
+        pm->activeParams->maxTemplates = 42;  // the running mould
+        pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+        const QByteArray running = m_dir->readFile("PARAM.db");
+
+        QDir(m_dir->path()).mkpath("cammer11");
+        m_dir->writeFile("cammer11/template0.bmp", "old");
+        QVERIFY(!ParamGroups::restore(m_dir->path(), "broken", 1, 2));
+        QCOMPARE(m_dir->readFile("PARAM.db"), running);
+        QCOMPARE(m_dir->readFile("cammer11/template0.bmp"), QByteArray("old"));
+
+        QVERIFY(ParamGroups::restore(m_dir->path(), "mouldA", 1, 2));
+        QCOMPARE(m_dir->readFile("PARAM.db.lastgood"), m_dir->readFile("paraGroup/mouldA/PARAM.db"));
+        QVERIFY(damageFile(*m_dir, "zero length", "PARAM.db"));  // damaged before the restart
+        pm = start();
+        QCOMPARE(pm->loadReport().state, ParamFileState::RestoredFromCopy);
+        QVERIFY(pm->activeParams->maxTemplates != 42);
+        QCOMPARE(m_dir->row("PARAM.db", "system2"), m_dir->row("paraGroup/mouldA/PARAM.db", "system2"));
     }
 
     void editRecordStartsWithInitialValues()

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "base/language.h"
+#include "parammanager.h"
+
+// Operator-visible texts of the parameter store: {simplified Chinese, English, traditional
+// Chinese, Japanese}.
+namespace ParamTexts {
+
+// State of the working PARAM.db at start-up (ParameterManager::loadReport)
+extern const LangText RestoredFromCopy;  // %1 = file, %2 = problem, %3 = where it was moved
+extern const LangText DamagedNoCopy;     // %1 = file, %2 = problem
+
+// What was wrong with the file (the %2 above)
+extern const LangText ProblemMissing;
+extern const LangText ProblemEmpty;
+extern const LangText ProblemUnreadable;
+extern const LangText ProblemCheckFailed;
+extern const LangText ProblemNoTable;
+extern const LangText ProblemNoColumns;
+extern const LangText ProblemNoRows;
+
+const LangText &problemText(ParamFileProblem problem);
+
+// The message of a load report in the current language (or in language): the RestoredFromCopy
+// or DamagedNoCopy text filled in, or an empty text for the other states.
+QString message(const ParamLoadReport &report);
+QString message(const ParamLoadReport &report, int language);
+
+} // namespace ParamTexts
