@@ -204,6 +204,20 @@ void InspectionCycle::superviseLink()
         port->acknowledgeLinkFaults(m_seenLinkEvents);
 }
 
+void InspectionCycle::stopForDamagedSettings()
+{
+    m_parts.port->setClampHold(true);
+    cut(0);
+    cut(2);
+    publish();
+    SetStopDetect();
+    if (m_parts.modbus)
+        m_parts.modbus->SetReadRegister(0, 0);
+    setStatusLed(Led2Red, 0);
+    setStatusLed(Led2Green, 1);
+    setStatusBits(MonitorStatus::ParamsDamaged, true);
+}
+
 QString InspectionCycle::ngStopFile() const
 {
     return QDir(m_parts.workDir).filePath(QLatin1String(kNgStopFile));

@@ -53,6 +53,10 @@ public:
     // The file that keeps an NG stop across restarts ("ngstop.txt": step and NG cameras).
     static const char *const kNgStopFile;
 
+    // The settings could not be read (PARAM.db damaged, no good copy): detection stays stopped
+    // with clamping cut and the alarm on until the operator starts it.
+    void stopForDamagedSettings();
+
     // Modbus register 3 (MonitorStatus bits): sets or clears bits.
     void setStatusBits(int bits, bool on);
     int statusBits() const { return m_status; }

@@ -14,7 +14,9 @@
 #include "io/iothread.h"
 #include "io/modbuscommands.h"
 #include "io/modbusserver.h"
+#include "app/monitorstatus.h"
 #include "params/parammanager.h"
+#include "params/paramtexts.h"
 #include "platform/gpiolibrary.h"
 #include "platform/installsettings.h"
 #include "platform/platformcommands.h"
@@ -137,6 +139,18 @@ void MonitorCore::build()
     for (int led = 0; led < 4; ++led)
         SetStatusLed(led, 1);
     m_cycle->start();  // StartDetect, counters, registers, first pass in 5 ms
+
+    // Settings that could not be read are said, and without them the mould is not judged.
+    const ParamLoadReport &load = pm->loadReport();
+    const QString loadText = ParamTexts::message(load);
+    if (!loadText.isEmpty()) {
+        m_record->InsertRecord(loadText);
+        m_panel->showMessage(loadText);
+    }
+    if (load.state == ParamFileState::RestoredFromCopy)
+        m_cycle->setStatusBits(MonitorStatus::ParamsRestored, true);
+    else if (load.state == ParamFileState::DamagedNoCopy)
+        m_cycle->stopForDamagedSettings();
 
     // An output change and every input change start a pass at once.
     connect(m_port.get(), &ControlPort::sigIOChange, m_cycle.get(),

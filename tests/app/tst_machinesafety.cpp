@@ -234,6 +234,58 @@ private slots:
         QVERIFY(m.waitOutputs(false, 0));
     }
 
+    // A damaged PARAM.db: with a last good copy the real settings come back (and stop on a
+    // part left in the mould); without one, detection stays stopped with clamping cut, the
+    // alarm on and a message naming the file.
+    void damagedSettings_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("goodCopy");
+        QTest::addRow("garbage, good copy") << QByteArray(4096, char(0xA5)) << true;
+        QTest::addRow("zero length, no copy") << QByteArray() << false;
+    }
+    void damagedSettings()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, goodCopy);
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());  // a good load leaves the last good copy
+        m.stop();
+        QVERIFY(QFile::exists(m.dir.path("PARAM.db.lastgood")));
+        if (!goodCopy)
+            QVERIFY(QFile::remove(m.dir.path("PARAM.db.lastgood")));
+        m.dir.writeFile("PARAM.db", content);
+
+        QVERIFY(m.start(invertedPolarity));
+        const QString file = QFileInfo(m.dir.path("PARAM.db")).absoluteFilePath();
+        if (goodCopy) {
+            QCOMPARE(m.recordCount(file), 1);
+            QVERIFY(m.panel.messages.join('\n').contains(file));
+            QCOMPARE(readRegister(m, MonitorStatus::kRegister) & MonitorStatus::ParamsRestored,
+                     int(MonitorStatus::ParamsRestored));
+            // The mould's regions are back: a part left in the mould stops the machine.
+            allowClamping(m);
+            m.partLeft(true);
+            QVERIFY(m.mouldCycle());
+            QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 2, 2000);
+            QVERIFY(m.waitOutputs(true, 1));
+            return;
+        }
+        QCOMPARE(m.recordCount(file), 1);
+        QVERIFY(m.panel.current.contains(file));
+        QCOMPARE(m.cycle()->detectState, 3);
+        QCOMPARE(m.core->modbus()->readRegister(0), uint16_t(0));
+        QCOMPARE(readRegister(m, MonitorStatus::kRegister) & MonitorStatus::ParamsDamaged,
+                 int(MonitorStatus::ParamsDamaged));
+        QVERIFY(m.waitOutputs(true, 1));
+        const int from = m.board.lineCount();
+        m.pulse(MonitorScenario::MouldOpen);
+        QTest::qWait(2500);
+        QVERIFY(!m.clampingAllowedSince(from));
+        QCOMPARE(QFileInfo(m.dir.path("PARAM.db")).size(), 0);  // kept as found
+    }
+
     // An orderly end cuts clamping and waits (bounded) for the board to report it.
     void orderlyEndCutsClamping()
     {
