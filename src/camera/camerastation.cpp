@@ -84,9 +84,10 @@ CameraStation::~CameraStation()
             d->camera->stopGrabbing();
             d->camera->close();
         });
-        m_thread->waitIdle(m_closeWaitMs);
+        m_closeTimedOut = !m_thread->waitIdle(m_closeWaitMs);
     }
-    if (m_thread->shutdown(m_closeWaitMs)) {
+    // A close that already waited in vain is not waited for a second time.
+    if (m_thread->shutdown(m_closeTimedOut ? 0 : m_closeWaitMs)) {
         delete m_camera;
     } else {
         // The device thread is still inside a call on this camera: it keeps the camera.
@@ -298,7 +299,8 @@ void CameraStation::closeCamera()
     }, "close");
     // At program end the device must be closed before the process goes on; a device call
     // that never returns only delays the end by the wait.
-    if (!m_thread->waitIdle(m_closeWaitMs))
+    m_closeTimedOut = !m_thread->waitIdle(m_closeWaitMs);
+    if (m_closeTimedOut)
         LOG(WARNING) << "camera " << m_number + 1 << ": close still waiting on the device after "
                      << m_closeWaitMs << " ms";
 }

@@ -142,4 +142,5 @@ private:
     int m_autoExposureWaitMs = 2000;
     int m_closeWaitMs = 3000;
     bool m_reconnectInFlight = false;
+    bool m_closeTimedOut = false;
 };
