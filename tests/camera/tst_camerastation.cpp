@@ -6,6 +6,7 @@
 #include "camera/do3thinkcamera.h"
 #include "camera/mindcamera.h"
 #include "camera/simulatecamera.h"
+#include "camera/thermalreadings.h"
 #include "base/language.h"
 #include "params/sysparam.h"
 #include "simcalls.h"
@@ -81,6 +82,8 @@ private slots:
     void whiteBalanceOnlyInColour();
     void autoExposure_data();
     void autoExposure();
+    void restoreDefaultsWrittenBackIntoTheEditedRecord();
+    void thermalAnswersNeverWaitOnTheDevice();
 
 private:
     std::unique_ptr<CameraStation> makeStation();
@@ -555,6 +558,74 @@ void TestCameraStation::autoExposure()
     QCOMPARE(done.first().first().toBool(), stored);
     QCOMPARE(m_edit.exposeTime[0], exposure);
     QCOMPARE(m_active.exposeTime[0], 15);
+}
+
+void TestCameraStation::restoreDefaultsWrittenBackIntoTheEditedRecord()
+{
+    DvpSim_SetDefaults(0, 7000, 3, 11, 12, 13);
+    auto st = makeStation();
+    QVERIFY(st);
+    QSignalSpy read(st.get(), &CameraStation::sigDefaultsRead);
+    st->pushRestoreDefaults();
+    QCOMPARE(m_edit.exposeTime[0], 99);  // not before the device answered
+    QVERIFY(settle(st.get()));
+    QCOMPARE(read.count(), 1);
+    QCOMPARE(read.first().first().toBool(), true);
+    QCOMPARE(m_edit.exposeTime[0], 7);
+    QCOMPARE(m_edit.adjustPlus[0], 3);
+    QCOMPARE(m_edit.sharp[0], 11);
+    QCOMPARE(m_edit.contrast[0], 12);
+    QCOMPARE(m_edit.gamma[0], 13);
+    QCOMPARE(m_active.exposeTime[0], 15);
+}
+
+namespace {
+// A thermal camera whose every temperature read takes its time.
+class SlowThermalCamera : public CameraInterface {
+public:
+    std::atomic<int> reads{0};
+    double queryThermal(const QJsonObject &q) override
+    {
+        ++reads;
+        QThread::msleep(400);
+        return 30.0 + q.value("funcNO").toInt();
+    }
+    QString interfaceId() const override { return "slowthermal"; }
+    int cameraKind() const override { return 2; }
+    bool isOnline() const override { return true; }
+};
+}  // namespace
+
+void TestCameraStation::thermalAnswersNeverWaitOnTheDevice()
+{
+    auto *cam = new SlowThermalCamera;
+    CameraStation st(0, cam);
+    st.setParamSources(&m_active, &m_edit);
+    QVERIFY(st.thermal);
+    CameraInterface *source = st.thermalSource();
+    QVERIFY(source != cam);
+    ThermalRegion region;
+    region.step = 1;
+    region.roi = 4;
+    region.function = 9;
+    st.setThermalRegions({region});
+    const QJsonObject query{{"detect", 1}, {"funcNO", 4}};
+    QCOMPARE(source->queryThermal(query), 0.0);  // nothing read yet
+    st.pollFrame();                              // the poll asks for fresh readings
+    QTRY_VERIFY_WITH_TIMEOUT(st.deviceThread()->busyMs() > 0, 2000);
+    QElapsedTimer answer;
+    answer.start();
+    source->queryThermal(query);
+    QVERIFY(answer.elapsed() < 50);  // the device is being read right now: no wait
+    QVERIFY(settle(&st));
+    QCOMPARE(source->queryThermal(query), 34.0);
+    // Refreshes never pile up: many polls during a read make at most one more.
+    const int before = cam->reads;
+    for (int i = 0; i < 20; ++i)
+        st.pollFrame();
+    QVERIFY(st.deviceThread()->pending("thermal") <= 1);
+    QVERIFY(settle(&st));
+    QVERIFY(cam->reads - before <= 2);
 }
 
 QTEST_GUILESS_MAIN(TestCameraStation)
