@@ -28,7 +28,9 @@ CameraInspectionStation::CameraInspectionStation(int c, CameraInterface *camera,
     m_templates = std::make_unique<TemplateLibrary>(c, width, height, colour, params->maxTemplates, workDir);
     m_templates->load(steps);
     m_engine = std::make_unique<DetectionEngine>(m_set.get(), m_templates.get(), params);
-    m_engine->setCamera(camera);
+    // Temperatures come from what the camera's device thread last read, never from a device
+    // call on this thread.
+    m_engine->setCamera(m_station->thermalSource());
     m_engine->setRecorder(&m_held);
     m_alignment = std::make_unique<alignment::EngineAlignment>(m_set.get(), m_templates.get(), params);
     m_engine->setAlignment(m_alignment.get());
@@ -57,8 +59,9 @@ const cv::Mat &CameraInspectionStation::testedFrame() const
 bool CameraInspectionStation::grabFrame() { return m_station->pollFrame(true); }
 bool CameraInspectionStation::connected() const { return m_station->cameraOnline; }
 bool CameraInspectionStation::isOpen() const { return m_station->cameraOpened; }
-// Settings are pushed again once the camera has run for a while (after start-up or a loss).
-void CameraInspectionStation::maintenance() { m_station->applyCameraSettings(); }
+// Once the camera has run for a while (after start-up or a loss): one white balance of a
+// colour camera, carried out on the camera's device thread.
+void CameraInspectionStation::maintenance() { m_station->pushWhiteBalance(); }
 bool CameraInspectionStation::acquiring() const { return m_station->acquiring; }
 void CameraInspectionStation::softTrigger() { m_station->softTrigger(); }
 

@@ -14,7 +14,8 @@ public:
     virtual bool grabFrame() = 0;
     virtual bool connected() const = 0;
     virtual bool isOpen() const = 0;
-    // The periodic maintenance of the camera (frame rate push and the like).
+    // The periodic maintenance of the camera (white balance of a colour camera); never waits
+    // on the device.
     virtual void maintenance() = 0;
     virtual bool acquiring() const = 0;
     virtual void softTrigger() = 0;

@@ -74,10 +74,15 @@ QString CameraInterface::serialNumber() const { return m_descriptor.serialText()
 
 bool CameraInterface::grabFrame(uchar *destination)
 {
+    return grabFrame(destination, size_t(std::max(0, frameBytes())));
+}
+
+bool CameraInterface::grabFrame(uchar *destination, size_t capacity)
+{
     QMutexLocker lock(&m_mutex);
     const bool fresh = m_newFrame;
     if (fresh && destination && !m_frame.empty())
-        std::memcpy(destination, m_frame.data(), std::min(m_frame.size(), size_t(frameBytes())));
+        std::memcpy(destination, m_frame.data(), std::min(m_frame.size(), capacity));
     m_newFrame = false;
     return fresh;
 }

@@ -13,7 +13,9 @@
 // Threads: the SDK callbacks (threads of the SDKs) write the frame buffer and the new-frame
 // flag only while holding the camera's mutex; grabFrame() copies only while holding it. The
 // received-frames counter and the online flag are atomics read by the GUI thread without the
-// mutex. Everything else runs on the GUI thread.
+// mutex, so takeFrameCount() and isOnline() never wait on the device. Every other operation
+// may wait on the device and is called from the camera's device thread (CameraStation), or on
+// the GUI thread before the station exists (discovery, create, open).
 
 #include <QJsonObject>
 #include <QList>
@@ -101,6 +103,9 @@ public:
     // (which holds frameBytes()), clears the flag and returns true; otherwise leaves the
     // destination untouched and returns false. Only the newest frame is ever seen.
     virtual bool grabFrame(uchar *destination);
+    // The same, copying at most capacity bytes: the device thread may reopen the camera with
+    // another frame size between the caller's sizing of destination and the copy.
+    virtual bool grabFrame(uchar *destination, size_t capacity);
     // Restores the device's factory settings and writes what the device then reports into
     // the per-camera fields of camera c of record.
     virtual void readDefaults(SysParam *record, int c);

@@ -11,10 +11,21 @@
 #include <vector>
 
 struct SysParam;
+class CameraDeviceThread;
+class ThermalReadings;
 
 // The camera-facing side of one camera view, free of widgets: the frame poll into the capture
 // buffer, the setting pushes, the one-second health timer with loss and reconnection, white
 // balance and the software trigger. The view (CammerWidget) paints it and forwards its edits.
+//
+// Threads. Everything here is called on the GUI thread and never waits on the device: every
+// camera call that may (setting pushes, stop and start, frame rate, mirror, defaults, white
+// balance, automatic exposure, close, reconnection with its discovery, thermal reads) is posted
+// to the station's device thread, which runs them in order and skips each single call once the
+// camera was closed or lost. The GUI thread reads only the frame buffer (under the camera's
+// mutex) and the camera's frame counter and online flag. What comes back from the device
+// (reconnection, values read back, the exposure reached) is handed back to the GUI thread, and
+// record lines are always written there.
 class CameraStation : public QObject {
     Q_OBJECT
 public:
@@ -22,10 +33,13 @@ public:
 
     // Takes ownership of the opened camera; c is the view's number.
     CameraStation(int c, CameraInterface *camera, QObject *parent = nullptr);
+    // Drops queued device calls, closes a camera still open and ends the device thread (each
+    // wait bounded); a device call that never returns leaves its camera behind, never a
+    // dangling pointer.
     ~CameraStation() override;
 
     int number() const { return m_number; }
-    CameraInterface *camera() const { return m_camera.get(); }
+    CameraInterface *camera() const { return m_camera; }
 
     // Where the pushes read their values; by default the parameter store's records.
     void setParamSources(SysParam *active, SysParam *edit);
@@ -41,6 +55,7 @@ public:
     // source than the live image. Returns grabFrame's result.
     bool pollFrame(bool liveSource = true);
 
+    // Setting pushes: the values are taken now, the device calls run on the device thread.
     void applyCameraSettings();
     void pushExposure(bool fromEdit);
     void pushGain(bool fromEdit);
@@ -50,8 +65,12 @@ public:
     void pushMirror(bool fromEdit);
     void pushWideDynamicRange(bool fromEdit);
     void pushExternalTrigger(bool fromEdit);
-    void pushRestoreDefaults();       // readDefaults into editParams
+    // readDefaults into editParams: the device's answer is written there on the GUI thread,
+    // then sigDefaultsRead tells whether the device was reached.
+    void pushRestoreDefaults();
     void pushFrameRate();             // always from activeParams
+    // Stops and closes the device. Waits (bounded) for the device thread, so at program end
+    // the device is really closed before the process goes on.
     void closeCamera();
     void pushWhiteBalance();
     void softTrigger();               // only while acquiring
@@ -61,7 +80,20 @@ public:
     void startAutoExposure();
     void setAutoExposureWait(int ms) { m_autoExposureWaitMs = ms; }
 
-    // Camera-facing state of the view.
+    // Thermal cameras: the regions to measure; the detection engine reads their temperatures
+    // through thermalSource(), which answers from the values the device thread last read.
+    void setThermalRegions(const QVector<ThermalRegion> &regions);
+    // What the detection engine asks for temperatures: the camera itself, or for a thermal
+    // camera its readings.
+    CameraInterface *thermalSource() const;
+
+    // The device thread (tests wait on it; the cycle never does).
+    CameraDeviceThread *deviceThread() const { return m_thread.get(); }
+    // How long closeCamera and the destructor wait for the device thread.
+    void setCloseWait(int ms) { m_closeWaitMs = ms; }
+
+    // Camera-facing state of the view (GUI thread). acquiring and cameraOpened follow the
+    // commands as posted: the device thread carries them out in that order.
     bool cameraOpened = false;
     bool acquiring = false;
     bool cameraOnline = true;
@@ -80,20 +112,35 @@ signals:
     void sigCameraLost(int c);
     void sigCameraReconnected(int c);
     void sigAutoExposureDone(bool stored);
+    void sigDefaultsRead(bool read);
 
 public slots:
     void TimerFPS();
 
 private:
+    struct Device;
+    struct Settings;
+
     SysParam *params(bool fromEdit) const;
     void record(const QString &line);
+    // Posts one device call guarded by the opened check.
+    void postCall(std::function<void(CameraInterface *)> call);
+    void postSettings(const Settings &s);
+    void postReconnect();
+    void onReconnectResult(bool ok);
 
     int m_number;
-    std::unique_ptr<CameraInterface> m_camera;
+    CameraInterface *m_camera = nullptr;
+    QString m_serial;
+    std::shared_ptr<Device> m_device;
+    std::unique_ptr<CameraDeviceThread> m_thread;
+    std::unique_ptr<ThermalReadings> m_thermal;
     SysParam *m_active = nullptr;
     SysParam *m_edit = nullptr;
-    bool m_ownSources = false;
     RecordCallback m_record;
     QTimer m_healthTimer;
     int m_autoExposureWaitMs = 2000;
+    int m_closeWaitMs = 3000;
+    bool m_reconnectInFlight = false;
+    bool m_closeTimedOut = false;
 };

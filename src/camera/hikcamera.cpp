@@ -9,9 +9,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
+// Cameras reconnect on their own device threads: the enumeration (whose device pointers stay
+// valid only until the next one) and the device list are used under this lock.
+std::mutex &listMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 // Accepted devices of the last enumeration, in enumeration order (process-wide).
 std::vector<MvDeviceInfo> &deviceList()
 {
@@ -60,6 +69,7 @@ bool HikCamera::acceptsManufacturer(const char *manufacturer)
 
 QList<CameraDescriptor> HikCamera::enumerate()
 {
+    std::lock_guard<std::mutex> lock(listMutex());
     deviceList() = enumerateAccepted();
     QList<CameraDescriptor> out;
     for (size_t i = 0; i < deviceList().size(); ++i) {
@@ -77,6 +87,7 @@ CameraInterface *HikCamera::create(const CameraDescriptor &descriptor)
 {
     auto *camera = new HikCamera(descriptor);
     const QByteArray serial(descriptor.serial);
+    std::lock_guard<std::mutex> lock(listMutex());
     if (serial.size() >= 9) {
         for (const MvDeviceInfo &device : deviceList()) {
             if (serial == QByteArray(device.serialNumber)) {
@@ -122,7 +133,12 @@ bool HikCamera::open()
             return false;
     } else {
         bool opened = false;
-        for (const MvDeviceInfo &device : deviceList()) {
+        std::vector<MvDeviceInfo> devices;
+        {
+            std::lock_guard<std::mutex> lock(listMutex());
+            devices = deviceList();
+        }
+        for (const MvDeviceInfo &device : devices) {
             if (tryOpen(device)) {
                 m_device = device;
                 m_hasDevice = true;
@@ -183,15 +199,18 @@ void HikCamera::stopGrabbing()
 bool HikCamera::reconnect()
 {
     m_online = false;
-    deviceList() = enumerateAccepted();
     const QByteArray serial = m_serial.toLatin1();
     bool found = false;
-    for (const MvDeviceInfo &device : deviceList()) {
-        if (serial == QByteArray(device.serialNumber)) {
-            m_device = device;
-            m_hasDevice = true;
-            found = true;
-            break;
+    {
+        std::lock_guard<std::mutex> lock(listMutex());
+        deviceList() = enumerateAccepted();
+        for (const MvDeviceInfo &device : deviceList()) {
+            if (serial == QByteArray(device.serialNumber)) {
+                m_device = device;
+                m_hasDevice = true;
+                found = true;
+                break;
+            }
         }
     }
     if (!found)

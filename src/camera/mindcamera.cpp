@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
-MindDeviceInfo g_records[MindCamera::kMaxDevices];  // process-wide device records
+// Process-wide device records. Cameras reconnect on their own device threads, so every use of
+// the records holds g_recordsMutex.
+std::mutex g_recordsMutex;
+MindDeviceInfo g_records[MindCamera::kMaxDevices];
 int g_recordCount = 0;
 
 QByteArray serialOf(const MindDeviceInfo &info)
@@ -39,6 +43,7 @@ MindCamera::~MindCamera()
 QList<CameraDescriptor> MindCamera::enumerate()
 {
     CameraSetSysOption("IpCheck", "repair");
+    std::lock_guard<std::mutex> lock(g_recordsMutex);
     enumerateRecords();
     QList<CameraDescriptor> out;
     for (int i = 0; i < g_recordCount; ++i) {
@@ -55,6 +60,7 @@ CameraInterface *MindCamera::create(const CameraDescriptor &descriptor)
 {
     auto *camera = new MindCamera(descriptor);
     const QByteArray serial(descriptor.serial);
+    std::lock_guard<std::mutex> lock(g_recordsMutex);
     for (int i = 0; i < g_recordCount; ++i) {
         if (serialOf(g_records[i]) == serial) {
             camera->m_record = g_records[i];
@@ -139,15 +145,18 @@ void MindCamera::stopGrabbing()
 
 bool MindCamera::reconnect()
 {
-    enumerateRecords();
     m_online = false;
     const QByteArray serial = serialNumber().toLatin1();
     bool found = false;
-    for (int i = 0; i < g_recordCount; ++i) {
-        if (serialOf(g_records[i]) == serial) {
-            m_record = g_records[i];
-            found = true;
-            break;
+    {
+        std::lock_guard<std::mutex> lock(g_recordsMutex);
+        enumerateRecords();
+        for (int i = 0; i < g_recordCount; ++i) {
+            if (serialOf(g_records[i]) == serial) {
+                m_record = g_records[i];
+                found = true;
+                break;
+            }
         }
     }
     if (!found)

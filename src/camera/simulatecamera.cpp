@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstring>
 
 SimulateCamera::SimulateCamera(const CameraDescriptor &descriptor, QObject *parent)
@@ -65,10 +66,10 @@ void SimulateCamera::softTrigger()
     m_counter = m_counter == 0 ? 1 : 0;
 }
 
-bool SimulateCamera::grabFrame(uchar *destination)
+bool SimulateCamera::grabFrame(uchar *destination, size_t capacity)
 {
     QMutexLocker lock(&m_mutex);
     if (destination && !m_frame.empty())
-        std::memcpy(destination, m_frame.data(), m_frame.size());
+        std::memcpy(destination, m_frame.data(), std::min(m_frame.size(), capacity));
     return false;
 }

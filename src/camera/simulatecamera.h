@@ -21,7 +21,8 @@ public:
     void softTrigger() override;
     QString interfaceId() const override { return QString::fromLatin1(IID); }
     QString serialNumber() const override { return QString(); }
-    bool grabFrame(uchar *destination) override;
+    using CameraInterface::grabFrame;
+    bool grabFrame(uchar *destination, size_t capacity) override;
     QList<CameraDescriptor> enumerate() override;
     CameraInterface *create(const CameraDescriptor &descriptor) override;
     int cameraKind() const override { return 0; }

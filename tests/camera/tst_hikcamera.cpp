@@ -1,6 +1,7 @@
 // HikCamera over the MVCameraControl stand-in on Aravis: the in-process fake camera for the
 // setting mappings, and the fake GigE Vision camera on 127.0.0.1 for the whole life of a
 // camera: discover, open, set, frames, loss, reconnect.
+#include "camera/cameradevicethread.h"
 #include "camera/camerastation.h"
 #include "camera/hikcamera.h"
 #include "common/logcapture.h"
@@ -367,6 +368,7 @@ void TestHikCamera::gigeLifeCycle()
     QSignalSpy lost(&station, &CameraStation::sigCameraLost);
     QSignalSpy back(&station, &CameraStation::sigCameraReconnected);
     station.start();
+    QVERIFY(station.deviceThread()->waitIdle(10000));
 
     // Settings reached the device, frames arrive through grabFrame.
     float min = 0, max = 0;
@@ -392,6 +394,7 @@ void TestHikCamera::gigeLifeCycle()
     QVERIFY(startGvCamera());
     QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 20000);
     QVERIFY(station.cameraOnline);
+    QVERIFY(station.deviceThread()->waitIdle(10000));
     QCOMPARE(floatFeature(cam->handle(), "ExposureTime"), 12000.0f);
     QCOMPARE(floatFeature(cam->handle(), "Gain", &min, &max), max);
     QVERIFY(waitFor([&] { return station.pollFrame(); }, 10000));

@@ -2,7 +2,11 @@
 #include "dvpcamera.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <thread>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -29,6 +33,8 @@ struct Device {
     void *streamCtx = nullptr;
     unsigned long long frameId = 0;
     std::string calls;
+    std::map<std::string, int> delayMs;  // call name -> how long it takes
+    unsigned long long lastCallThread = 0;
 };
 
 std::recursive_mutex g_mutex;
@@ -38,7 +44,32 @@ bool g_refreshFails = false;
 Device *byIndex(int i) { return i >= 0 && i < int(g_devices.size()) ? &g_devices[size_t(i)] : nullptr; }
 Device *byHandle(dvpHandle h) { return byIndex(int(h) - 1); }
 
-void record(Device *d, const std::string &line) { d->calls += line + "\n"; }
+unsigned long long currentThread()
+{
+    return (unsigned long long)std::hash<std::thread::id>{}(std::this_thread::get_id());
+}
+
+void record(Device *d, const std::string &line)
+{
+    d->calls += line + "\n";
+    d->lastCallThread = currentThread();
+}
+
+// A call configured as slow waits first, holding nothing, like a device that answers late.
+void stall(dvpHandle h, const char *call)
+{
+    int ms = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_mutex);
+        Device *d = byHandle(h);
+        if (d) {
+            const auto it = d->delayMs.find(call);
+            ms = it == d->delayMs.end() ? 0 : it->second;
+        }
+    }
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 std::string num(double v)
 {
@@ -59,6 +90,7 @@ std::vector<int> presentDevices()
 }  // namespace
 
 #define DVP_OPEN_DEVICE(h)                                 \
+    stall(h, __func__);                                    \
     std::lock_guard<std::recursive_mutex> lock(g_mutex);   \
     Device *d = byHandle(h);                               \
     if (!d || !d->open)                                    \
@@ -408,6 +440,20 @@ int DvpSim_Calls(int device, char *buffer, int size)
     std::memcpy(buffer, d->calls.data(), n);
     buffer[n] = 0;
     return int(d->calls.size());
+}
+
+void DvpSim_SetCallDelay(int device, const char *call, int ms)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    if (Device *d = byIndex(device); d && call)
+        d->delayMs[call] = ms;
+}
+
+unsigned long long DvpSim_LastCallThread(int device)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    Device *d = byIndex(device);
+    return d ? d->lastCallThread : 0;
 }
 
 void DvpSim_ClearCalls(int device)

@@ -96,6 +96,11 @@ int DvpSim_PushFrame(int device, int format, const unsigned char *data, unsigned
 void DvpSim_Disconnect(int device);
 int DvpSim_StreamState(int device);
 int DvpSim_Calls(int device, char *buffer, int size);
+// The named call ("dvpSetAnalogGain") waits ms before it acts, holding no lock (a device
+// answering late, or a call stuck on a device that went away); 0 = at once.
+void DvpSim_SetCallDelay(int device, const char *call, int ms);
+// std::hash of the id of the thread that made the device's last recorded call.
+unsigned long long DvpSim_LastCallThread(int device);
 void DvpSim_ClearCalls(int device);
 
 #ifdef __cplusplus

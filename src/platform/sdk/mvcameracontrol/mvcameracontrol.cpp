@@ -27,10 +27,12 @@ int64_t nowMs()
 }
 
 // Liveness probe: Aravis reports a lost GigE Vision device only after its own heartbeat
-// retries (several seconds). The prober reads a bootstrap register every 100 ms; the stream
-// worker declares the device lost when neither an answer nor a complete frame came for
-// kLostAfterMs. The state is shared
-// so a prober blocked in a read to a dead device can finish after the handle is gone.
+// retries (several seconds). While a device is open, the prober reads a bootstrap register
+// every 100 ms and a watcher declares the device lost when neither an answer nor a complete
+// frame came for kLostAfterMs. The watcher is apart from the prober (whose read to a dead
+// device blocks) and from the caller's thread (which may be stuck in a feature access to the
+// same device), so the loss is reported in time whatever the device calls are doing. The
+// probe state is shared so a prober blocked in a read can finish after the handle is gone.
 constexpr int64_t kLostAfterMs = 500;
 
 struct ProbeState {
@@ -72,6 +74,8 @@ struct Handle {
     void *exceptionUser = nullptr;
     std::atomic<bool> lostReported{false};
     std::shared_ptr<ProbeState> probe;
+    std::thread watcher;
+    std::atomic<bool> watching{false};
 };
 
 std::mutex g_enumMutex;
@@ -138,12 +142,40 @@ void onControlLost(ArvDevice *, gpointer user)
     reportLost(static_cast<Handle *>(user));
 }
 
+void watchLoop(Handle *h, std::shared_ptr<ProbeState> probe)
+{
+    while (h->watching.load()) {
+        if (nowMs() - probe->lastAnswerMs.load() > kLostAfterMs)
+            reportLost(h);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void startProbe(Handle *h)
+{
+    h->probe = std::make_shared<ProbeState>();
+    h->probe->camera = ARV_CAMERA(g_object_ref(h->camera));
+    h->probe->lastAnswerMs = nowMs();
+    std::thread(probeLoop, h->probe).detach();
+    h->watching = true;
+    h->watcher = std::thread(watchLoop, h, h->probe);
+}
+
+void stopProbe(Handle *h)
+{
+    h->watching = false;
+    if (h->watcher.joinable())
+        h->watcher.join();
+    if (h->probe) {
+        h->probe->stop = true;
+        h->probe.reset();
+    }
+}
+
 void workerLoop(Handle *h)
 {
     while (h->running.load()) {
         ArvBuffer *buffer = arv_stream_timeout_pop_buffer(h->stream, 100000);
-        if (h->probe && nowMs() - h->probe->lastAnswerMs.load() > kLostAfterMs)
-            reportLost(h);
         if (!buffer)
             continue;
         if (arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS) {
@@ -264,6 +296,7 @@ int MV_CC_OpenDevice(void *handle, unsigned int, unsigned short)
     h->lostReported = false;
     h->controlLostId = g_signal_connect(arv_camera_get_device(h->camera), "control-lost",
                                         G_CALLBACK(onControlLost), h);
+    startProbe(h);
     return MV_OK;
 }
 
@@ -273,6 +306,7 @@ int MV_CC_CloseDevice(void *handle)
     if (!h)
         return int(MV_E_HANDLE);
     MV_CC_StopGrabbing(h);
+    stopProbe(h);
     if (h->camera) {
         if (h->controlLostId)
             g_signal_handler_disconnect(arv_camera_get_device(h->camera), h->controlLostId);
@@ -335,10 +369,6 @@ int MV_CC_StartGrabbing(void *handle)
         h->stream = nullptr;
         return failed(error);
     }
-    h->probe = std::make_shared<ProbeState>();
-    h->probe->camera = ARV_CAMERA(g_object_ref(h->camera));
-    h->probe->lastAnswerMs = nowMs();
-    std::thread(probeLoop, h->probe).detach();
     h->running = true;
     h->worker = std::thread(workerLoop, h);
     return MV_OK;
@@ -354,10 +384,6 @@ int MV_CC_StopGrabbing(void *handle)
     h->running = false;
     if (h->worker.joinable())
         h->worker.join();
-    if (h->probe) {
-        h->probe->stop = true;
-        h->probe.reset();
-    }
     // A lost device is not spoken to any more (every request would wait for its timeouts).
     if (h->camera && !h->lostReported.load())
         arv_camera_stop_acquisition(h->camera, nullptr);
