@@ -1,6 +1,10 @@
 // The real program started in a fresh working directory.
 #include "common/testworkdir.h"
+#include "io/boardsimprocess.h"
 #include "params/parammanager.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <QDirIterator>
 #include <QProcess>
@@ -53,7 +57,133 @@ private:
         QVERIFY(p.waitForFinished(10000));
     }
 
+    // The monitor in dir drives board-sim (started here on dir/board-tty, safety door closed).
+    static bool startBoard(const TestWorkDir &dir, BoardSimProcess &board)
+    {
+        dir.writeFile("install.ini", "[io]\nserialDevice=" + dir.path("board-tty").toUtf8() +
+                                         "\n[modbus]\nport=0\nlistenAddress=127.0.0.1\n");
+        return board.start({"--link", dir.path("board-tty"), "--inputs", "0x002"});
+    }
+
+    // Output k of a physical word is on (factory polarity: every output idle at 1).
+    static bool on(int word, int k) { return ((word >> k) & 1) == 0; }
+    static int boardOutputs(BoardSimProcess &board)
+    {
+        const QStringList reports = board.matching("^tx status");
+        return reports.isEmpty() ? -1 : reports.last().section("out=0x", 1).toInt(nullptr, 16);
+    }
+    static bool waitClamping(BoardSimProcess &board, bool cut, int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            const int out = boardOutputs(board);
+            if (out >= 0 && on(out, 0) == cut)
+                return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
+    static QStringList recordLines(const TestWorkDir &dir)
+    {
+        QStringList lines;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "startupRecord");
+            db.setDatabaseName(dir.path("RECORD.db"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.exec("select remarks from RECORD");
+                while (q.next())
+                    lines << q.value(0).toString();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("startupRecord");
+        return lines;
+    }
+
 private slots:
+    // A signal to stop: clamping is cut and the board's report of it awaited before the end.
+    void signalEndCutsClampingOnTheBoard_data() { startsInFolderWithOnlyTheFactoryGroup_data(); }
+    void signalEndCutsClampingOnTheBoard()
+    {
+        QFETCH(int, sig);
+        TestWorkDir dir;
+        dir.installWorkingCopies();  // no regions: every mould step judges OK
+        BoardSimProcess board;
+        QVERIFY(startBoard(dir, board));
+        QProcess p;
+        start(dir, p);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(waitClamping(board, true, 3000));  // cut from the start
+        board.send("in 0x003");                    // mould open: product and mould steps
+        QVERIFY(waitClamping(board, false, 8000));
+        board.send("in 0x002");
+        ::kill(pid_t(p.processId()), sig);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(waitClamping(board, true, 1000));
+        QVERIFY(on(board.matching("^rx set-outputs").last().section("0x", 1).toInt(nullptr, 16), 0));
+        QVERIFY(logText(dir, p.processId()).contains("ending: clamping cut, the board reports it"));
+    }
+
+    // The program killed during an NG stop: the next start brings the stop back (clamping cut,
+    // the alarm on, a record line) until the door's re-detection finds the mould empty.
+    void ngStopSurvivesACrash()
+    {
+        TestWorkDir dir;
+        QProcess setup;
+        setup.start(TestWorkDir::binDir() + "/demo-setup", {dir.path(), dir.path("paraGroup/default")});
+        QVERIFY(setup.waitForFinished(60000));
+        QCOMPARE(setup.exitCode(), 0);
+        auto pictures = [&dir](const char *source) {
+            for (const char *folder : {"cammer15", "cammer25"})
+                for (const char *target : {"template0.bmp", "template1.bmp"}) {
+                    const QString to = dir.path(QString("%1/%2").arg(folder, target));
+                    QFile::remove(to);
+                    QFile::copy(dir.path(QString("%1/%2").arg(folder, source)), to);
+                }
+        };
+        BoardSimProcess board;
+        QVERIFY(startBoard(dir, board));
+        QProcess first;
+        start(dir, first);
+        if (QTest::currentTestFailed())
+            return;
+        pictures("faulty.bmp");
+        board.send("in 0x003");
+        QTRY_VERIFY_WITH_TIMEOUT(logText(dir, first.processId()).contains("NG stop on step 2"), 8000);
+        board.send("in 0x002");  // mould open signal gone; the machine waits
+        QVERIFY(waitClamping(board, true, 2000));
+        QVERIFY(on(boardOutputs(board), 2));
+        ::kill(pid_t(first.processId()), SIGKILL);
+        QVERIFY(first.waitForFinished(5000));
+
+        const int restart = board.lineCount();
+        QProcess second;
+        start(dir, second);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(logText(dir, second.processId()).contains("restored after a restart"), 5000);
+        QTest::qWait(1500);
+        for (const QString &f : board.matching("^rx set-outputs", restart))
+            QVERIFY2(on(f.section("0x", 1).toInt(nullptr, 16), 0), qPrintable(f));
+        QVERIFY(on(boardOutputs(board), 0));
+        QVERIFY(on(boardOutputs(board), 2));
+        QVERIFY(recordLines(dir).filter("NG stop restored").size() == 1);
+
+        pictures("good.bmp");
+        board.send("in 0x000");  // the door opens (the alarm is lifted) and closes: re-detection
+        QTest::qWait(500);
+        board.send("in 0x002");
+        QVERIFY(waitClamping(board, false, 5000));
+        QVERIFY(!QFile::exists(dir.path("ngstop.txt")));
+        ::kill(pid_t(second.processId()), SIGTERM);
+        QVERIFY(second.waitForFinished(10000));
+    }
+
     void startsInFolderWithOnlyTheFactoryGroup_data()
     {
         QTest::addColumn<int>("sig");
