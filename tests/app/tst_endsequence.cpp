@@ -22,6 +22,7 @@ private:
         h.closeCameras = [this] { m_steps << "closeCameras"; };
         h.sleepMs = [this](int ms) { m_steps << QString("wait:%1").arg(ms); };
         h.exitProgram = [this](int status) { m_steps << QString("exit:%1").arg(status); };
+        h.cutClamping = [this] { m_steps << "cutClamping"; };
         return h;
     }
 
@@ -54,7 +55,8 @@ private slots:
         QFETCH(bool, advanced);
         ParameterManager::instance()->activeParams->trigInDelay[0] = 42;
         EndSequence::exitProgram(hooks(), advanced);
-        QStringList expected{"record:Exiting monitor system Manually", "show:Please click on \"OK\" to exit!"};
+        QStringList expected{"cutClamping", "record:Exiting monitor system Manually",
+                             "show:Please click on \"OK\" to exit!"};
         if (advanced)
             expected << "closeCameras";
         expected << "wait:1000" << "exit:0";
@@ -77,7 +79,7 @@ private slots:
         QFETCH(QString, platform);
         ParameterManager::instance()->activeParams->exposeTime[0] = 77;
         EndSequence::shutDown(hooks(), EndSequence::Kind(kind), "reason");
-        QCOMPARE(m_steps, (QStringList{"record:reason", "wait:1000", "flush"}));
+        QCOMPARE(m_steps, (QStringList{"cutClamping", "record:reason", "wait:1000", "flush"}));
         QCOMPARE(m_dir->row("PARAM.db", "exposeTime"), QString("77 30 30 30"));
         QCOMPARE(PlatformCommands::instance().recordedKinds(), QStringList{platform});
         QVERIFY(!PlatformCommands::instance().recorded().first().executed);

@@ -2,6 +2,7 @@
 // The monitor runs in-process on the demo set-up (two simulated cameras judge the mould), the
 // IO board is tools/board-sim on a real pty, the Modbus status register is read by an
 // independent client over 127.0.0.1.
+#include "app/endsequence.h"
 #include "app/monitorstatus.h"
 #include "base/texts.h"
 #include "io/iothread.h"
@@ -75,6 +76,8 @@ private slots:
         QVERIFY(first >= 0);
         const int firstWord = m.board.lines()[first].section("0x", 1).toInt(nullptr, 16);
         QVERIFY2(m.isOn(firstWord, 0), qPrintable(m.board.lines()[first]));
+        qInfo("first outputs the board is told after the start: 0x%03x (clamping %s, alarm %s)", firstWord,
+              m.isOn(firstWord, 0) ? "cut" : "allowed", m.isOn(firstWord, 2) ? "on" : "off");
         QVERIFY(m.waitOutputs(true));
         QVERIFY(m.core->port()->clampHeld());
 
@@ -309,6 +312,39 @@ private slots:
         t.restart();
         QVERIFY(!m.core->shutdown());
         QVERIFY(t.elapsed() < MonitorCore::kExitEchoWaitMs + 100);
+    }
+
+    // Every end sequence of the monitor (exit, power-off, restart) cuts clamping on the board
+    // before anything else.
+    void endSequencesCutClamping_data()
+    {
+        QTest::addColumn<int>("kind");  // -1 exit
+        QTest::addRow("exit") << -1;
+        QTest::addRow("power-off") << int(EndSequence::Kind::PowerOff);
+        QTest::addRow("restart") << int(EndSequence::Kind::Restart);
+    }
+    void endSequencesCutClamping()
+    {
+        QFETCH(int, kind);
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start(invertedPolarity));
+        allowClamping(m);
+        EndHooks hooks = m.core->endHooks();
+        bool cutBeforeRecord = false;
+        const auto record = hooks.record;
+        hooks.record = [&](const QString &line) {
+            cutBeforeRecord = m.core->port()->clampHeld();
+            record(line);
+        };
+        hooks.sleepMs = [](int) {};
+        hooks.exitProgram = [](int) {};
+        if (kind < 0)
+            EndSequence::exitProgram(hooks, false);
+        else
+            EndSequence::shutDown(hooks, EndSequence::Kind(kind), QStringLiteral("test"));
+        QVERIFY(cutBeforeRecord);
+        QVERIFY(m.waitOutputs(true, -1, 100));  // reported by the board before the sequence went on
     }
 
     // With the product NG pulse outputs, the cycle start switches off the previous cycle's NG
