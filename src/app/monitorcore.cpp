@@ -39,8 +39,7 @@ MonitorCore::~MonitorCore()
     m_cycle.reset();
     m_commands.reset();
     m_modbus.reset();
-    for (auto &st : m_stations)
-        st->cameraStation()->closeCamera();
+    closeCameras();
     m_stations.clear();
     m_port.reset();
 }
@@ -190,6 +189,15 @@ void MonitorCore::FLushAll()
     QThread::msleep(500);
 }
 
+void MonitorCore::closeCameras()
+{
+    // Side by side: a device that does not answer delays the end by one wait, not one each.
+    for (auto &st : m_stations)
+        st->cameraStation()->requestClose();
+    for (auto &st : m_stations)
+        st->cameraStation()->waitClosed();
+}
+
 bool MonitorCore::shutdown()
 {
     if (m_shutDown || !m_port)
@@ -210,10 +218,7 @@ EndHooks MonitorCore::endHooks()
     };
     hooks.flushAll = [this] { FLushAll(); };
     hooks.showMessage = [this](const QString &text) { m_panel->showMessage(text); };
-    hooks.closeCameras = [this] {
-        for (auto &st : m_stations)
-            st->cameraStation()->closeCamera();
-    };
+    hooks.closeCameras = [this] { closeCameras(); };
     hooks.cutClamping = [this] { shutdown(); };
     hooks.exitProgram = [](int status) { QCoreApplication::exit(status); };
     return hooks;

@@ -50,6 +50,9 @@ public:
     bool shutdown();
     static constexpr int kExitEchoWaitMs = 200;
 
+    // Stops and closes every camera, side by side (bounded wait for their device threads).
+    void closeCameras();
+
     // The end sequences' hooks, wired to this monitor (record, databases, cameras, clamping).
     EndHooks endHooks();
 

@@ -286,8 +286,15 @@ void CameraStation::pushFrameRate()
 
 void CameraStation::closeCamera()
 {
-    if (!m_camera)
+    requestClose();
+    waitClosed();
+}
+
+void CameraStation::requestClose()
+{
+    if (!m_camera || m_closeRequested)
         return;
+    m_closeRequested = true;
     acquiring = false;
     cameraOpened = false;
     m_device->opened = false;  // what is queued or running skips its remaining calls
@@ -297,12 +304,19 @@ void CameraStation::closeCamera()
         d->camera->stopGrabbing();
         d->camera->close();
     }, "close");
+}
+
+bool CameraStation::waitClosed()
+{
+    if (!m_camera)
+        return true;
     // At program end the device must be closed before the process goes on; a device call
     // that never returns only delays the end by the wait.
     m_closeTimedOut = !m_thread->waitIdle(m_closeWaitMs);
     if (m_closeTimedOut)
         LOG(WARNING) << "camera " << m_number + 1 << ": close still waiting on the device after "
                      << m_closeWaitMs << " ms";
+    return !m_closeTimedOut;
 }
 
 void CameraStation::pushWhiteBalance()

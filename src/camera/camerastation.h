@@ -72,6 +72,10 @@ public:
     // Stops and closes the device. Waits (bounded) for the device thread, so at program end
     // the device is really closed before the process goes on.
     void closeCamera();
+    // The same in two halves, so that several cameras close side by side: the close is posted
+    // (once), then waited for.
+    void requestClose();
+    bool waitClosed();
     void pushWhiteBalance();
     void softTrigger();               // only while acquiring
     // The wizard's automatic exposure: starts the device's adjustment, ends it after the wait
@@ -143,4 +147,5 @@ private:
     int m_closeWaitMs = 3000;
     bool m_reconnectInFlight = false;
     bool m_closeTimedOut = false;
+    bool m_closeRequested = false;
 };
