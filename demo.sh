@@ -89,7 +89,7 @@ echo "Demo working directory: $work (full log in $work/cnt_net/workspace/LOG)"
 cd "$work"
 # The monitor runs with loopback only (as root), so camera discovery stays on this machine.
 MM_LOG_TO_STDERR=1 "$root/cmake/isolated.sh" "$root/build/bin/mould-monitor" 2>&1 \
-  | grep --line-buffered -E 'cameras:|monitor running|verdict:|outputs:|message|NG stop' \
+  | grep --line-buffered -E 'cameras:|monitor running|verdict:|outputs:|message|NG stop|IO link|clamping held|hold released|ending:' \
   | sed -u -E 's/^[IWE][0-9]{8} ([0-9:]{8})\.[0-9]+ +[0-9]+ [^]]+\] /\1 /' &
 pids+=($!)
 monitor_pid=$(pgrep -n -f "$root/build/bin/mould-monitor" || true)
