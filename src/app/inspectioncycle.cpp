@@ -35,7 +35,8 @@ const int kOutputIndex[10] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 0};
 // Status LEDs.
 enum Led { Led3Green = 0, Led3Red = 1, Led2Green = 2, Led2Red = 3 };
 
-QString tr(const char *chinese)
+// The main window's texts, translated in the window's context (the translator file's).
+QString trWindow(const char *chinese)
 {
     return QCoreApplication::translate("MoJuWizard", chinese);
 }
@@ -973,7 +974,7 @@ void InspectionCycle::SlotStartStop()
     if (m_parts.panel->pagesShown() || screenMode == 2)
         return;
     if (detectState == 3) {
-        recordLine(tr("手动设置开始检测"));
+        recordLine(trWindow("手动设置开始检测"));
         if (m_parts.modbus)
             m_parts.modbus->SetReadRegister(0, 1);
         StartDetect();
@@ -988,9 +989,9 @@ void InspectionCycle::SlotStartStop()
     const bool loggedIn = p.pswStopDetect && !p.isPswUsed ? askLogin() : RequireLogin();
     if (!loggedIn)
         return;
-    if (!m_parts.panel->askQuestion(tr("确定要停止检测吗？")))
+    if (!m_parts.panel->askQuestion(trWindow("确定要停止检测吗？")))
         return;
-    recordLine(tr("手动设置停止检测"));
+    recordLine(trWindow("手动设置停止检测"));
     if (m_parts.modbus)
         m_parts.modbus->SetReadRegister(0, 0);
     StopDetect();
@@ -1039,7 +1040,7 @@ void InspectionCycle::SlotManualTrig(int step)
     if (m_parts.panel->pagesShown() || screenMode == 3)
         return;
     if (step == 0 && !P().prodDetectEnable) {
-        m_parts.panel->showMessage(tr("警告：成品检测没有启用！"));
+        m_parts.panel->showMessage(trWindow("警告：成品检测没有启用！"));
         return;
     }
     manualStep = step;
@@ -1293,6 +1294,8 @@ void InspectionCycle::CheckNG(bool isClearNG)
                 ++counters.ng;
             ++counters.total;
             publishCounters();
+            // On disk at once: a power cut during the stop that follows keeps this count.
+            counters.CountWrite(QDir(m_parts.workDir).filePath(QStringLiteral("count.txt")));
         }
     }
 
@@ -1320,9 +1323,7 @@ void InspectionCycle::CheckNG(bool isClearNG)
     if (!anyNg || p.okNgPulseOutputs)
         imageHandOff();
 
-    // 15. Counter file after the mould step.
-    if ((!anyNg || p.okNgPulseOutputs) && s == 1)
-        counters.CountWrite(QDir(m_parts.workDir).filePath(QStringLiteral("count.txt")));
+    // 15. The counter file was written when the counters moved (step 10).
 
     // 16.
     manualRun = false;

@@ -53,6 +53,11 @@ void MonitorCore::build()
     // Operation record with its daily rotation.
     m_record = std::make_unique<OperationRecord>(m_dir);
     m_record->open();
+    // An installation file with unreadable parts runs on defaults there: said, not silent.
+    for (const QString &problem : install.problems()) {
+        LOG(WARNING) << "install.ini: " << problem.toStdString() << " cannot be read; the default is used";
+        m_record->InsertRecord(Text(Texts::InstallIniUnreadable).arg(problem));
+    }
 
     // IO link: clamping cut from the start, and held cut until a mould step judges OK (the
     // board may still drive what it was told before a crash or a restart).
@@ -129,6 +134,8 @@ void MonitorCore::build()
     parts.workDir = m_dir;
     parts.advancedPasswordHash = install.advancedPasswordHash();
     m_cycle = std::make_unique<InspectionCycle>(parts);
+    // Every record line names the user level of whoever is logged in.
+    m_record->setLevelSource([this] { return m_cycle ? m_cycle->loginLevel : 0; });
     connect(m_commands.get(), &ModbusCommands::sigClearCounters, m_cycle.get(), &InspectionCycle::SlotClearCount);
     connect(m_commands.get(), &ModbusCommands::sigSwitchParamGroup, m_cycle.get(),
             &InspectionCycle::SlotChangeParamGroup);
@@ -158,6 +165,7 @@ void MonitorCore::build()
             [this] { m_cycle->passTimer()->start(1); }, Qt::QueuedConnection);
 
     m_record->InsertRecord(Text(Texts::SystemReady).arg(m_stations.size()));
+    watchStores();
     connect(&m_fpsTimer, &QTimer::timeout, this, &MonitorCore::TimerFPS);
     m_fpsTimer.start(1000);
     if (p.screenOffTime > 0)
@@ -170,8 +178,25 @@ void MonitorCore::build()
               << m_modbus->serverPort();
 }
 
+void MonitorCore::watchStores()
+{
+    // The record stores that cannot write are shown and flagged; what they said about their own
+    // files (damaged, deleted) is shown once.
+    const QString problem = m_record->writeProblem();
+    m_cycle->setStatusBits(MonitorStatus::RecordsNotWriting, !problem.isEmpty());
+    if (problem != m_shownStoreProblem) {
+        if (!problem.isEmpty())
+            m_panel->showMessage(problem);
+        m_shownStoreProblem = problem;
+    }
+    const QStringList notices = m_record->takeNotices();
+    for (const QString &n : notices)
+        m_panel->showMessage(n);
+}
+
 void MonitorCore::TimerFPS()
 {
+    watchStores();
     // LED 2 green blinks while detection runs and stays on while stopped.
     if (m_cycle->detectState == 3) {
         SetStatusLed(2, 1);

@@ -63,6 +63,7 @@ signals:
 private slots:
     void TimerFPS();
     void restartProgram();
+    void watchStores();
 
 private:
     OperatorPanel *m_panel;
@@ -80,4 +81,5 @@ private:
     bool m_ledPhase = false;
     bool m_simulated = false;
     bool m_shutDown = false;
+    QString m_shownStoreProblem;
 };

@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -30,6 +32,15 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     void setSleeper(std::function<void(int)> sleeper) { m_sleep = std::move(sleeper); }
 
+    // What keeps the record from writing now (empty when all is well), in the current language.
+    QString writeProblem() const { return m_problem; }
+    // Lines about the record's own files (damaged, deleted, unwritable) since the last call;
+    // they are in the record too once it can write.
+    QStringList takeNotices();
+    int pendingLines() const { return m_pending.size(); }
+    static constexpr int kMaxPending = 1000;
+    static constexpr int kRetryMs = 5000;
+
     QString storedDate() const { return m_storedDate; }
     QString archiveDir() const;
     QString databasePath() const;
@@ -46,7 +57,16 @@ public slots:
     void closeConnection();
 
 private:
+    struct Line {
+        QString time, level, text;
+    };
     bool ensureOpen();
+    bool writeLine(const Line &line);
+    void flushPending();
+    void notice(const QString &text);
+    void setProblem(const QString &problem);
+    // A RECORD.db that is not a record database any more is moved aside; true when it was.
+    bool moveAsideIfDamaged();
     void createDatabase(const QString &path);
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
     void writeStoredDate();
@@ -54,6 +74,12 @@ private:
     QString m_dir;
     QString m_storedDate;
     QTimer m_dateTimer;
+    QTimer m_retryTimer;
+    QList<Line> m_pending;
+    QStringList m_notices;
+    QString m_problem;
+    bool m_wasOpen = false;
+    QString m_deletedNotice;
     std::function<int()> m_level;
     std::function<QDateTime()> m_clock;
     std::function<void(int)> m_sleep;

@@ -21,6 +21,29 @@ const LangText RestartForLanguage = {{"切换语言，重启系统", "Switching 
 const LangText SystemReady = {{"系统已就绪，共有%1个相机", "The system is ready, there is %1 cameras",
                                "系統已就緒，共有%1個相機", "システム準備完了、カメラは%1台です"}};
 
+const LangText RecordDamaged = {{"%1已损坏：已移至%2，并新建了记录",
+                                 "%1 was damaged: it was moved to %2 and a new one was started",
+                                 "%1已損壞：已移至%2，並新建了記錄",
+                                 "%1が破損していました：%2に移動し、新しい記録を開始しました"}};
+const LangText RecordDeleted = {{"%1在运行中被删除：已新建", "%1 was deleted while running: a new one was started",
+                                 "%1在執行中被刪除：已新建", "%1が実行中に削除されました：新しく作成しました"}};
+const LangText RecordCannotWrite = {{"操作记录无法写入（%1：%2），记录暂存并重试",
+                                     "The operation record cannot be written (%1: %2): lines are kept and retried",
+                                     "操作記錄無法寫入（%1：%2），記錄暫存並重試",
+                                     "操作記録を書き込めません（%1：%2）：記録を保持して再試行します"}};
+const LangText RecordWritingAgain = {{"操作记录恢复写入，补写了%1条暂存记录",
+                                      "The operation record is written again: %1 kept lines were added",
+                                      "操作記錄恢復寫入，補寫了%1條暫存記錄",
+                                      "操作記録の書き込みが再開しました：保持していた%1件を追加しました"}};
+const LangText StoredDateInvalid = {{"time.txt中不是日期（%1）：记录日期取%2",
+                                     "time.txt did not hold a date (%1): the record's day is taken as %2",
+                                     "time.txt中不是日期（%1）：記錄日期取%2",
+                                     "time.txtが日付ではありません（%1）：記録の日付を%2とします"}};
+const LangText InstallIniUnreadable = {{"install.ini：%1无法读取，使用默认值",
+                                        "install.ini: %1 cannot be read, the default is used",
+                                        "install.ini：%1無法讀取，使用預設值",
+                                        "install.ini：%1を読み取れません。既定値を使用します"}};
+
 const LangText UserAdvanced = {{"高级用户", "Advanced", "進階使用者", "上級ユーザー"}};
 const LangText UserPrimary = {{"初级用户", "Primary", "初級使用者", "一般ユーザー"}};
 const LangText UserUnlogged = {{"未登录", "Unlogged", "未登入", "未ログイン"}};

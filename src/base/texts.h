@@ -17,6 +17,12 @@ extern const LangText RestartForLanguage;
 extern const LangText SystemReady;
 
 // Operation record and login
+extern const LangText RecordDamaged;         // %1 = file, %2 = where it was moved
+extern const LangText RecordDeleted;         // %1 = file
+extern const LangText RecordCannotWrite;     // %1 = file, %2 = the error
+extern const LangText RecordWritingAgain;    // %1 = lines kept meanwhile
+extern const LangText StoredDateInvalid;     // %1 = what time.txt held, %2 = the day taken
+extern const LangText InstallIniUnreadable;  // %1 = what could not be read
 extern const LangText UserAdvanced;
 extern const LangText UserPrimary;
 extern const LangText UserUnlogged;

@@ -1,6 +1,7 @@
 #include "installsettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -27,6 +28,80 @@ QString InstallSettings::value(const QString &key, const QString &defaultValue) 
     const QString text = v.type() == QVariant::StringList ? v.toStringList().join(QLatin1Char(','))
                                                            : v.toString();
     return text.trimmed().isEmpty() ? defaultValue : text.trimmed();
+}
+
+QStringList InstallSettings::knownKeys()
+{
+    return {QStringLiteral("platform/mode"),         QStringLiteral("platform/gpioLibrary"),
+            QStringLiteral("platform/backlightFile"), QStringLiteral("platform/calibrationTool"),
+            QStringLiteral("io/serialDevice"),        QStringLiteral("io/heartbeatLimitMs"),
+            QStringLiteral("modbus/port"),            QStringLiteral("modbus/listenAddress"),
+            QStringLiteral("modbus/writePeers"),      QStringLiteral("modbus/idleTimeoutSec"),
+            QStringLiteral("modbus/maxConnectionsPerPeer"), QStringLiteral("login/advancedPassword"),
+            QStringLiteral("update/serverUrl"),       QStringLiteral("update/installFolder"),
+            QStringLiteral("thermal/user"),           QStringLiteral("thermal/password")};
+}
+
+QStringList InstallSettings::problems() const
+{
+    QStringList out;
+    QFile f(m_path);
+    if (!f.exists())
+        return out;
+    if (!f.open(QIODevice::ReadOnly)) {
+        out << QStringLiteral("the file (%1)").arg(f.errorString());
+        return out;
+    }
+    // Lines that are neither a section, a key = value, a comment nor blank.
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QString section;
+    const QStringList known = knownKeys();
+    QStringList unknown;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray raw = lines[i];
+        const QString line = QString::fromUtf8(raw).trimmed();
+        bool printable = !raw.contains('\0');
+        for (const QChar c : line)
+            printable = printable && (c.isPrint() || c == QLatin1Char('\t'));
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (printable && line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (!printable || eq <= 0) {
+            QString shown = line.left(30);
+            for (QChar &c : shown)
+                if (!c.isPrint())
+                    c = QLatin1Char('?');
+            out << QStringLiteral("line %1 (%2)").arg(i + 1).arg(shown);
+            continue;
+        }
+        const QString key = (section.isEmpty() || section == QLatin1String("General") ? QString() : section + QLatin1Char('/')) +
+                            line.left(eq).trimmed();
+        if (!known.contains(key) && !unknown.contains(key))
+            unknown << key;
+    }
+    for (const QString &key : unknown)
+        out << QStringLiteral("unknown key %1").arg(key);
+    // Values of the right kind.
+    auto number = [&](const QString &key, int min, int max) {
+        const QString v = value(key, QString());
+        bool ok = true;
+        const int n = v.isEmpty() ? min : v.toInt(&ok);
+        if (!ok || n < min || n > max)
+            out << QStringLiteral("%1=%2").arg(key, v.left(30));
+    };
+    number(QStringLiteral("modbus/port"), 0, 65535);
+    number(QStringLiteral("io/heartbeatLimitMs"), 1, 600000);
+    const QString mode = value(QStringLiteral("platform/mode"), QStringLiteral("log")).toLower();
+    if (mode != QLatin1String("log") && mode != QLatin1String("panel"))
+        out << QStringLiteral("platform/mode=%1").arg(mode.left(30));
+    QSettings settings(m_path, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError && out.isEmpty())
+        out << QStringLiteral("the file's format");
+    return out;
 }
 
 QString InstallSettings::platformMode() const

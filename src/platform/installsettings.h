@@ -31,6 +31,12 @@ public:
     QString backlightFile() const;
     QString calibrationTool() const;
 
+    // What could not be read in the file, one description each ("line 3 (...)", "modbus/port=abc",
+    // "unknown key modbus/prot"); the keys concerned keep their defaults. Empty when all is well.
+    QStringList problems() const;
+    // The keys this program reads.
+    static QStringList knownKeys();
+
     // Any key, for later additions; default when missing or empty.
     QString value(const QString &key, const QString &defaultValue) const;
 
