@@ -463,6 +463,9 @@ void InspectionCycle::Run()
                 side = 1;
             if (inputTriggered[3] && p.moldSelect != 0)
                 side = 0;
+            // Each side edge switches once: a handled edge left set would switch the side back
+            // on every pass after the other side's edge.
+            inputTriggered[2] = inputTriggered[3] = false;
         }
         m_inCheck.stop();
         endPass();
