@@ -14,10 +14,11 @@
       N connections from the local address BIND (any 127.x.y.z), opened one after another, each
       reading registers 50..51 once ("open i answered|none|closed"); then, WAIT seconds later,
       each reads again in the order opened ("probe i answered|none|closed").
-  mbclient.py flood PORT N PEERS
-      A well-behaved client on 127.0.0.1 reads registers 50..51 every 5 ms on one connection
-      while N connections are opened one after another from 127.0.0.2 .. 127.0.0.(PEERS + 1)
-      in turn; each reads once, waits for its answer and then stays open without a word.
+  mbclient.py flood PORT N PEERS [PERIOD]
+      A well-behaved client on 127.0.0.1 reads registers 50..51 every PERIOD seconds (0.005)
+      on one connection while N connections are opened one after another from 127.0.0.2 ..
+      127.0.0.(PEERS + 1) in turn; each reads once, waits for its answer and then stays open
+      without a word. The reader goes on for PERIOD + 0.2 s after the last one.
       Prints "key value" lines: attempted, answered, open_at_end, max_open_per_peer,
       good_reads, good_answered, good_worst_ms.
 """
@@ -146,7 +147,7 @@ def hold(port, bind, n, wait):
         s.close()
 
 
-def flood(port, n, peers):
+def flood(port, n, peers, period):
     stop = threading.Event()
     good = {"reads": 0, "answered": 0, "worst": 0.0}
 
@@ -164,7 +165,7 @@ def flood(port, n, peers):
             else:
                 s.close()  # told below as a read not answered; carry on with a new connection
                 s = connect_from("127.0.0.1", port)
-            time.sleep(0.005)
+            stop.wait(period)
         s.close()
 
     reader = threading.Thread(target=well_behaved)
@@ -181,7 +182,7 @@ def flood(port, n, peers):
         socks.append((peer, s))
         if read_once(s, 0x1000 + i) == "answered":
             answered += 1
-    time.sleep(0.2)
+    time.sleep(period + 0.2)
     stop.set()
     reader.join()
     still_open = {}
@@ -211,7 +212,7 @@ def main(argv):
     elif mode == "hold":
         hold(port, argv[3], int(argv[4]), float(argv[5]))
     elif mode == "flood":
-        flood(port, int(argv[3]), int(argv[4]))
+        flood(port, int(argv[3]), int(argv[4]), float(argv[5]) if len(argv) > 5 else 0.005)
     else:
         print(__doc__)
         sys.exit(2)

@@ -326,18 +326,29 @@ private slots:
     // 200 connections from 25 peers (127.0.0.2 .. 127.0.0.26, 8 each), each reading once and
     // then staying open without a word, while a client on 127.0.0.1 keeps reading: every
     // newcomer is answered, the reader always, and the table keeps its newest connections.
+    // A reader that polls slowly is the longest-idle connection while the others arrive; it is
+    // still kept, its peer holding one connection where the others hold several.
+    void manyIdlePeersNeverLockOutAReader_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<int>("minReads");
+        QTest::newRow("reading every 5 ms") << "0.005" << 20;
+        QTest::newRow("reading every 0.5 s") << "0.5" << 2;
+    }
     void manyIdlePeersNeverLockOutAReader()
     {
+        QFETCH(QString, period);
+        QFETCH(int, minReads);
         LogCapture log;
         const QMap<QString, double> f =
-            figures(client({QStringLiteral("flood"), QStringLiteral("200"), QStringLiteral("25")}));
+            figures(client({QStringLiteral("flood"), QStringLiteral("200"), QStringLiteral("25"), period}));
         qInfo("connections attempted %g, answered %g, open at the end %g; reader: %g of %g reads "
               "answered, worst %g ms",
               f.value("attempted"), f.value("answered"), f.value("open_at_end"), f.value("good_answered"),
               f.value("good_reads"), f.value("good_worst_ms"));
         QCOMPARE(f.value("attempted"), 200.0);
         QCOMPARE(f.value("answered"), 200.0);
-        QVERIFY(f.value("good_reads") >= 20);
+        QVERIFY(f.value("good_reads") >= minReads);
         QCOMPARE(f.value("good_answered"), f.value("good_reads"));
         // The reader and the 31 newest; no peer above its limit.
         QCOMPARE(f.value("open_at_end"), 31.0);
