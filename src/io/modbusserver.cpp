@@ -338,7 +338,7 @@ void ModbusServer::serve()
     auto closeConn = [&](size_t i, google::LogSeverity severity, const std::string &why) {
         const Connection &c = *conns[i];
         std::ostringstream line;
-        line << "modbus: connection of " << c.peer.toString().toStdString() << " closed (" << why << ")";
+        line << "modbus: connection of " << c.host.toStdString() << " closed (" << why << ")";
         closeLog.line(nowMs(), severity, line.str());
         ::close(c.fd);
         conns.erase(conns.begin() + static_cast<long>(i));
@@ -460,15 +460,14 @@ void ModbusServer::serve()
             const size_t v = longestIdle(c->host);
             m_closedPeerLimit.fetch_add(1);
             closeConn(v, google::GLOG_WARNING,
-                  "peer limit of " + std::to_string(perPeer) + " connections reached, its newest taken; idle "
-                      + std::to_string(idleSeconds(*conns[v], now)) + " s");
+                      "peer limit of " + std::to_string(perPeer) + " connections reached, its newest taken; idle "
+                          + std::to_string(idleSeconds(*conns[v], now)) + " s");
         } else if (conns.size() >= static_cast<size_t>(kMaxConnections)) {
             const size_t v = longestIdle(busiestHost());
             m_closedTableFull.fetch_add(1);
             closeConn(v, google::GLOG_WARNING,
-                  "table of " + std::to_string(kMaxConnections) + " full, room made for "
-                      + c->peer.toString().toStdString() + "; idle " + std::to_string(idleSeconds(*conns[v], now))
-                      + " s");
+                      "table of " + std::to_string(kMaxConnections) + " full, room made for " + c->host.toStdString()
+                          + "; idle " + std::to_string(idleSeconds(*conns[v], now)) + " s");
         }
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
