@@ -2,6 +2,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
 
 struct SysParam;
 class ModbusServer;
@@ -9,6 +13,9 @@ class ModbusServer;
 // The two write commands of the Modbus write table, turned into signals on the GUI thread:
 // address 0 (any value) clears the production counters, address 1 switches to the parameter
 // group whose index is the written value. The cycle connects to the signals and does the work.
+//
+// A group index that names no group is refused where the request is taken, on the server's
+// thread: the client gets exception 03 (illegal data value) and nothing is stored or switched.
 class ModbusCommands : public QObject {
     Q_OBJECT
 public:
@@ -16,8 +23,13 @@ public:
     static constexpr int kSwitchGroupAddress = 1;
 
     // params: the record holding the current group index; nullptr reads activeParams.
+    // dir: the working directory holding "paraGroup"; empty means the parameter store's.
     explicit ModbusCommands(ModbusServer *server, const SysParam *params = nullptr,
-                            QObject *parent = nullptr);
+                            const QString &dir = QString(), QObject *parent = nullptr);
+
+    // The check of a write request (values for start, start + 1, ...) against the groups under
+    // dir: 0 when it may be taken, else the Modbus exception code. Logs a refusal.
+    static int checkWrite(const QString &dir, int start, const QVector<uint16_t> &values);
 
 public slots:
     // Connected queued to ModbusServer::sigWriteChange.
@@ -32,4 +44,5 @@ private:
 
     ModbusServer *m_server;
     const SysParam *m_params;
+    QString m_dir;
 };

@@ -4,6 +4,7 @@
 #include "params/parammanager.h"
 #include "platform/installsettings.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QMetaType>
 #include <QMutexLocker>
@@ -21,6 +22,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -46,13 +51,71 @@ int portOf(const sockaddr_storage &ss)
                                     : ntohs(reinterpret_cast<const sockaddr_in *>(&ss)->sin_port);
 }
 
+int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The peer's address as one text per host: an IPv4 peer seen through an IPv6 socket
+// (::ffff:a.b.c.d) counts as a.b.c.d.
+QString hostKey(const QHostAddress &a)
+{
+    bool isV4 = false;
+    const quint32 v4 = a.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : a.toString();
+}
+
 struct Connection {
     int fd = -1;
     QHostAddress peer;
+    QString host;              // hostKey(peer)
+    int64_t lastActiveMs = 0;  // accepted, or the last complete request
     bool mayWrite = false;
     bool refusalLogged = false;
     uint8_t buf[2 * kMaxAdu];
     int fill = 0;
+};
+
+// Lines about closed connections: one by one up to kLines per window, then counted and told
+// in one line when the window ends, so a flood of connections cannot flood the log.
+class CloseLog {
+public:
+    static constexpr int kLines = 20;
+    static constexpr int64_t kWindowMs = 60000;
+
+    void line(int64_t now, google::LogSeverity severity, const std::string &text)
+    {
+        roll(now);
+        if (m_logged < kLines) {
+            ++m_logged;
+            google::LogMessage(__FILE__, __LINE__, severity).stream() << text;
+        } else {
+            ++m_untold;
+        }
+    }
+    // Tells the count of untold lines once the window is over (or now, when force).
+    void roll(int64_t now, bool force = false)
+    {
+        if (m_start < 0)
+            m_start = now;
+        if (!force && now - m_start < kWindowMs)
+            return;
+        if (m_untold > 0)
+            LOG(WARNING) << "modbus: " << m_untold << " more connections closed in the last "
+                         << (now - m_start) / 1000 << " s (not logged one by one)";
+        m_start = now;
+        m_logged = 0;
+        m_untold = 0;
+    }
+    // Milliseconds until the window ends with lines still untold, or -1.
+    int64_t dueIn(int64_t now) const { return m_untold > 0 ? std::max<int64_t>(0, m_start + kWindowMs - now) : -1; }
+
+private:
+    int64_t m_start = -1;
+    int m_logged = 0;
+    int m_untold = 0;
 };
 
 } // namespace
@@ -63,6 +126,8 @@ ModbusServerConfig ModbusServerConfig::fromInstallSettings(const InstallSettings
     c.listenAddress = settings.modbusListenAddress();
     c.port = settings.modbusPort();
     c.writePeers = settings.modbusWritePeers();
+    c.idleTimeoutSec = settings.modbusIdleTimeoutSec();
+    c.maxConnectionsPerPeer = settings.modbusMaxConnectionsPerPeer();
     return c;
 }
 
@@ -111,6 +176,23 @@ void ModbusServer::wake()
         const char c = 'q';
         (void)!::write(m_wakePipe[1], &c, 1);
     }
+}
+
+ModbusServer::ConnectionStats ModbusServer::connectionStats() const
+{
+    ConnectionStats st;
+    st.accepted = m_accepted.load();
+    st.closedIdle = m_closedIdle.load();
+    st.closedPeerLimit = m_closedPeerLimit.load();
+    st.closedTableFull = m_closedTableFull.load();
+    st.open = m_open.load();
+    return st;
+}
+
+void ModbusServer::setWriteCheck(WriteCheck check)
+{
+    QMutexLocker lock(&m_checkLock);
+    m_writeCheck = std::move(check);
 }
 
 QString ModbusServer::statusText() const
@@ -248,12 +330,45 @@ void ModbusServer::serve()
     std::vector<std::unique_ptr<Connection>> conns;
     std::vector<pollfd> fds;
     uint8_t request[kMaxAdu];
+    CloseLog closeLog;
+    const int64_t idleMs = int64_t(std::max(1, m_config.idleTimeoutSec)) * 1000;
+    const int perPeer = std::max(1, m_config.maxConnectionsPerPeer);
+    int64_t acceptPausedUntil = 0;  // no descriptors left: the listener rests a moment
 
-    auto drop = [&](size_t i, const char *why) {
-        LOG(INFO) << "modbus: connection of " << conns[i]->peer.toString().toStdString()
-                  << " closed (" << why << ")";
-        ::close(conns[i]->fd);
+    auto closeConn = [&](size_t i, google::LogSeverity severity, const std::string &why) {
+        const Connection &c = *conns[i];
+        std::ostringstream line;
+        line << "modbus: connection of " << c.host.toStdString() << " closed (" << why << ")";
+        closeLog.line(nowMs(), severity, line.str());
+        ::close(c.fd);
         conns.erase(conns.begin() + static_cast<long>(i));
+        m_open.store(int(conns.size()));
+    };
+    auto idleSeconds = [&](const Connection &c, int64_t now) { return (now - c.lastActiveMs) / 1000; };
+    // The longest-idle connection among those of host, or of all when host is empty.
+    auto longestIdle = [&](const QString &host) -> size_t {
+        size_t best = conns.size();
+        for (size_t i = 0; i < conns.size(); ++i)
+            if ((host.isEmpty() || conns[i]->host == host)
+                && (best == conns.size() || conns[i]->lastActiveMs < conns[best]->lastActiveMs))
+                best = i;
+        return best;
+    };
+    // The host holding the most connections; among equals the one whose longest-idle
+    // connection is the oldest.
+    auto busiestHost = [&]() -> QString {
+        QHash<QString, int> count;
+        for (const auto &c : conns)
+            ++count[c->host];
+        int most = 0;
+        for (int n : count)
+            most = std::max(most, n);
+        size_t best = conns.size();
+        for (size_t i = 0; i < conns.size(); ++i)
+            if (count.value(conns[i]->host) == most
+                && (best == conns.size() || conns[i]->lastActiveMs < conns[best]->lastActiveMs))
+                best = i;
+        return best < conns.size() ? conns[best]->host : QString();
     };
 
     // Handles one complete ADU; false when the connection must be closed.
@@ -293,16 +408,34 @@ void ModbusServer::serve()
                 const int quantity = be16(adu + 10);
                 const bool applies = quantity >= 1 && quantity <= MODBUS_MAX_WRITE_REGISTERS
                                      && adu[12] == 2 * quantity && start + quantity <= kRegisters;
-                {
-                    QMutexLocker lock(&m_registerLock);
-                    rc = modbus_reply(ctx, request, n, m_writeTable);
-                }
+                int refusal = 0;
                 if (applies) {
-                    QList<int> written;
-                    written.reserve(quantity);
-                    for (int a = start; a < start + quantity; ++a)
-                        written << a;
-                    emit sigWriteChange(written);
+                    WriteCheck check;
+                    {
+                        QMutexLocker lock(&m_checkLock);
+                        check = m_writeCheck;
+                    }
+                    if (check) {
+                        QVector<uint16_t> values(quantity);
+                        for (int i = 0; i < quantity; ++i)
+                            values[i] = be16(adu + 13 + 2 * i);
+                        refusal = check(start, values);
+                    }
+                }
+                if (refusal != 0) {
+                    rc = modbus_reply_exception(ctx, request, static_cast<unsigned>(refusal));
+                } else {
+                    {
+                        QMutexLocker lock(&m_registerLock);
+                        rc = modbus_reply(ctx, request, n, m_writeTable);
+                    }
+                    if (applies) {
+                        QList<int> written;
+                        written.reserve(quantity);
+                        for (int a = start; a < start + quantity; ++a)
+                            written << a;
+                        emit sigWriteChange(written);
+                    }
                 }
             }
         } else {
@@ -311,13 +444,66 @@ void ModbusServer::serve()
         return rc >= 0;
     };
 
+    // Takes one new connection, making room for it first.
+    auto admit = [&](int fd, const sockaddr_storage &ss) {
+        auto c = std::make_unique<Connection>();
+        c->fd = fd;
+        c->peer = peerOf(ss);
+        c->host = hostKey(c->peer);
+        c->mayWrite = m_writePeers.allows(c->peer);
+        const int64_t now = nowMs();
+        c->lastActiveMs = now;
+        int ofHost = 0;
+        for (const auto &o : conns)
+            ofHost += o->host == c->host ? 1 : 0;
+        if (ofHost >= perPeer) {
+            const size_t v = longestIdle(c->host);
+            m_closedPeerLimit.fetch_add(1);
+            closeConn(v, google::GLOG_WARNING,
+                      "peer limit of " + std::to_string(perPeer) + " connections reached, its newest taken; idle "
+                          + std::to_string(idleSeconds(*conns[v], now)) + " s");
+        } else if (conns.size() >= static_cast<size_t>(kMaxConnections)) {
+            const size_t v = longestIdle(busiestHost());
+            m_closedTableFull.fetch_add(1);
+            closeConn(v, google::GLOG_WARNING,
+                      "table of " + std::to_string(kMaxConnections) + " full, room made for " + c->host.toStdString()
+                          + "; idle " + std::to_string(idleSeconds(*conns[v], now)) + " s");
+        }
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+        VLOG(1) << "connect ip: " << c->peer.toString().toStdString() << ", port:" << portOf(ss);
+        conns.push_back(std::move(c));
+        m_accepted.fetch_add(1);
+        m_open.store(int(conns.size()));
+    };
+
     for (;;) {
+        // Idle connections go; the wait ends when the next one would become idle.
+        int64_t now = nowMs();
+        for (size_t i = conns.size(); i-- > 0;) {
+            if (now - conns[i]->lastActiveMs >= idleMs) {
+                m_closedIdle.fetch_add(1);
+                closeConn(i, google::GLOG_INFO, "no request for " + std::to_string(idleSeconds(*conns[i], now)) + " s");
+            }
+        }
+        closeLog.roll(now);
+        int64_t wait = -1;
+        for (const auto &c : conns)
+            wait = wait < 0 ? c->lastActiveMs + idleMs - now : std::min(wait, c->lastActiveMs + idleMs - now);
+        const int64_t logDue = closeLog.dueIn(now);
+        if (logDue >= 0)
+            wait = wait < 0 ? logDue : std::min(wait, logDue);
+        const bool listening = now >= acceptPausedUntil;
+        if (!listening)
+            wait = wait < 0 ? acceptPausedUntil - now : std::min(wait, acceptPausedUntil - now);
+
         fds.clear();
         fds.push_back({m_wakePipe[0], POLLIN, 0});
-        fds.push_back({listenFd, POLLIN, 0});
+        fds.push_back({listening ? listenFd : -1, POLLIN, 0});  // a negative fd is not polled
         for (const auto &c : conns)
             fds.push_back({c->fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (::poll(fds.data(), fds.size(), wait < 0 ? -1 : int(std::min<int64_t>(wait + 1, INT_MAX))) < 0) {
             if (errno == EINTR)
                 continue;
             LOG(ERROR) << "modbus: poll: " << std::strerror(errno);
@@ -325,6 +511,7 @@ void ModbusServer::serve()
         }
         if (fds[0].revents)
             break;  // readyToClose
+        now = nowMs();
 
         // Existing connections first (indices of fds are conns + 2, before any accept).
         for (size_t k = fds.size(); k-- > 2;) {
@@ -334,12 +521,12 @@ void ModbusServer::serve()
             Connection &c = *conns[i];
             const ssize_t got = ::recv(c.fd, c.buf + c.fill, sizeof c.buf - static_cast<size_t>(c.fill), 0);
             if (got == 0) {
-                drop(i, "closed by peer");
+                closeConn(i, google::GLOG_INFO, "closed by peer");
                 continue;
             }
             if (got < 0) {
                 if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                    drop(i, std::strerror(errno));
+                    closeConn(i, google::GLOG_INFO, std::strerror(errno));
                 continue;
             }
             c.fill += static_cast<int>(got);
@@ -353,42 +540,39 @@ void ModbusServer::serve()
                 const int total = 6 + length;
                 if (c.fill < total)
                     break;
+                c.lastActiveMs = now;
                 keep = handle(c, c.buf, total);
                 c.fill -= total;
                 std::memmove(c.buf, c.buf + total, static_cast<size_t>(c.fill));
             }
             if (!keep)
-                drop(i, "bad frame or send failure");
+                closeConn(i, google::GLOG_INFO, "bad frame or send failure");
         }
 
-        if (fds[1].revents & POLLIN) {
-            sockaddr_storage ss{};
-            socklen_t len = sizeof ss;
-            const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&ss), &len,
-                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd >= 0) {
-                if (conns.size() >= static_cast<size_t>(kMaxConnections)) {
-                    LOG(WARNING) << "modbus: too many connections, refusing "
-                                 << peerOf(ss).toString().toStdString();
-                    ::close(fd);
-                } else {
-                    const int one = 1;
-                    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
-                    auto c = std::make_unique<Connection>();
-                    c->fd = fd;
-                    c->peer = peerOf(ss);
-                    c->mayWrite = m_writePeers.allows(c->peer);
-                    VLOG(1) << "connect ip: " << c->peer.toString().toStdString()
-                            << ", port:" << portOf(ss);
-                    conns.push_back(std::move(c));
+        // Every waiting newcomer is taken (a bounded batch, so requests are not starved).
+        if (listening && (fds[1].revents & POLLIN)) {
+            for (int batch = 0; batch < 64; ++batch) {
+                sockaddr_storage ss{};
+                socklen_t len = sizeof ss;
+                const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&ss), &len,
+                                         SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd >= 0) {
+                    admit(fd, ss);
+                    continue;
                 }
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    LOG(WARNING) << "modbus: cannot accept: " << std::strerror(errno);
+                    acceptPausedUntil = nowMs() + 200;
+                }
+                break;  // EAGAIN: none left; other errors concern that newcomer only
             }
         }
     }
 
+    closeLog.roll(nowMs(), true);
     for (const auto &c : conns)
         ::close(c->fd);
+    m_open.store(0);
     ::close(listenFd);
     modbus_free(ctx);
     m_listening.store(false);

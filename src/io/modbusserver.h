@@ -13,17 +13,21 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class InstallSettings;
 struct _modbus_mapping_t;
 
-// Where the server listens and who may write: "modbus/listenAddress", "modbus/port",
-// "modbus/writePeers" of install.ini.
+// Where the server listens, who may write and how long connections may stay:
+// "modbus/listenAddress", "modbus/port", "modbus/writePeers", "modbus/idleTimeoutSec",
+// "modbus/maxConnectionsPerPeer" of install.ini.
 struct ModbusServerConfig {
     QString listenAddress = QStringLiteral("any");  // "any" (IPv6 and IPv4), "localhost" or a literal
     int port = 502;                                 // 0 picks a free port (tests)
     QStringList writePeers = {QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
+    int idleTimeoutSec = 60;         // a connection without a complete request this long is closed
+    int maxConnectionsPerPeer = 8;   // a peer's newest connection pushes out its longest-idle one
 
     static ModbusServerConfig fromInstallSettings(const InstallSettings &settings);
 };
@@ -36,12 +40,33 @@ struct ModbusServerConfig {
 //
 // Writes are accepted only from the peers of the allow-list; others get exception 01 and a log
 // line. Reads are open to everyone.
+//
+// No peer can lock the others out: a connection that sends no complete request for the idle
+// timeout is closed; a peer at its connection limit that opens one more loses its own
+// longest-idle connection; and when the table is full a newcomer is always taken, the
+// longest-idle connection of the peer holding the most connections making room for it (so a
+// peer with few connections, such as the plant's client, is not pushed out by one that opened
+// many). Every close is logged, one line each up to a limit per minute, then counted.
 class ModbusServer : public QObject {
     Q_OBJECT
 public:
     static constexpr int kRegisters = 500;
     static constexpr int kUnitId = 1;
     static constexpr int kMaxConnections = 32;
+
+    // Connections accepted and closed by the server since it started, and those open now.
+    struct ConnectionStats {
+        uint64_t accepted = 0;
+        uint64_t closedIdle = 0;       // idle timeout
+        uint64_t closedPeerLimit = 0;  // the peer opened one more than its limit
+        uint64_t closedTableFull = 0;  // made room for a newcomer in a full table
+        int open = 0;
+    };
+
+    // Checks a function-16 request on the worker thread before anything is stored: values are
+    // those for start, start + 1, ... Returns 0 to take it, or the Modbus exception code to
+    // answer with (nothing is stored then, no sigWriteChange).
+    using WriteCheck = std::function<int(int start, const QVector<uint16_t> &values)>;
 
     explicit ModbusServer(const ModbusServerConfig &config, QObject *parent = nullptr);
     // The working set-up from install.ini in the working directory of the parameter store.
@@ -61,6 +86,10 @@ public:
     uint16_t readRegister(int address) const;  // what function 03 serves
 
     uint64_t refusedWrites() const { return m_refusedWrites.load(); }
+    ConnectionStats connectionStats() const;
+
+    // Installs the check of write requests (any thread; replaces an earlier one).
+    void setWriteCheck(WriteCheck check);
 
 signals:
     // From the worker thread after a function-16 request was applied: the written addresses in
@@ -86,4 +115,11 @@ private:
     std::atomic<bool> m_listening{false};
     std::atomic<int> m_boundPort{0};
     std::atomic<uint64_t> m_refusedWrites{0};
+    std::atomic<uint64_t> m_accepted{0};
+    std::atomic<uint64_t> m_closedIdle{0};
+    std::atomic<uint64_t> m_closedPeerLimit{0};
+    std::atomic<uint64_t> m_closedTableFull{0};
+    std::atomic<int> m_open{0};
+    mutable QMutex m_checkLock;
+    WriteCheck m_writeCheck;
 };

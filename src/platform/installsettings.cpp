@@ -150,6 +150,20 @@ QStringList InstallSettings::modbusWritePeers() const
     return peers;
 }
 
+int InstallSettings::modbusIdleTimeoutSec() const
+{
+    bool ok = false;
+    const int s = value(QStringLiteral("modbus/idleTimeoutSec"), QStringLiteral("60")).toInt(&ok);
+    return ok && s > 0 ? s : 60;
+}
+
+int InstallSettings::modbusMaxConnectionsPerPeer() const
+{
+    bool ok = false;
+    const int n = value(QStringLiteral("modbus/maxConnectionsPerPeer"), QStringLiteral("8")).toInt(&ok);
+    return ok && n > 0 ? n : 8;
+}
+
 QString InstallSettings::advancedPasswordHash() const
 {
     return value(QStringLiteral("login/advancedPassword"),

@@ -23,6 +23,10 @@ public:
     int modbusPort() const;
     QString modbusListenAddress() const;
     QStringList modbusWritePeers() const;
+    // A Modbus connection without a request for this long is closed (seconds, at least 1).
+    int modbusIdleTimeoutSec() const;
+    // Connections one peer address may hold at once (at least 1).
+    int modbusMaxConnectionsPerPeer() const;
     QString advancedPasswordHash() const;       // salted hash of the advanced base password
     QString updateServerUrl() const;
     QString updateInstallFolder() const;

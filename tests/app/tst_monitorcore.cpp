@@ -1,22 +1,67 @@
 // The monitor built as the program builds it, in-process, with the platform layer in panel
 // mode against a recording runner: a parameter group switch closes the databases, restarts the
-// program and asks the event loop to end.
+// program and asks the event loop to end. A switch to an index that names no group is refused
+// over the wire and leaves every file as it was.
 #include "app/inspectioncycle.h"
 #include "app/monitorcore.h"
 #include "app/operationrecord.h"
 #include "app/operatorpanel.h"
 #include "app/startup.h"
+#include "common/logcapture.h"
 #include "common/testworkdir.h"
+#include "io/modbusserver.h"
 #include "params/parammanager.h"
 #include "platform/platformcommands.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
 class TestMonitorCore : public QObject {
     Q_OBJECT
+
+private:
+    // The independent Modbus client (tests/io/mbclient.py) against the monitor's server; the
+    // event loop keeps running meanwhile, as in the program.
+    static QStringList mbclient(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"),
+                QStringList{qEnvironmentVariable("MM_SOURCE_DIR") + QStringLiteral("/tests/io/mbclient.py")} + args);
+        QElapsedTimer t;
+        t.start();
+        while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            p.waitForFinished(20);
+        }
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished();
+        }
+        return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // Every file a group switch may touch: the groups, the working parameter files and the
+    // template folders, by content.
+    static QMap<QString, QByteArray> groupFiles(const TestWorkDir &dir)
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString rel = QDir(dir.path()).relativeFilePath(it.next());
+            if (!rel.startsWith(QLatin1String("paraGroup/")) && !rel.startsWith(QLatin1String("cammer"))
+                && !rel.startsWith(QLatin1String("PARAM.db")) && rel != QLatin1String("sysadd.txt"))
+                continue;
+            QFile f(it.filePath());
+            if (f.open(QIODevice::ReadOnly))
+                files.insert(rel, QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
+        }
+        return files;
+    }
 
 private slots:
     void groupSwitchInPanelModeRestartsTheProgram()
@@ -65,6 +110,58 @@ private slots:
             platform.setMode(PlatformCommands::Mode::Log);
             platform.setRunner({});
         }
+        QDir::setCurrent(oldCwd);
+    }
+    // The plant's program writes register 1 with an index that names no group ("default" and
+    // "mouldB" are 0 and 1): exception 03, sysadd.txt and the group files untouched, no restart.
+    // A valid index still switches.
+    void modbusSwitchToNoGroupIsRefused()
+    {
+        ParameterManager::resetForTests();
+        TestWorkDir dir;
+        dir.installWorkingCopies();
+        QVERIFY(dir.addGroupCopy("mouldB"));
+        const QString mouldB = "0 10 3 100 0 0 0 0 0 0 0 0 3 0 50 0 12 60";
+        QVERIFY(dir.exec("paraGroup/mouldB/PARAM.db", "update sysparam set value=? where name='system2'", {mouldB}));
+        dir.writeFile("sysadd.txt", "0\n");
+        dir.writeMonitorInstallIni();
+        const QString oldCwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+
+        Startup::run(QCoreApplication::instance(), dir.path());
+        HeadlessPanel panel;
+        {
+            MonitorCore core(&panel, dir.path());
+            core.build();
+            QVERIFY(core.modbus()->isListening());
+            const QString port = QString::number(core.modbus()->serverPort());
+            PlatformCommands &platform = PlatformCommands::instance();
+            QCOMPARE(platform.mode(), PlatformCommands::Mode::Log);
+            platform.clearRecorded();
+            const QMap<QString, QByteArray> before = groupFiles(dir);
+            QVERIFY(before.contains("sysadd.txt") && before.contains("paraGroup/mouldB/PARAM.db"));
+
+            LogCapture log;
+            for (const char *index : {"2", "65535"}) {
+                QCOMPARE(mbclient({"pymodbus-write", port, "1", index}), QStringList{"exception 3"});
+                QVERIFY(log.contains(QString("group switch to index %1 refused: 2 parameter group(s)").arg(index)));
+            }
+            QTest::qWait(300);  // time for anything queued to have run
+            QCOMPARE(dir.readFile("sysadd.txt"), QByteArray("0\n"));
+            QCOMPARE(groupFiles(dir), before);
+            QVERIFY(platform.recordedKinds().isEmpty());
+            QVERIFY(!log.contains("change paramgroup"));
+            uint16_t stored = 7;
+            QVERIFY(core.modbus()->GetWriteRegister(1, stored));
+            QCOMPARE(stored, uint16_t(0));
+            QCOMPARE(core.modbus()->readRegister(2), uint16_t(0));
+
+            QCOMPARE(mbclient({"pymodbus-write", port, "1", "1"}), QStringList{"ok 1 1"});
+            QTRY_COMPARE(platform.recordedKinds(), QStringList{"restartProgram"});
+            QCOMPARE(dir.readFile("sysadd.txt"), QByteArray("1\n"));
+            QCOMPARE(dir.row("PARAM.db", "system2"), mouldB);
+        }
+        ParameterManager::resetForTests();
         QDir::setCurrent(oldCwd);
     }
 };

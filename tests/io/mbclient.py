@@ -10,11 +10,26 @@
       id, all before any answer is read; prints "i hex" per client.
   mbclient.py pymodbus-read PORT ADDR COUNT     -> "values v1 v2 ..." or "exception CODE"
   mbclient.py pymodbus-write PORT ADDR V [V...] -> "ok ADDR COUNT" or "exception CODE"
+  mbclient.py hold PORT BIND N WAIT
+      N connections from the local address BIND (any 127.x.y.z), opened one after another, each
+      reading registers 50..51 once ("open i answered|none|closed"); then, WAIT seconds later,
+      each reads again in the order opened ("probe i answered|none|closed").
+  mbclient.py flood PORT N PEERS [PERIOD]
+      A well-behaved client on 127.0.0.1 reads registers 50..51 every PERIOD seconds (0.005)
+      on one connection while N connections are opened one after another from 127.0.0.2 ..
+      127.0.0.(PEERS + 1) in turn; each reads once, waits for its answer and then stays open
+      without a word. The reader goes on for PERIOD + 0.2 s after the last one.
+      Prints "key value" lines: attempted, answered, open_at_end, max_open_per_peer,
+      good_reads, good_answered, good_worst_ms.
 """
 import select
 import socket
 import sys
+import threading
 import time
+
+# A read of registers 50..51 after the transaction id.
+READ_50_2 = bytes.fromhex("000000060103003200" "02")
 
 HOST = "127.0.0.1"
 
@@ -63,7 +78,7 @@ def parallel(port, n):
     socks = [socket.create_connection((HOST, port), timeout=5) for _ in range(n)]
     for i, s in enumerate(socks):
         tid = 0x100 + i
-        s.sendall(tid.to_bytes(2, "big") + bytes.fromhex("000000060103003200" "02"))
+        s.sendall(tid.to_bytes(2, "big") + READ_50_2)
     for i, s in enumerate(socks):
         frames, _ = read_frames(s, 1)
         print(i, frames[0].hex() if frames else "none")
@@ -99,6 +114,91 @@ def pymodbus_write(port, addr, values):
     c.close()
 
 
+def connect_from(bind, port):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    s.settimeout(5)
+    s.bind((bind, 0))
+    s.connect((HOST, port))
+    return s
+
+
+def read_once(s, tid, quiet=1.0):
+    """One read of registers 50..51: "answered", "none" (no answer in time) or "closed"."""
+    try:
+        s.sendall(tid.to_bytes(2, "big") + READ_50_2)
+    except OSError:
+        return "closed"
+    frames, closed = read_frames(s, 1, quiet)
+    if frames and frames[0][:2] == tid.to_bytes(2, "big") and frames[0][7] == 0x03:
+        return "answered"
+    return "closed" if closed else "none"
+
+
+def hold(port, bind, n, wait):
+    socks = []
+    for i in range(n):
+        s = connect_from(bind, port)
+        socks.append(s)
+        print("open", i, read_once(s, i + 1))
+    time.sleep(wait)
+    for i, s in enumerate(socks):
+        print("probe", i, read_once(s, 0x100 + i))
+        s.close()
+
+
+def flood(port, n, peers, period):
+    stop = threading.Event()
+    good = {"reads": 0, "answered": 0, "worst": 0.0}
+
+    def well_behaved():
+        s = connect_from("127.0.0.1", port)
+        tid = 0
+        while not stop.is_set():
+            tid = (tid + 1) & 0xFFFF
+            t0 = time.monotonic()
+            result = read_once(s, tid, quiet=2.0)
+            good["reads"] += 1
+            if result == "answered":
+                good["answered"] += 1
+                good["worst"] = max(good["worst"], time.monotonic() - t0)
+            else:
+                s.close()  # told below as a read not answered; carry on with a new connection
+                s = connect_from("127.0.0.1", port)
+            stop.wait(period)
+        s.close()
+
+    reader = threading.Thread(target=well_behaved)
+    reader.start()
+    time.sleep(0.1)
+    socks = []
+    answered = 0
+    for i in range(n):
+        peer = "127.0.0.%d" % (2 + i % peers)
+        try:
+            s = connect_from(peer, port)
+        except OSError:
+            continue
+        socks.append((peer, s))
+        if read_once(s, 0x1000 + i) == "answered":
+            answered += 1
+    time.sleep(period + 0.2)
+    stop.set()
+    reader.join()
+    still_open = {}
+    for peer, s in socks:
+        if read_once(s, 0x7000, quiet=0.5) == "answered":
+            still_open[peer] = still_open.get(peer, 0) + 1
+        s.close()
+    print("attempted", n)
+    print("answered", answered)
+    print("open_at_end", sum(still_open.values()))
+    print("max_open_per_peer", max(still_open.values()) if still_open else 0)
+    print("good_reads", good["reads"])
+    print("good_answered", good["answered"])
+    print("good_worst_ms", round(good["worst"] * 1000, 1))
+
+
 def main(argv):
     mode, port = argv[1], int(argv[2])
     if mode == "raw":
@@ -109,6 +209,10 @@ def main(argv):
         pymodbus_read(port, int(argv[3]), int(argv[4]))
     elif mode == "pymodbus-write":
         pymodbus_write(port, int(argv[3]), [int(v) for v in argv[4:]])
+    elif mode == "hold":
+        hold(port, argv[3], int(argv[4]), float(argv[5]))
+    elif mode == "flood":
+        flood(port, int(argv[3]), int(argv[4]), float(argv[5]) if len(argv) > 5 else 0.005)
     else:
         print(__doc__)
         sys.exit(2)

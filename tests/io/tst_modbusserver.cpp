@@ -1,5 +1,6 @@
 // The Modbus TCP server over 127.0.0.1 with an independent client (Python: raw sockets, and
 // Debian's pymodbus for a standard master).
+#include "common/logcapture.h"
 #include "io/modbuscommands.h"
 #include "io/modbusserver.h"
 #include "io/peerallowlist.h"
@@ -7,6 +8,7 @@
 #include "params/sysparam.h"
 #include "platform/installsettings.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -41,6 +43,15 @@ public:
     }
     QList<QList<int>> changes;
 };
+
+// "key value" lines of the client as a map.
+QMap<QString, double> figures(const QStringList &lines)
+{
+    QMap<QString, double> m;
+    for (const QString &l : lines)
+        m.insert(l.section(QLatin1Char(' '), 0, 0), l.section(QLatin1Char(' '), 1, 1).toDouble());
+    return m;
+}
 } // namespace
 
 class TestModbusServer : public QObject {
@@ -259,9 +270,12 @@ private slots:
 
     void standardMasterAndTheTwoCommands()
     {
+        QTemporaryDir dir;  // five groups: indexes 0..4
+        for (const char *g : {"a", "b", "c", "d", "e"})
+            QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("paraGroup/") + QLatin1String(g)));
         SysParam p = initialSysParam();
         p.paramGroupIndex = 2;
-        ModbusCommands commands(m_server.get(), &p);
+        ModbusCommands commands(m_server.get(), &p, dir.path());
         QSignalSpy clear(&commands, &ModbusCommands::sigClearCounters);
         QSignalSpy group(&commands, &ModbusCommands::sigSwitchParamGroup);
 
@@ -289,6 +303,128 @@ private slots:
         QTRY_COMPARE(group.count(), 1);
         QCOMPARE(group.first().first().toInt(), 4);
         QCOMPARE(clear.count(), 2);
+
+        // An index that names no group: exception 03, nothing stored, no command, not even the
+        // clear written beside it.
+        LogCapture log;
+        for (const QStringList &values : {QStringList{QStringLiteral("5")}, QStringList{QStringLiteral("65535")},
+                                          QStringList{QStringLiteral("0"), QStringLiteral("7")}}) {
+            const int first = values.size() == 1 ? 1 : 0;
+            QCOMPARE(client(QStringList{QStringLiteral("pymodbus-write"), QString::number(first)} + values),
+                     QStringList{QStringLiteral("exception 3")});
+        }
+        QTest::qWait(50);
+        QCOMPARE(m_log->changes.size(), 3);
+        QCOMPARE(group.count(), 1);
+        QCOMPARE(clear.count(), 2);
+        uint16_t v = 0;
+        QVERIFY(m_server->GetWriteRegister(1, v));
+        QCOMPARE(v, uint16_t(4));
+        QCOMPARE(log.lines().filter(QStringLiteral("refused: 5 parameter group(s)")).size(), 3);
+    }
+
+    // 200 connections from 25 peers (127.0.0.2 .. 127.0.0.26, 8 each), each reading once and
+    // then staying open without a word, while a client on 127.0.0.1 keeps reading: every
+    // newcomer is answered, the reader always, and the table keeps its newest connections.
+    // A reader that polls slowly is the longest-idle connection while the others arrive; it is
+    // still kept, its peer holding one connection where the others hold several.
+    void manyIdlePeersNeverLockOutAReader_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<int>("minReads");
+        QTest::newRow("reading every 5 ms") << "0.005" << 20;
+        QTest::newRow("reading every 0.5 s") << "0.5" << 2;
+    }
+    void manyIdlePeersNeverLockOutAReader()
+    {
+        QFETCH(QString, period);
+        QFETCH(int, minReads);
+        LogCapture log;
+        const QMap<QString, double> f =
+            figures(client({QStringLiteral("flood"), QStringLiteral("200"), QStringLiteral("25"), period}));
+        qInfo("connections attempted %g, answered %g, open at the end %g; reader: %g of %g reads "
+              "answered, worst %g ms",
+              f.value("attempted"), f.value("answered"), f.value("open_at_end"), f.value("good_answered"),
+              f.value("good_reads"), f.value("good_worst_ms"));
+        QCOMPARE(f.value("attempted"), 200.0);
+        QCOMPARE(f.value("answered"), 200.0);
+        QVERIFY(f.value("good_reads") >= minReads);
+        QCOMPARE(f.value("good_answered"), f.value("good_reads"));
+        // The reader and the 31 newest; no peer above its limit.
+        QCOMPARE(f.value("open_at_end"), 31.0);
+        QVERIFY(f.value("max_open_per_peer") <= 8);
+
+        QTRY_COMPARE(m_server->connectionStats().open, 0);  // the client has gone
+        const ModbusServer::ConnectionStats st = m_server->connectionStats();
+        QCOMPARE(st.accepted, uint64_t(201));
+        QCOMPARE(st.closedTableFull, uint64_t(200 - 31));
+        QCOMPARE(st.closedPeerLimit, uint64_t(0));
+        QCOMPARE(st.closedIdle, uint64_t(0));
+
+        // Logged one by one up to the limit, the rest counted in one line when the server ends.
+        const QStringList made = log.lines().filter(QStringLiteral("room made for 127.0.0."));
+        QCOMPARE(made.size(), 20);
+        QVERIFY(made.first().contains(QStringLiteral("table of 32 full")));
+        m_server.reset();
+        const QStringList told = log.lines().filter(QStringLiteral("more connections closed"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("modbus: 181 more")), qPrintable(told.first()));  // 201 - 20
+    }
+
+    // One peer over its limit loses its own longest-idle connections; its newest are kept.
+    void peerLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("the 9th of 8") << 8 << 9;
+        QTest::newRow("5 of 2") << 2 << 5;
+        QTest::newRow("within the limit") << 8 << 8;
+    }
+    void peerLimit()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, opened);
+        ModbusServerConfig c = local();
+        c.maxConnectionsPerPeer = limit;
+        startServer(c);
+        LogCapture log;
+        const QStringList out = client({QStringLiteral("hold"), QStringLiteral("127.0.0.5"),
+                                        QString::number(opened), QStringLiteral("0.1")});
+        QStringList expected;
+        for (int i = 0; i < opened; ++i)
+            expected << QStringLiteral("open %1 answered").arg(i);
+        const int dropped = std::max(0, opened - limit);
+        for (int i = 0; i < opened; ++i)
+            expected << QStringLiteral("probe %1 %2").arg(i).arg(i < dropped ? "closed" : "answered");
+        QCOMPARE(out, expected);
+        QCOMPARE(m_server->connectionStats().closedPeerLimit, uint64_t(dropped));
+        QCOMPARE(log.lines().filter(QStringLiteral("connection of 127.0.0.5 closed (peer limit of %1 connections").arg(limit)).size(),
+                 dropped);
+    }
+
+    // A connection without a request for the idle timeout is closed; one inside it is kept.
+    void idleTimeout_data()
+    {
+        QTest::addColumn<double>("silence");
+        QTest::addColumn<QString>("probe");
+        QTest::newRow("0.3 s of 1 s") << 0.3 << "answered";
+        QTest::newRow("2 s of 1 s") << 2.0 << "closed";
+    }
+    void idleTimeout()
+    {
+        QFETCH(double, silence);
+        QFETCH(QString, probe);
+        ModbusServerConfig c = local();
+        c.idleTimeoutSec = 1;
+        startServer(c);
+        LogCapture log;
+        const QStringList out = client({QStringLiteral("hold"), QStringLiteral("127.0.0.1"), QStringLiteral("2"),
+                                        QString::number(silence)});
+        QCOMPARE(out, (QStringList{QStringLiteral("open 0 answered"), QStringLiteral("open 1 answered"),
+                                   "probe 0 " + probe, "probe 1 " + probe}));
+        const bool closed = probe == QLatin1String("closed");
+        QCOMPARE(m_server->connectionStats().closedIdle, uint64_t(closed ? 2 : 0));
+        QCOMPARE(log.lines().filter(QStringLiteral("closed (no request for 1 s)")).size(), closed ? 2 : 0);
     }
 
     void portInUseLeavesTheTablesWorking()
@@ -340,16 +476,30 @@ private slots:
         {
             QFile f(dir.filePath(QStringLiteral("install.ini")));
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("[modbus]\nport=1502\nlistenAddress=127.0.0.1\nwritePeers=\"10.1.2.3, 10.1.2.0/24\"\n");
+            f.write("[modbus]\nport=1502\nlistenAddress=127.0.0.1\nwritePeers=\"10.1.2.3, 10.1.2.0/24\"\n"
+                    "idleTimeoutSec=5\nmaxConnectionsPerPeer=3\n");
         }
         const ModbusServerConfig c = ModbusServerConfig::fromInstallSettings(InstallSettings(dir.path()));
         QCOMPARE(c.port, 1502);
         QCOMPARE(c.listenAddress, QStringLiteral("127.0.0.1"));
         QCOMPARE(c.writePeers, (QStringList{QStringLiteral("10.1.2.3"), QStringLiteral("10.1.2.0/24")}));
+        QCOMPARE(c.idleTimeoutSec, 5);
+        QCOMPARE(c.maxConnectionsPerPeer, 3);
         const ModbusServerConfig d = ModbusServerConfig::fromInstallSettings(InstallSettings(dir.filePath("none")));
         QCOMPARE(d.port, 502);
         QCOMPARE(d.listenAddress, QStringLiteral("any"));
         QCOMPARE(d.writePeers, (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("::1")}));
+        QCOMPARE(d.idleTimeoutSec, 60);
+        QCOMPARE(d.maxConnectionsPerPeer, 8);
+        // Values that cannot be a time or a count give the defaults.
+        {
+            QFile f(dir.filePath(QStringLiteral("install.ini")));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("[modbus]\nidleTimeoutSec=0\nmaxConnectionsPerPeer=many\n");
+        }
+        const ModbusServerConfig e = ModbusServerConfig::fromInstallSettings(InstallSettings(dir.path()));
+        QCOMPARE(e.idleTimeoutSec, 60);
+        QCOMPARE(e.maxConnectionsPerPeer, 8);
     }
 };
 
