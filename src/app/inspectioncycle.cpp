@@ -1544,16 +1544,24 @@ void InspectionCycle::SlotChangeParamGroup(int g)
     SysParam &p = *m_parts.params;
     if (g == p.paramGroupIndex)
         return;
+    // An index that names no group changes nothing, stored index included.
+    const QStringList groups = ParamGroups::list(m_parts.workDir);
+    if (g < 0 || g >= groups.size()) {
+        LOG(WARNING) << "paramgroup index " << g << " names no group (" << groups.size() << "): nothing changed";
+        return;
+    }
+    const QString name = groups.at(g);
+    LOG(INFO) << "paramgroup change to" << name.toStdString() << ", index is" << g;
+    // A group that cannot be restored (a damaged database) leaves the working files and the
+    // stored index as they are, and nothing restarts.
+    if (!ParamGroups::restore(m_parts.workDir, name, cameraCount(), stepCount())) {
+        LOG(ERROR) << "paramgroup " << name.toStdString() << " cannot be restored: nothing changed";
+        return;
+    }
     p.paramGroupIndex = g;
     ParameterManager *pm = ParameterManager::instance();
     if (pm->activeParams == m_parts.params)
         pm->saveParamGroupIndex();
-    const QStringList groups = ParamGroups::list(m_parts.workDir);
-    if (g < 0 || g >= groups.size())
-        return;
-    const QString name = groups.at(g);
-    LOG(INFO) << "paramgroup change to" << name.toStdString() << ", index is" << g;
-    ParamGroups::restore(m_parts.workDir, name, cameraCount(), stepCount());
     recordLine(Text(Texts::GroupRestored).arg(name));
     emit sigRestartRequested();
 }

@@ -164,6 +164,37 @@ private slots:
         ParameterManager::resetForTests();
         QDir::setCurrent(oldCwd);
     }
+
+    // A switch to a group whose database is damaged changes nothing: working files, the stored
+    // index, no restart.
+    void switchToADamagedGroupChangesNothing()
+    {
+        ParameterManager::resetForTests();
+        TestWorkDir dir;
+        dir.installWorkingCopies();
+        QVERIFY(dir.addGroupCopy("mouldB"));
+        dir.writeFile("paraGroup/mouldB/PARAM.db", QByteArray(8192, char(0x33)));
+        dir.writeFile("sysadd.txt", "0\n");
+        dir.writeMonitorInstallIni();
+        const QString oldCwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        Startup::run(QCoreApplication::instance(), dir.path());
+        HeadlessPanel panel;
+        {
+            MonitorCore core(&panel, dir.path());
+            core.build();
+            PlatformCommands::instance().clearRecorded();
+            const QMap<QString, QByteArray> before = groupFiles(dir);
+            QSignalSpy restart(core.cycle(), &InspectionCycle::sigRestartRequested);
+            core.cycle()->SlotChangeParamGroup(1);
+            QCOMPARE(restart.count(), 0);
+            QCOMPARE(groupFiles(dir), before);
+            QCOMPARE(dir.readFile("sysadd.txt"), QByteArray("0\n"));
+            QCOMPARE(ParameterManager::instance()->activeParams->paramGroupIndex, 0);
+        }
+        ParameterManager::resetForTests();
+        QDir::setCurrent(oldCwd);
+    }
 };
 
 QTEST_MAIN(TestMonitorCore)
