@@ -128,8 +128,10 @@ void DetectionEngine::train(int s)
             continue;
         cv::Rect r;
         cv::Mat mask;
+        // Only the shape itself is ignored: the corners of a circle's or a polygon's bounding
+        // rectangle keep what the ignore image and the other ignore areas put there.
         if (regionGeometry(*m_set, s, k, r, mask) == ErrorNone)
-            mask.copyTo(map(r));
+            map(r).setTo(255, mask);
     }
     cv::bitwise_not(map, map);
 

@@ -45,6 +45,8 @@ private slots:
     void partLeftInCavity();
     void cleanFrameIsOk();
     void ignoreAreaAndIgnoredPointsHideDefect();
+    void ignoreShapeCornersKeepWhatIsIgnored_data();
+    void ignoreShapeCornersKeepWhatIsIgnored();
     void alarmAreaRules_data();
     void alarmAreaRules();
     void missingInsertBySpot();
@@ -126,6 +128,61 @@ void TestDetectionEngine::ignoreAreaAndIgnoredPointsHideDefect()
         QCOMPARE(int(rig.engine->results().stepOK), 1);
         QCOMPARE(rig.engine->results().roiValue[0][0], 0);
     }
+}
+
+void TestDetectionEngine::ignoreShapeCornersKeepWhatIsIgnored_data()
+{
+    QTest::addColumn<QString>("cover");  // what ignores the blob
+    QTest::addColumn<QString>("shape");  // the ignore shape whose bounding square holds the blob
+    QTest::addColumn<int>("stepOK");
+    for (const char *shape : {"circle", "polygon"}) {
+        QTest::addRow("rectangular ignore area, %s after it", shape) << "area" << shape << 1;
+        QTest::addRow("ignored points, %s", shape) << "points" << shape << 1;
+        QTest::addRow("nothing ignores the blob, %s", shape) << "none" << shape << 0;
+    }
+}
+
+// A blob under the corner of a circle's or a triangle's bounding square, outside the shape
+// itself: the shape must not un-ignore what a rectangular ignore area or the ignore image
+// ignores there, and must not ignore the rest of its square.
+void TestDetectionEngine::ignoreShapeCornersKeepWhatIsIgnored()
+{
+    QFETCH(QString, cover);
+    QFETCH(QString, shape);
+    QFETCH(int, stepOK);
+    Rig rig;
+    addCleanTemplates(rig);
+    rig.add(0, cv::Rect(250, 150, 300, 200), DetectionSet::FnDefect, 3, 25, 100);
+    const cv::Rect blob(300, 200, 16, 16);
+    if (cover == "area")
+        rig.add(0, cv::Rect(280, 180, 80, 80), DetectionSet::FnIgnore, 0, 0, 0);
+    else if (cover == "points")
+        rig.pictures.editIgnoreImage(0)(blob).setTo(1);
+    // Both shapes span (300, 200)-(500, 400); the blob's far corner lies outside each of them.
+    if (shape == "circle") {
+        auto *circle = new Circle;
+        circle->setCircle(400, 300, 100, 0);
+        QCOMPARE(rig.set.addShape(0, circle, rig.p, false), DetectionSet::Added);
+    } else {
+        QCOMPARE(rig.set.addPolygon(0, {QPoint(500, 200), QPoint(500, 400), QPoint(300, 400)}, rig.p, false),
+                 DetectionSet::Added);
+    }
+    const int k = rig.set.roiCount[0] - 1;
+    QCOMPARE(rig.set.roi(0, k)->x(), 300);
+    QCOMPARE(rig.set.roi(0, k)->y(), 200);
+    rig.set.function[0][k] = DetectionSet::FnIgnore;
+    rig.engine->create();
+
+    const cv::Mat &map = rig.engine->permissionMap(0);
+    QCOMPARE(map.at<uchar>(blob.y + 2, blob.x + 2), uchar(cover == "none" ? 255 : 0));
+    QCOMPARE(map.at<uchar>(350, 450), uchar(0));    // inside the shape
+    QCOMPARE(map.at<uchar>(205, 480), uchar(255));  // its square's corner, nothing ignored there
+
+    cv::Mat frame = cavity(7);
+    frame(blob).setTo(230);
+    rig.engine->run(0, frame);
+    QCOMPARE(int(rig.engine->results().stepOK), stepOK);
+    QCOMPARE(rig.engine->results().roiValue[0][0] > 0, stepOK == 0);
 }
 
 void TestDetectionEngine::alarmAreaRules_data()
