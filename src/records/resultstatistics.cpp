@@ -355,8 +355,8 @@ bool ResultStatistics::rollDayIfNeeded()
         m_allRowsDirty = true;
         if (m_recorder)
             m_recorder->clearDay();
-        const QDate archivedDay = QDate::fromString(m_dayLabel, QStringLiteral("yyyy-MM-dd"));
-        m_dayLabel = archivedDay.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        // The new file holds the rows from today on, also after days without a cycle.
+        m_dayLabel = today.toString(QStringLiteral("yyyy-MM-dd"));
         archived = true;
         m_sleep(200);
     } else {

@@ -266,6 +266,10 @@ private slots:
         QTest::newRow("similarity") << 6 << 80 << 5 << false << "80";
         QTest::newRow("spot") << 1 << 3 << 40 << false << "3--40";
         QTest::newRow("temperature, low halves") << 9 << (7 << 16 | 120) << (9 << 16 | 180) << false << "120--180";
+        QTest::newRow("temperature below zero") << 9 << -20 << 120 << false << QString::fromUtf8("-20\u2013120");
+        QTest::newRow("temperature, signed low halves") << 9 << (3 << 16 | 0xffec) << (5 << 16 | 120) << false
+                                                        << QString::fromUtf8("-20\u2013120");
+        QTest::newRow("temperature, both below zero") << 9 << -30 << -5 << false << QString::fromUtf8("-30\u2013-5");
         QTest::newRow("defect, system area") << 0 << 1 << 2 << false << "55";
         QTest::newRow("defect, all parameters") << 0 << 1 << 2 << true << "2";
         QTest::newRow("black area") << 4 << 1 << 300 << false << "300";

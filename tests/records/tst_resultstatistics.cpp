@@ -6,12 +6,14 @@
 #include "records/recordstexts.h"
 #include "records/resultstatistics.h"
 #include "records/statisticsbuckets.h"
+#include "records/datathread.h"
 #include "records/temperaturechartdata.h"
 #include "platform/platformcommands.h"
 #include "recordstestutil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -364,6 +366,54 @@ private slots:
         QVERIFY(!s.loadArchivedDay("../ResStatistics"));
         s.showCurrentDay();
         QCOMPARE(s.viewTree.okTotal, 3);
+    }
+
+    // Friday's file, an idle weekend, Monday's cycles, archived on Tuesday: Monday's rows are
+    // filed and found as Monday.
+    void dayAfterIdleDaysIsLabelledWithItsOwnDate()
+    {
+        QTemporaryDir dir;
+        m_now = at("2024-05-03 10:00");  // a Friday
+        TemperatureChartData recorder(dir.path());
+        recorder.setClock([this] { return m_now; });
+        ResultStatistics s(dir.path(), 1, 2);
+        useClock(s);
+        s.setRecorder(&recorder);
+        recorder.setStatistics(&s);
+        QVERIFY(s.openStatistics());
+        recorder.openHistory();
+        recorder.waitForHistoryLoaded();
+        auto runStep = [&](const QString &time) {
+            m_now = at(time);
+            s.rollDayIfNeeded();  // cycle start
+            recorder.stageCycleStart(m_now);
+            recorder.stageCamera(0);
+            recorder.stageDetection(1, m_now);
+            recorder.completeRecord(0, {{0, 5, 10}}, {0});
+            s.recordVerdict(m_now.time().hour(), 0, 0, 1);
+            QVERIFY(s.waitForWrites());
+        };
+        runStep("2024-05-03 10:00");
+        runStep("2024-05-06 09:00");  // Monday
+        QCOMPARE(s.dayLabel(), QStringLiteral("2024-05-06"));
+        runStep("2024-05-06 09:05");
+        m_now = at("2024-05-07 09:00");
+        QVERIFY(s.rollDayIfNeeded());
+
+        QCOMPARE(s.archivedDays(), (QStringList{"2024-05-06", "2024-05-03"}));
+        QCOMPARE(queryRows(dir.filePath("ResStatistics/2024-05-06.db"), "select count(*) from res_report").value(0).value(0).toInt(), 2);
+        QCOMPARE(queryRows(dir.filePath("ResStatistics/2024-05-03.db"), "select count(*) from res_report").value(0).value(0).toInt(), 1);
+
+        recorder.searchParams.from = at("2024-05-06 00:00");
+        recorder.searchParams.to = at("2024-05-06 23:59");
+        recorder.displayMode = 2;
+        recorder.resultSearchActive = true;
+        QSignalSpy results(recorder.worker(), &dataThread::readResFinished);
+        recorder.startSearch();
+        QVERIFY(results.wait(10000) || results.count() == 1);
+        recorder.worker()->wait();
+        QCOMPARE(recorder.foundResults.size(), 2);
+        QCOMPARE(recorder.buckets.totalCount, 2);
     }
 
     void rowsWaitForTheLoadAndKeepTheirFormats()
