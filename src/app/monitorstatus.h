@@ -13,6 +13,7 @@ enum Bit : int {
     ClampingHeld = 1 << 3,         // clamping held cut until a mould step judges OK
     ParamsDamaged = 1 << 4,        // PARAM.db damaged without a good copy: detection stopped
     ParamsRestored = 1 << 5,       // PARAM.db was damaged and its last good copy restored at start
+    RecordStoreCannotWrite = 1 << 6,  // a record store cannot write (RecordStores::writeProblem())
 };
 
 } // namespace MonitorStatus

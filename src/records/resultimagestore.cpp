@@ -55,8 +55,13 @@ void ResultImageStore::createFolders()
                 if (!folder.mkpath(QStringLiteral("."))) {
                     LOG(ERROR) << "result folder cannot be made: " << folder.path().toStdString();
                     // Only folders the saver writes into count.
-                    if (d < m_detections && (k == NgKind ? m_ngLimit : m_okLimit) > 0)
-                        noteWrite(folder.path(), false);
+                    if (d < m_detections && (k == NgKind ? m_ngLimit : m_okLimit) > 0) {
+                        QMutexLocker lock(&m_healthMutex);
+                        if (!m_unmadeFolders.contains(folder.path())) {
+                            m_unmadeFolders << folder.path();
+                            m_unmadeFolders.sort();
+                        }
+                    }
                     continue;
                 }
                 // Pictures are written under a temporary name and renamed when complete; a
@@ -81,7 +86,27 @@ bool ResultImageStore::ensureFolder(const QString &folder) const
     LOG(WARNING) << "picture folder made again: " << folder.toStdString();
     QMutexLocker lock(&m_healthMutex);
     m_notices << Text(RecordsTexts::StoreRecreated).arg(folder);
+    m_unmadeFolders.removeAll(folder);
     return true;
+}
+
+void ResultImageStore::retryUnmadeFolders() const
+{
+    QStringList folders;
+    {
+        QMutexLocker lock(&m_healthMutex);
+        if (m_unmadeFolders.isEmpty())
+            return;
+        folders = m_unmadeFolders;
+    }
+    for (const QString &folder : qAsConst(folders)) {
+        if (!QDir().mkpath(folder))
+            continue;
+        LOG(WARNING) << "picture folder made: " << folder.toStdString();
+        QMutexLocker lock(&m_healthMutex);
+        m_unmadeFolders.removeAll(folder);
+        m_notices << Text(RecordsTexts::StoreRecreated).arg(folder);
+    }
 }
 
 void ResultImageStore::noteWrite(const QString &folder, bool ok) const
@@ -98,9 +123,11 @@ void ResultImageStore::noteWrite(const QString &folder, bool ok) const
 QString ResultImageStore::writeProblem() const
 {
     QMutexLocker lock(&m_healthMutex);
-    if (m_failingFolders.isEmpty())
-        return QString();
-    return Text(RecordsTexts::PicturesCannotWrite).arg(m_failingFolders.first());
+    if (!m_unmadeFolders.isEmpty())
+        return Text(RecordsTexts::PicturesCannotWrite).arg(m_unmadeFolders.first());
+    if (!m_failingFolders.isEmpty())
+        return Text(RecordsTexts::PicturesCannotWrite).arg(m_failingFolders.first());
+    return QString();
 }
 
 QStringList ResultImageStore::takeNotices()

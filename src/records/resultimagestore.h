@@ -50,6 +50,8 @@ public:
     // be made or written counts as failing until a picture is written into it.
     bool ensureFolder(const QString &folder) const;
     void noteWrite(const QString &folder, bool ok) const;
+    // Tries again to make the folders that could not be made (the saver, every pass).
+    void retryUnmadeFolders() const;
     // Empty while every folder takes its pictures; otherwise a text in the current language
     // naming a failing folder.
     QString writeProblem() const;
@@ -132,6 +134,7 @@ private:
     int m_firstNg[8][kDetections] = {};
 
     mutable QMutex m_healthMutex;
-    mutable QStringList m_failingFolders;  // sorted
+    mutable QStringList m_failingFolders;  // sorted: the last write into them failed
+    mutable QStringList m_unmadeFolders;   // sorted: could not be made
     mutable QStringList m_notices;
 };

@@ -65,6 +65,7 @@ int SaveFialImageThread::savePass()
 {
     int written = 0;
     QMutex *mutex = m_store->mutex();
+    m_store->retryUnmadeFolders();
     for (int i = 0; i < m_store->cameraCount() && !m_stop; ++i) {
         QImage &image = m_images[i];
         for (int k = 0; k < m_detections; ++k) {
