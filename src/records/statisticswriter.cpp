@@ -295,39 +295,46 @@ bool StatisticsWriter::openFileLocked(QString *damage)
         for (const char *suffix : {"-wal", "-shm", "-journal"})
             QFile::remove(m_path + QLatin1String(suffix));
     }
-    QSqlDatabase db = QSqlDatabase::contains(m_connection)
-                          ? QSqlDatabase::database(m_connection, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(m_path);
-    if (!db.open()) {
-        LOG(WARNING) << "statistics writer cannot open the file: " << db.lastError().text().toStdString();
+    bool ready = false;
+    bool fresh = false;
+    {
+        QSqlDatabase db = QSqlDatabase::contains(m_connection)
+                              ? QSqlDatabase::database(m_connection, false)
+                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(m_path);
+        if (!db.open()) {
+            LOG(WARNING) << "statistics writer cannot open the file: " << db.lastError().text().toStdString();
+        } else {
+            int rowsBefore = 0;
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select count(*) from resstatistics")) && q.next())
+                rowsBefore = q.value(0).toInt();
+            q.finish();
+            // As every connection of the file: write-ahead log, normal syncing, checkpoints on
+            // the checkpointer's thread only.
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+            ready = true;
+            if (rowsBefore < kCounterRows) {
+                // A file made afresh (here, or by a reader that opened a missing file): both
+                // tables, every counter row, and every counter known so far goes into it again.
+                fresh = true;
+                ready = q.exec(ResultStatistics::createReportStatement())
+                        && ResultStatistics::ensureCounterRows(m_connection);
+                if (!ready) {
+                    LOG(WARNING) << "statistics file cannot be prepared: " << q.lastError().text().toStdString();
+                    if (isDamage(q.lastError()))
+                        *damage = q.lastError().databaseText();
+                }
+            }
+        }
+    }
+    if (!ready) {
+        closeConnection();
         return false;
     }
-    int rowsBefore = 0;
-    {
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("select count(*) from resstatistics")) && q.next())
-            rowsBefore = q.value(0).toInt();
-    }
-    // As every connection of the file: write-ahead log, normal syncing, checkpoints on the
-    // checkpointer's thread only.
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
-    if (rowsBefore < kCounterRows) {
-        // A file made afresh (here, or by a reader that opened a missing file): both tables,
-        // every counter row, and every counter known so far goes into it again.
-        const bool ok = q.exec(ResultStatistics::createReportStatement())
-                        && ResultStatistics::ensureCounterRows(m_connection);
-        if (!ok) {
-            LOG(WARNING) << "statistics file cannot be prepared: " << q.lastError().text().toStdString();
-            if (isDamage(q.lastError()))
-                *damage = q.lastError().databaseText();
-            q.finish();
-            closeConnection();
-            return false;
-        }
+    if (fresh) {
         m_freshFile = true;
         addNotice(Text(RecordsTexts::StoreRecreated).arg(QFileInfo(m_path).absoluteFilePath()));
         LOG(WARNING) << "statistics file made anew: " << m_path.toStdString();
