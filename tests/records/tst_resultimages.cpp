@@ -1,6 +1,7 @@
 // Result pictures in real folders: the folder layout, the saver's folder choice, pruning and
 // names, the annotated picture and the alarm-clear notes, the hand-over of a step to a slot (the
-// saver paints what was handed over, exactly as painting at once would have), test images. The
+// saver paints what was handed over, exactly as painting at once would have), test images,
+// folders deleted or impossible to make. The
 // saver runs its passes directly with a fake clock that the (recorded) sleeps advance.
 
 #include "camera/framepool.h"

@@ -1,7 +1,7 @@
 // The result statistics store on real SQLite files in a temporary folder, with the clock put
 // where each case needs it: hourly counters and shifts, the day start, the roll-over with its
-// archive, counters that survive a restart, result rows with bound values, and the counting
-// behind the statistics dialog.
+// archive, counters that survive a restart, result rows with bound values, damaged, vanished
+// and unwritable files, and the counting behind the statistics dialog.
 
 #include "records/recordstexts.h"
 #include "records/resultstatistics.h"
