@@ -117,6 +117,7 @@ void MonitorCore::build()
     for (auto &st : m_stations)
         st->setRecordSinks([s = stores.get()](const DetectionRecord &r) { s->detectionRecorded(r); },
                            [this](const QString &line) { m_record->InsertRecord(line); });
+    m_stores = stores.get();
     m_records = std::move(stores);
 
     // The inspection cycle.
@@ -182,14 +183,26 @@ void MonitorCore::watchStores()
 {
     // The record stores that cannot write are shown and flagged; what they said about their own
     // files (damaged, deleted) is shown once.
-    const QString problem = m_record->writeProblem();
+    QStringList problems;
+    if (!m_record->writeProblem().isEmpty())
+        problems << m_record->writeProblem();
+    if (m_stores && !m_stores->writeProblem().isEmpty())
+        problems << m_stores->writeProblem();
+    const QString problem = problems.join(QLatin1Char('\n'));
     m_cycle->setStatusBits(MonitorStatus::RecordsNotWriting, !problem.isEmpty());
     if (problem != m_shownStoreProblem) {
         if (!problem.isEmpty())
             m_panel->showMessage(problem);
         m_shownStoreProblem = problem;
     }
-    const QStringList notices = m_record->takeNotices();
+    QStringList notices = m_record->takeNotices();
+    if (m_stores) {
+        // What the stores said of their own files goes into the operation record too.
+        const QStringList stores = m_stores->takeNotices();
+        for (const QString &n : stores)
+            m_record->InsertRecord(n);
+        notices += stores;
+    }
     for (const QString &n : notices)
         m_panel->showMessage(n);
 }

@@ -18,6 +18,7 @@ class ModbusCommands;
 class ModbusServer;
 class OperationRecord;
 class OperatorPanel;
+class RecordStores;
 class ScreenPower;
 
 // Everything the main window owns, without the window: the operation record, the IO link, the
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<ModbusCommands> m_commands;
     std::unique_ptr<ScreenPower> m_screen;
     std::unique_ptr<CycleRecords> m_records;
+    RecordStores *m_stores = nullptr;  // m_records, as the stores they are
     std::unique_ptr<InspectionCycle> m_cycle;
     QTimer m_fpsTimer;
     bool m_ledPhase = false;

@@ -50,6 +50,23 @@ void RecordStores::start(std::function<void(const QString &)> messages)
     m_saver->start();
 }
 
+QString RecordStores::writeProblem() const
+{
+    QStringList lines;
+    const QString stats = m_stats->writeProblem();
+    if (!stats.isEmpty())
+        lines << stats;
+    const QString pictures = m_store->writeProblem();
+    if (!pictures.isEmpty())
+        lines << pictures;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList RecordStores::takeNotices()
+{
+    return m_stats->takeNotices() + m_store->takeNotices();
+}
+
 void RecordStores::rollDayIfNeeded()
 {
     m_stats->rollDayIfNeeded();

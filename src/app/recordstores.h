@@ -4,6 +4,7 @@
 #include "engine/detectionrecorder.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -38,6 +39,14 @@ public:
 
     // A finished detection of one camera, delivered on the GUI thread after its run.
     void detectionRecorded(const DetectionRecord &record);
+
+    // Empty while every store writes what it is given; otherwise one line per store that
+    // cannot write (the statistics file, a picture folder), in the current language, naming
+    // the file or folder. Any thread; cheap (no file access).
+    QString writeProblem() const;
+    // Lines for the operation record since the last call: damaged files moved aside, files
+    // and folders deleted while running and made again. GUI thread.
+    QStringList takeNotices();
 
     ResultStatistics *statistics() const { return m_stats.get(); }
     ResultImageStore *imageStore() const { return m_store.get(); }

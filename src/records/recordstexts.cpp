@@ -24,4 +24,16 @@ const LangText NumberQualified = {{"合格数", "Number of qualified", "合格�
 const LangText NumberAnomaly = {{"异常数", "Number of anomaly", "異常數", "異常数"}};
 const LangText CurrentDay = {{"当天", "Current day", "當天", "当日"}};
 
+const LangText StoreFileMovedAside = {
+    {"%1 已损坏（%2）：已移至 %3，并新建了文件",
+     "%1 was damaged (%2): it was moved to %3 and a new file was started",
+     "%1 已損壞（%2）：已移至 %3，並新建了檔案",
+     "%1 が破損していました（%2）：%3 に移動し、新しいファイルを作成しました"}};
+const LangText StoreRecreated = {{"%1 已丢失，已重新创建", "%1 was missing and was created again",
+                                  "%1 已遺失，已重新建立", "%1 が見つからなかったため、再作成しました"}};
+const LangText StatisticsCannotWrite = {{"生产统计无法写入：%1", "Result statistics cannot be written: %1",
+                                         "生產統計無法寫入：%1", "生産統計を書き込めません：%1"}};
+const LangText PicturesCannotWrite = {{"结果图片无法写入：%1", "Result pictures cannot be written: %1",
+                                       "結果圖片無法寫入：%1", "結果画像を書き込めません：%1"}};
+
 } // namespace RecordsTexts

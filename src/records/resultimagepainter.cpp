@@ -61,8 +61,14 @@ QString ResultImagePainter::limitText(const AnnotatedRegion &r, bool showAllPara
         return QStringLiteral("%1").arg(r.paramB);
     case 1:
         return QStringLiteral("%1--%2").arg(r.paramB).arg(r.paramC);
-    case 9:
-        return QStringLiteral("%1--%2").arg(r.paramB & 0xffff).arg(r.paramC & 0xffff);
+    case 9: {
+        // Temperature limits are the signed low halves; with a limit below zero the two are
+        // joined by a dash of their own, so "-20" and "120" never read as one number.
+        const int low = int(qint16(quint16(r.paramB & 0xffff)));
+        const int high = int(qint16(quint16(r.paramC & 0xffff)));
+        const QString separator = low < 0 || high < 0 ? QStringLiteral("\u2013") : QStringLiteral("--");
+        return QStringLiteral("%1%2%3").arg(low).arg(separator).arg(high);
+    }
     default:
         return QStringLiteral("%1").arg(r.paramC);
     }

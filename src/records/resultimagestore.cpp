@@ -1,12 +1,17 @@
 #include "resultimagestore.h"
 
+#include "recordstexts.h"
+
 #include <glog/logging.h>
+
+#include <QFileInfo>
 
 #include <QFile>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
 
 ResultImageStore::ResultImageStore(const QString &dir, const QVector<QSize> &frameSizes, int ngLimit,
@@ -47,7 +52,18 @@ void ResultImageStore::createFolders()
         for (int d = 0; d < kDetections; ++d) {
             for (int k = 0; k < 2; ++k) {
                 QDir folder(resultFolder(c, d, k));
-                folder.mkpath(QStringLiteral("."));
+                if (!folder.mkpath(QStringLiteral("."))) {
+                    LOG(ERROR) << "result folder cannot be made: " << folder.path().toStdString();
+                    // Only folders the saver writes into count.
+                    if (d < m_detections && (k == NgKind ? m_ngLimit : m_okLimit) > 0) {
+                        QMutexLocker lock(&m_healthMutex);
+                        if (!m_unmadeFolders.contains(folder.path())) {
+                            m_unmadeFolders << folder.path();
+                            m_unmadeFolders.sort();
+                        }
+                    }
+                    continue;
+                }
                 // Pictures are written under a temporary name and renamed when complete; a
                 // killed run can leave such a temporary file behind.
                 const QStringList stale = folder.entryList({QStringLiteral("*.jpg.*")}, QDir::Files);
@@ -57,6 +73,69 @@ void ResultImageStore::createFolders()
             QDir().mkpath(testImageFolder(c, d));
         }
     }
+}
+
+bool ResultImageStore::ensureFolder(const QString &folder) const
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (!QDir().mkpath(folder)) {
+        LOG(ERROR) << "picture folder cannot be made: " << folder.toStdString();
+        return false;
+    }
+    LOG(WARNING) << "picture folder made again: " << folder.toStdString();
+    QMutexLocker lock(&m_healthMutex);
+    m_notices << Text(RecordsTexts::StoreRecreated).arg(folder);
+    m_unmadeFolders.removeAll(folder);
+    return true;
+}
+
+void ResultImageStore::retryUnmadeFolders() const
+{
+    QStringList folders;
+    {
+        QMutexLocker lock(&m_healthMutex);
+        if (m_unmadeFolders.isEmpty())
+            return;
+        folders = m_unmadeFolders;
+    }
+    for (const QString &folder : qAsConst(folders)) {
+        if (!QDir().mkpath(folder))
+            continue;
+        LOG(WARNING) << "picture folder made: " << folder.toStdString();
+        QMutexLocker lock(&m_healthMutex);
+        m_unmadeFolders.removeAll(folder);
+        m_notices << Text(RecordsTexts::StoreRecreated).arg(folder);
+    }
+}
+
+void ResultImageStore::noteWrite(const QString &folder, bool ok) const
+{
+    QMutexLocker lock(&m_healthMutex);
+    const auto at = std::lower_bound(m_failingFolders.begin(), m_failingFolders.end(), folder);
+    const bool listed = at != m_failingFolders.end() && *at == folder;
+    if (ok && listed)
+        m_failingFolders.erase(at);
+    else if (!ok && !listed)
+        m_failingFolders.insert(at, folder);
+}
+
+QString ResultImageStore::writeProblem() const
+{
+    QMutexLocker lock(&m_healthMutex);
+    if (!m_unmadeFolders.isEmpty())
+        return Text(RecordsTexts::PicturesCannotWrite).arg(m_unmadeFolders.first());
+    if (!m_failingFolders.isEmpty())
+        return Text(RecordsTexts::PicturesCannotWrite).arg(m_failingFolders.first());
+    return QString();
+}
+
+QStringList ResultImageStore::takeNotices()
+{
+    QMutexLocker lock(&m_healthMutex);
+    QStringList lines;
+    lines.swap(m_notices);
+    return lines;
 }
 
 bool ResultImageStore::validIndex(int camera, int detection, int kind) const
@@ -249,12 +328,15 @@ bool ResultImageStore::saveTestImage(int camera, int detection, const uchar *dat
             grey[g] = qRgb(g, g, g);
         image.setColorTable(grey);
     }
+    const QString folder = testImageFolder(camera, detection);
     const QString path = QStringLiteral("%1/template%2.bmp")
-                             .arg(testImageFolder(camera, detection), time.toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
+                             .arg(folder, time.toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP") || !file.commit()) {
+    if (!ensureFolder(folder) || !file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP") || !file.commit()) {
         LOG(WARNING) << "test image not written: " << path.toStdString();
+        noteWrite(folder, false);
         return false;
     }
+    noteWrite(folder, true);
     return true;
 }

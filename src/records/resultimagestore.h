@@ -42,8 +42,21 @@ public:
                      QMutex *mutex, int detections = kDetections);
 
     // Creates every missing result and test-image folder and removes temporary files a killed
-    // run left behind.
+    // run left behind. A folder that cannot be made counts as failing (writeProblem()).
     void createFolders();
+
+    // Folder health, any thread (a lock of its own, never imageStoreMutex). A folder missing
+    // at a write (deleted while running) is made again and that is noted; a folder that cannot
+    // be made or written counts as failing until a picture is written into it.
+    bool ensureFolder(const QString &folder) const;
+    void noteWrite(const QString &folder, bool ok) const;
+    // Tries again to make the folders that could not be made (the saver, every pass).
+    void retryUnmadeFolders() const;
+    // Empty while every folder takes its pictures; otherwise a text in the current language
+    // naming a failing folder.
+    QString writeProblem() const;
+    // Lines for the operation record (folders made again); takes them.
+    QStringList takeNotices();
     QString resultFolder(int camera, int detection, int kind) const;
     QString testImageFolder(int camera, int detection) const;
 
@@ -119,4 +132,9 @@ private:
     QMutex *m_mutex;
     QVector<Slot> m_slots;
     int m_firstNg[8][kDetections] = {};
+
+    mutable QMutex m_healthMutex;
+    mutable QStringList m_failingFolders;  // sorted: the last write into them failed
+    mutable QStringList m_unmadeFolders;   // sorted: could not be made
+    mutable QStringList m_notices;
 };

@@ -1,6 +1,6 @@
 #include "resultstatistics.h"
 
-#include "platform/platformcommands.h"
+#include "params/parammanager.h"
 #include "recordstexts.h"
 #include "statisticswriter.h"
 #include "temperaturechartdata.h"
@@ -48,7 +48,7 @@ ResultStatistics::ResultStatistics(const QString &dir, int cameraCount, int dete
       m_clock([] { return QDateTime::currentDateTime(); }),
       m_sleep([](int ms) { QThread::msleep(ms); })
 {
-    m_writer = std::make_unique<StatisticsWriter>(databasePath());
+    m_writer = std::make_unique<StatisticsWriter>(databasePath(), &m_fileMutex);
     m_tree.children.resize(8);
     for (StatNode &camera : m_tree.children)
         camera.children.resize(8);
@@ -174,16 +174,80 @@ bool ResultStatistics::openCounterConnection()
     return true;
 }
 
+QString ResultStatistics::checkDatabaseFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    if (!info.isFile())
+        return QStringLiteral("not a file");
+    QString problem;
+    const QString name = QStringLiteral("ResCheck-%1").arg(quintptr(&problem), 0, 16);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            problem = db.lastError().databaseText();
+        } else {
+            // The whole file is read: a truncated file or a damaged page shows here, not only
+            // a damaged header.
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("PRAGMA quick_check")))
+                problem = q.lastError().databaseText();
+            else if (!q.next())
+                problem = QStringLiteral("no answer to the check");
+            else if (q.value(0).toString() != QLatin1String("ok"))
+                problem = q.value(0).toString().left(200);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (problem.isEmpty() && !QFileInfo(path).isReadable())
+        problem = QStringLiteral("not readable");
+    return problem;
+}
+
+void ResultStatistics::recoverDamagedFile()
+{
+    const QString problem = checkDatabaseFile(databasePath());
+    if (problem.isEmpty())
+        return;
+    LOG(ERROR) << "ResStatistics.db is damaged: " << problem.toStdString();
+    QMutexLocker fileLock(&m_fileMutex);
+    const QString target = ParameterManager::moveAside(databasePath());
+    if (target.isEmpty())
+        return;  // left in place: opening it fails below and the store says it cannot write
+    const QString line = Text(RecordsTexts::StoreFileMovedAside)
+                             .arg(QStringLiteral("ResStatistics.db"), problem, QFileInfo(target).fileName());
+    LOG(WARNING) << line.toStdString();
+    QMutexLocker lock(&m_noticeMutex);
+    m_notices << line;
+    m_recovered = true;
+}
+
 bool ResultStatistics::openStatistics()
 {
     QDir(m_dir).mkpath(QStringLiteral("ResStatistics"));
+    // A damaged file would lose every row and counter of the run: it is kept aside under a
+    // name with the time and a new one is started.
+    recoverDamagedFile();
     createFileIfMissing();
+    if (!m_checkpointer) {
+        m_checkpointer = std::make_unique<WalCheckpointer>(databasePath(), &m_fileMutex);
+        m_checkpointer->start();
+    }
     if (!openCounterConnection()) {
-        const QString message = Text(RecordsTexts::StatisticsFileError);
+        // The folder cannot be written (or the file not replaced): the counters go on in
+        // memory, the writer keeps trying with everything it was given, and the store says
+        // it cannot write until a write succeeds. Restarting the computer would not mend a
+        // folder and would stop production on every start.
         LOG(ERROR) << "ResStatistics.db cannot be opened";
         if (m_message)
-            m_message(message);
-        PlatformCommands::instance().restartComputer();
+            m_message(Text(RecordsTexts::StatisticsFileError));
+        readDayStart();
+        viewTree = m_tree;
+        postAllCounters();
+        m_writer->flush();
         return false;
     }
     // The history recorder may have opened (and so created) an empty file first, and files of
@@ -201,14 +265,43 @@ bool ResultStatistics::openStatistics()
     }
     loadTree(QLatin1String(kCounterConnection), m_tree);
     QSqlDatabase::database(QLatin1String(kCounterConnection), false).close();
+    // What the file holds now is what a file made anew while running must get again.
+    {
+        StatisticsWriter::Counter counters[kCounterRowCount];
+        const int n = collectCounters(counters, -1, -1);
+        m_writer->setKnownCounters(counters, n);
+    }
 
     readDayStart();
     viewTree = m_tree;
-    if (!m_checkpointer) {
-        m_checkpointer = std::make_unique<WalCheckpointer>(databasePath(), &m_fileMutex);
-        m_checkpointer->start();
-    }
+    // The history could not be loaded from the damaged file; it loads from the new one.
+    if (m_recovered && m_recorder && !m_recorder->historyLoaded())
+        m_recorder->openHistory();
     return true;
+}
+
+void ResultStatistics::postAllCounters()
+{
+    StatisticsWriter::Counter counters[kCounterRowCount];
+    const int n = collectCounters(counters, -1, -1);
+    m_writer->postCounters(counters, n);
+}
+
+QString ResultStatistics::writeProblem() const
+{
+    if (!m_writer->writeFailing())
+        return QString();
+    return Text(RecordsTexts::StatisticsCannotWrite).arg(QFileInfo(databasePath()).absoluteFilePath());
+}
+
+QStringList ResultStatistics::takeNotices()
+{
+    QStringList lines;
+    {
+        QMutexLocker lock(&m_noticeMutex);
+        lines.swap(m_notices);
+    }
+    return lines + m_writer->takeNotices();
 }
 
 void ResultStatistics::loadTree(const QString &connectionName, StatNode &tree) const
@@ -355,8 +448,8 @@ bool ResultStatistics::rollDayIfNeeded()
         m_allRowsDirty = true;
         if (m_recorder)
             m_recorder->clearDay();
-        const QDate archivedDay = QDate::fromString(m_dayLabel, QStringLiteral("yyyy-MM-dd"));
-        m_dayLabel = archivedDay.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        // The new file holds the rows from today on, also after days without a cycle.
+        m_dayLabel = today.toString(QStringLiteral("yyyy-MM-dd"));
         archived = true;
         m_sleep(200);
     } else {
@@ -380,7 +473,14 @@ void ResultStatistics::recordVerdict(int hour, int ok, int camera, int detection
     // A verdict changes four rows: its own, its camera's, its detection's and the total. All
     // rows are written after a roll-over (the new file starts at zero while the counters go
     // on). The writer keeps what it could not commit and tries again.
-    StatisticsWriter::Counter counters[8 * 8 + 8 + 8 + 1];
+    StatisticsWriter::Counter counters[kCounterRowCount];
+    const int n = m_allRowsDirty ? collectCounters(counters, -1, -1) : collectCounters(counters, camera, detection);
+    m_allRowsDirty = false;
+    m_writer->postCounters(counters, n);
+}
+
+int ResultStatistics::collectCounters(StatisticsWriter::Counter *counters, int camera, int detection) const
+{
     int n = 0;
     auto add = [&counters, &n](int c, int d, const StatNode &node) {
         StatisticsWriter::Counter &out = counters[n++];
@@ -403,7 +503,7 @@ void ResultStatistics::recordVerdict(int hour, int ok, int camera, int detection
             }
         }
     };
-    if (m_allRowsDirty) {
+    if (camera < 0) {
         for (int c = 0; c < m_cameras; ++c) {
             for (int d = 0; d < m_detections; ++d)
                 add(c, d, m_tree.children[c].children[d]);
@@ -411,14 +511,13 @@ void ResultStatistics::recordVerdict(int hour, int ok, int camera, int detection
         }
         for (int d = 0; d < m_detections; ++d)
             addDetectionSum(d);
-        m_allRowsDirty = false;
     } else {
-        add(camera, detection, leaf);
+        add(camera, detection, m_tree.children[camera].children[detection]);
         add(camera, 8, m_tree.children[camera]);
         addDetectionSum(detection);
     }
     add(8, 8, m_tree);
-    m_writer->postCounters(counters, n);
+    return n;
 }
 
 void ResultStatistics::queueResultRow(const ResultRecord &row)

@@ -59,10 +59,22 @@ public:
     // store works with.
     void setRecorder(TemperatureChartData *recorder) { m_recorder = recorder; }
 
-    // Creates the file when missing, loads the counters, reads or writes restime.txt. A file
-    // that cannot be opened shows the message and restarts the computer (platform command);
-    // returns false then.
+    // Creates the file when missing, loads the counters, reads or writes restime.txt. A damaged
+    // file (not a database, truncated, failing the database's own check, a folder in its place)
+    // is moved aside to "ResStatistics.db.damaged-yyyyMMdd-hhmmss" and a new one is started,
+    // told by a notice. A file that cannot be opened or made at all shows the message and
+    // returns false: the counters go on in memory and the writer keeps trying, so
+    // writeProblem() names the file until a write succeeds.
     bool openStatistics();
+    // Empty while everything handed over gets written; otherwise a text in the current
+    // language naming the file. Any thread.
+    QString writeProblem() const;
+    // Lines for the operation record: damaged files moved aside, files made anew. Takes them.
+    // Any thread.
+    QStringList takeNotices();
+    // Empty when path is missing or a sound database, else the database's words for what is
+    // wrong (the whole file is read).
+    static QString checkDatabaseFile(const QString &path);
     // Archives the file when the calendar date of the day start is not today. Returns true when
     // the file was archived.
     bool rollDayIfNeeded();
@@ -111,6 +123,13 @@ public:
     static QString rowName(int camera, int detection);
 
 private:
+    static constexpr int kCounterRowCount = 8 * 8 + 8 + 8 + 1;
+
+    void recoverDamagedFile();
+    // The counter rows of one verdict's node (camera, detection), or all rows with camera -1,
+    // as the writer stores them; returns how many.
+    int collectCounters(StatisticsWriter::Counter *counters, int camera, int detection) const;
+    void postAllCounters();
     bool createFileIfMissing();
     bool openCounterConnection();
     void loadTree(const QString &connectionName, StatNode &tree) const;
@@ -146,4 +165,7 @@ private:
     QDate m_dayStartDate;
     Sleeper m_sleep;
     MessageSink m_message;
+    mutable QMutex m_noticeMutex;
+    QStringList m_notices;
+    bool m_recovered = false;  // a damaged file was moved aside at the start
 };

@@ -65,6 +65,7 @@ int SaveFialImageThread::savePass()
 {
     int written = 0;
     QMutex *mutex = m_store->mutex();
+    m_store->retryUnmadeFolders();
     for (int i = 0; i < m_store->cameraCount() && !m_stop; ++i) {
         QImage &image = m_images[i];
         for (int k = 0; k < m_detections; ++k) {
@@ -91,10 +92,15 @@ int SaveFialImageThread::savePass()
                                                                          : ResultImageStore::OkKind);
                 if (limit > 0) {
                     ResultImageStore::render(m_contents[i], m_store->frameSize(i), image);
-                    prune(folder, limit);
+                    // A folder deleted while running is made again before the picture goes in.
+                    const bool folderThere = m_store->ensureFolder(folder);
+                    if (folderThere)
+                        prune(folder, limit);
                     const QString path = QStringLiteral("%1/%2.jpg")
                                              .arg(QFileInfo(folder).absoluteFilePath(), fileName(m_clock(), regionNo));
-                    if (writeJpeg(image, path)) {
+                    const bool ok = folderThere && writeJpeg(image, path);
+                    m_store->noteWrite(folder, ok);
+                    if (ok) {
                         ++written;
                         ++m_written;
                     } else {

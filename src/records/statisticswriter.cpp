@@ -1,8 +1,14 @@
 #include "statisticswriter.h"
 
+#include "params/parammanager.h"
+#include "recordstexts.h"
+#include "resultstatistics.h"
 #include "statnode.h"
 
 #include <glog/logging.h>
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +19,8 @@
 #include <QVariant>
 
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,9 +36,10 @@ QString rowName(int camera, int detection)
 
 } // namespace
 
-StatisticsWriter::StatisticsWriter(const QString &databasePath)
+StatisticsWriter::StatisticsWriter(const QString &databasePath, QMutex *fileMutex)
     : m_path(databasePath),
-      m_connection(QStringLiteral("ResStatisticsWriter-%1").arg(quintptr(this), 0, 16))
+      m_connection(QStringLiteral("ResStatisticsWriter-%1").arg(quintptr(this), 0, 16)),
+      m_fileMutex(fileMutex)
 {
     start();
 }
@@ -56,6 +65,7 @@ void StatisticsWriter::postCounters(const Counter *counters, int count)
         const int index = c.camera * 9 + c.detection;
         m_counters[index] = c;
         m_dirty[index] = true;
+        m_known[index] = true;
     }
     ++m_posted;
     if (m_waiting)
@@ -97,6 +107,41 @@ void StatisticsWriter::resume()
     QMutexLocker lock(&m_mutex);
     m_suspendRequested = false;
     m_work.wakeOne();
+}
+
+void StatisticsWriter::setKnownCounters(const Counter *counters, int count)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < count; ++i) {
+        const Counter &c = counters[i];
+        if (c.camera < 0 || c.camera > 8 || c.detection < 0 || c.detection > 8)
+            continue;
+        const int index = c.camera * 9 + c.detection;
+        if (m_dirty[index])
+            continue;  // a newer value waits to be written
+        m_counters[index] = c;
+        m_known[index] = true;
+    }
+}
+
+bool StatisticsWriter::writeFailing() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_failed;
+}
+
+QStringList StatisticsWriter::takeNotices()
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList lines;
+    lines.swap(m_notices);
+    return lines;
+}
+
+void StatisticsWriter::addNotice(const QString &line)
+{
+    QMutexLocker lock(&m_mutex);
+    m_notices << line;
 }
 
 int StatisticsWriter::committedBatches() const
@@ -208,26 +253,110 @@ void StatisticsWriter::run()
     m_settled.wakeAll();
 }
 
+bool StatisticsWriter::fileUnchanged() const
+{
+    struct stat st;
+    const QByteArray path = QFile::encodeName(m_path);
+    return ::stat(path.constData(), &st) == 0 && quint64(st.st_dev) == m_device && quint64(st.st_ino) == m_inode;
+}
+
 bool StatisticsWriter::openConnection()
 {
-    if (m_open)
-        return true;
-    QSqlDatabase db = QSqlDatabase::contains(m_connection)
-                          ? QSqlDatabase::database(m_connection, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(m_path);
-    if (!db.open()) {
-        LOG(WARNING) << "statistics writer cannot open the file: " << db.lastError().text().toStdString();
+    if (m_open) {
+        // Deleted or replaced under the open connection: its writes would go nowhere.
+        if (fileUnchanged())
+            return true;
+        LOG(WARNING) << "statistics file deleted or replaced while running: " << m_path.toStdString();
+        closeConnection();
+    }
+    QMutexLocker fileLock(m_fileMutex);
+    // A file the database calls damaged is moved aside and a new one made in its place.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QString damage;
+        if (openFileLocked(&damage))
+            return true;
+        if (damage.isEmpty())
+            return false;
+        moveDamagedFileAsideLocked(damage);
+    }
+    return false;
+}
+
+bool StatisticsWriter::isDamage(const QSqlError &error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == 11 || code == 26;  // SQLITE_CORRUPT, SQLITE_NOTADB
+}
+
+bool StatisticsWriter::openFileLocked(QString *damage)
+{
+    if (!QFileInfo::exists(m_path)) {
+        // Journal files without their database belong to a file that is gone.
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            QFile::remove(m_path + QLatin1String(suffix));
+    }
+    bool ready = false;
+    bool fresh = false;
+    {
+        QSqlDatabase db = QSqlDatabase::contains(m_connection)
+                              ? QSqlDatabase::database(m_connection, false)
+                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(m_path);
+        if (!db.open()) {
+            LOG(WARNING) << "statistics writer cannot open the file: " << db.lastError().text().toStdString();
+        } else {
+            int rowsBefore = 0;
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select count(*) from resstatistics")) && q.next())
+                rowsBefore = q.value(0).toInt();
+            q.finish();
+            // As every connection of the file: write-ahead log, normal syncing, checkpoints on
+            // the checkpointer's thread only.
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+            ready = true;
+            if (rowsBefore < kCounterRows) {
+                // A file made afresh (here, or by a reader that opened a missing file): both
+                // tables, every counter row, and every counter known so far goes into it again.
+                fresh = true;
+                ready = q.exec(ResultStatistics::createReportStatement())
+                        && ResultStatistics::ensureCounterRows(m_connection);
+                if (!ready) {
+                    LOG(WARNING) << "statistics file cannot be prepared: " << q.lastError().text().toStdString();
+                    if (isDamage(q.lastError()))
+                        *damage = q.lastError().databaseText();
+                }
+            }
+        }
+    }
+    if (!ready) {
+        closeConnection();
         return false;
     }
-    // As every connection of the file: write-ahead log, normal syncing, checkpoints on the
-    // checkpointer's thread only.
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    if (fresh) {
+        m_freshFile = true;
+        addNotice(Text(RecordsTexts::StoreRecreated).arg(QFileInfo(m_path).absoluteFilePath()));
+        LOG(WARNING) << "statistics file made anew: " << m_path.toStdString();
+    }
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
+        m_device = quint64(st.st_dev);
+        m_inode = quint64(st.st_ino);
+    }
     m_open = true;
     return true;
+}
+
+void StatisticsWriter::moveDamagedFileAsideLocked(const QString &problem)
+{
+    closeConnection();
+    const QString target = ParameterManager::moveAside(m_path);
+    if (target.isEmpty())
+        return;
+    LOG(ERROR) << "statistics file damaged (" << problem.toStdString() << "), moved to " << target.toStdString();
+    addNotice(Text(RecordsTexts::StoreFileMovedAside)
+                  .arg(QFileInfo(m_path).fileName(), problem, QFileInfo(target).fileName()));
 }
 
 void StatisticsWriter::closeConnection()
@@ -239,12 +368,26 @@ void StatisticsWriter::closeConnection()
     m_open = false;
 }
 
-bool StatisticsWriter::writeBatch(const QVector<Row> &rows, const QVector<Counter> &counters)
+bool StatisticsWriter::writeBatch(const QVector<Row> &rows, QVector<Counter> &counters)
 {
     if (!openConnection())
         return false;
+    if (m_freshFile) {
+        // A file made anew gets every counter known so far with this batch; values handed over
+        // after the batch began follow with the next one.
+        m_freshFile = false;
+        bool listed[kCounterRows] = {};
+        for (const Counter &c : qAsConst(counters))
+            listed[c.camera * 9 + c.detection] = true;
+        QMutexLocker lock(&m_mutex);
+        for (int i = 0; i < kCounterRows; ++i) {
+            if (m_known[i] && !listed[i] && !m_dirty[i])
+                counters.append(m_counters[i]);
+        }
+    }
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     bool ok = db.transaction();
+    QSqlError error = ok ? QSqlError() : db.lastError();
     if (ok && !rows.isEmpty()) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO res_report (roundstart, detectstart, idx_camera, "
@@ -272,6 +415,7 @@ bool StatisticsWriter::writeBatch(const QVector<Row> &rows, const QVector<Counte
             q.addBindValue(row.description);
             if (!q.exec()) {
                 LOG(WARNING) << "res_report row not written: " << q.lastError().text().toStdString();
+                error = q.lastError();
                 ok = false;
                 break;
             }
@@ -286,6 +430,7 @@ bool StatisticsWriter::writeBatch(const QVector<Row> &rows, const QVector<Counte
             q.addBindValue(rowName(c.camera, c.detection));
             if (!q.exec()) {
                 LOG(WARNING) << "statistics counters not stored: " << q.lastError().text().toStdString();
+                error = q.lastError();
                 ok = false;
                 break;
             }
@@ -293,8 +438,16 @@ bool StatisticsWriter::writeBatch(const QVector<Row> &rows, const QVector<Counte
     }
     if (ok && db.commit())
         return true;
+    if (ok)
+        error = db.lastError();
     db.rollback();
-    // A broken connection is opened afresh for the next attempt.
+    // A broken connection is opened afresh for the next attempt; a file the database calls
+    // damaged (SQLITE_CORRUPT, SQLITE_NOTADB) is moved aside first, so the next attempt makes
+    // a new one instead of failing for ever.
     closeConnection();
+    if (isDamage(error)) {
+        QMutexLocker fileLock(m_fileMutex);
+        moveDamagedFileAsideLocked(error.databaseText());
+    }
     return false;
 }

@@ -11,16 +11,25 @@
 // second; newer counter values replace older ones meanwhile. The day roll-over suspends the
 // writer (everything handed over is written first, then the connection is closed) before it
 // renames the file, and resumes it afterwards; the writer opens the new file at its next batch.
+//
+// The file is checked before every batch: a file deleted or replaced under the open connection
+// is made anew (both tables, every counter row) and every counter known so far is written into
+// it again; a file the database reports as damaged is moved aside ("<file>.damaged-<time>") and
+// made anew the same way. Each such repair leaves a line for the operation record
+// (takeNotices()); writeFailing() tells whether the last attempt failed.
 
 #include "resultrecord.h"
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QVector>
 #include <QWaitCondition>
 
 #include <cstdint>
+
+class QSqlError;
 
 class StatisticsWriter : public QThread {
 public:
@@ -37,7 +46,9 @@ public:
         QString description;
     };
 
-    explicit StatisticsWriter(const QString &databasePath);
+    // fileMutex: held while the file is checkpointed or renamed by others; the writer holds it
+    // while it makes the file anew.
+    explicit StatisticsWriter(const QString &databasePath, QMutex *fileMutex = nullptr);
     // Writes everything handed over (one last attempt), then ends the thread.
     ~StatisticsWriter() override;
 
@@ -52,6 +63,14 @@ public:
     void suspend();
     void resume();
 
+    // Counter values already in the file (loaded at start): written again only into a file
+    // made anew.
+    void setKnownCounters(const Counter *counters, int count);
+    // The last attempt failed and what it held waits for the next one (any thread).
+    bool writeFailing() const;
+    // Lines telling what the writer repaired since the last call (any thread).
+    QStringList takeNotices();
+
     int committedBatches() const;
     int failedBatches() const;
 
@@ -63,13 +82,25 @@ private:
     static constexpr int kMaxKeptRows = 10000;
 
     bool hasWorkLocked() const;
-    bool writeBatch(const QVector<Row> &rows, const QVector<Counter> &counters);
+    bool writeBatch(const QVector<Row> &rows, QVector<Counter> &counters);
     bool openConnection();
     void closeConnection();
+    // Writer thread: the file behind the open connection is still the one at the path.
+    bool fileUnchanged() const;
+    // Writer thread, file mutex held: opens and prepares the file; damage receives the
+    // database's words when it calls the file damaged.
+    bool openFileLocked(QString *damage);
+    // Writer thread, file mutex held: moves a file the database called damaged aside.
+    void moveDamagedFileAsideLocked(const QString &problem);
+    static bool isDamage(const QSqlError &error);
+    void addNotice(const QString &line);
 
     QString m_path;
     QString m_connection;
+    QMutex *m_fileMutex;
     bool m_open = false;  // writer thread only
+    bool m_freshFile = false;  // writer thread only: the open file was just made
+    quint64 m_device = 0, m_inode = 0;  // writer thread only: the file the connection has open
 
     mutable QMutex m_mutex;
     QWaitCondition m_work;     // wakes the writer
@@ -77,6 +108,8 @@ private:
     QVector<Row> m_rows;
     Counter m_counters[kCounterRows];
     bool m_dirty[kCounterRows] = {};
+    bool m_known[kCounterRows] = {};
+    QStringList m_notices;
     quint64 m_posted = 0;   // hand-overs so far
     quint64 m_tried = 0;    // hand-overs whose batch has been tried
     bool m_failed = false;  // the last batch was kept

@@ -109,9 +109,10 @@ QString TemperatureChartData::exporterProgram() const
 
 void TemperatureChartData::openHistory()
 {
+    // A file that could not be opened leaves the history unopened: a later call (after the
+    // statistics store put a new file in its place) tries again.
     if (m_opened)
         return;
-    m_opened = true;
     const QString file = QDir(m_dir).filePath(QStringLiteral("ResStatistics.db"));
     {
         QSqlDatabase insert = QSqlDatabase::contains(insertConnectionName())
@@ -119,7 +120,8 @@ void TemperatureChartData::openHistory()
                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), insertConnectionName());
         insert.setDatabaseName(file);
     }
-    m_worker = new dataThread(this);
+    if (!m_worker)
+        m_worker = new dataThread(this);
 
     // Can the file be opened at all? The load itself runs on a pool thread with a connection
     // of its own, since a connection never crosses threads.
@@ -135,6 +137,7 @@ void TemperatureChartData::openHistory()
         LOG(ERROR) << "history cannot be loaded: ResStatistics.db cannot be opened";
         return;
     }
+    m_opened = true;
     const QDate today = now().date();
     searchParams.from = QDateTime(today, QTime(0, 0, 0, 0));
     searchParams.to = QDateTime(today, QTime(23, 59, 59, 999));

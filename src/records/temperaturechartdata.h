@@ -64,6 +64,7 @@ public:
     QString exporterProgram() const;
 
     // Opens the connections and starts the start-up load of today's rows on the thread pool.
+    // When ResStatistics.db cannot be opened nothing is loaded and a later call tries again.
     void openHistory();
     // Blocks until the start-up load has returned (tests, orderly shutdown).
     void waitForHistoryLoaded();

@@ -95,6 +95,33 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->statusBits() & MonitorStatus::RecordsNotWriting, 0, 3000);
     }
 
+    // The statistics file damaged at start and a picture folder that cannot be made: recorded,
+    // shown, and in the status register.
+    void recordStoresThatCannotWrite()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        m.stop();
+        m.dir.writeFile("ResStatistics.db", QByteArray(20000, char(0x42)));
+        QVERIFY(QDir(m.dir.path("alarmimage")).removeRecursively());
+        m.dir.writeFile("alarmimage", "not a folder");
+        QVERIFY(m.start());
+        const QStringList aside = QDir(m.dir.path()).entryList({"ResStatistics.db.damaged-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m.recordLines().filter(aside.first()).size() == 1, 3000);
+        QVERIFY(m.panel.messages.filter(aside.first()).size() == 1);
+        // A mould cycle wants a picture: the folder cannot be made.
+        QVERIFY(m.mouldCycle());
+        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->statusBits() & MonitorStatus::RecordsNotWriting,
+                                  int(MonitorStatus::RecordsNotWriting), 5000);
+        QVERIFY(!m.panel.messages.filter("alarmimage").isEmpty());
+        // Mended: the next pictures are written and the bit clears.
+        QVERIFY(QFile::remove(m.dir.path("alarmimage")));
+        QVERIFY(m.mouldCycle());
+        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->statusBits() & MonitorStatus::RecordsNotWriting, 0, 8000);
+    }
+
     // RECORD.db deleted under the running program: the next line starts a new file that says so.
     void recordDeletedWhileRunning()
     {

@@ -1,6 +1,7 @@
 // Result pictures in real folders: the folder layout, the saver's folder choice, pruning and
 // names, the annotated picture and the alarm-clear notes, the hand-over of a step to a slot (the
-// saver paints what was handed over, exactly as painting at once would have), test images. The
+// saver paints what was handed over, exactly as painting at once would have), test images,
+// folders deleted or impossible to make. The
 // saver runs its passes directly with a fake clock that the (recorded) sleeps advance.
 
 #include "camera/framepool.h"
@@ -241,6 +242,69 @@ private slots:
         QCOMPARE(fourSteps.savePass(), 1);
     }
 
+    // The whole picture tree deleted while running: the next picture makes its folder again
+    // and lands in it, and that is told.
+    void folderDeletedWhileRunningIsMadeAgainAtTheNextWrite()
+    {
+        QTemporaryDir dir;
+        ResultImageStore store(dir.path(), {kFrame}, 10, 10, &m_mutex);
+        store.createFolders();
+        m_now = QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0));
+        SaveFialImageThread saver(&store, 2);
+        fake(saver);
+        const QString ng = store.resultFolder(0, 1, ResultImageStore::NgKind);
+        store.fillSlot(0, 1, ResultImageStore::NgKind, filled(qRgb(255, 0, 0)));
+        store.markPending(0, 1, true, false);
+        QCOMPARE(saver.savePass(), 1);
+        QVERIFY(store.takeNotices().isEmpty());
+
+        QVERIFY(QDir(dir.filePath("alarmimage")).removeRecursively());
+        store.fillSlot(0, 1, ResultImageStore::NgKind, filled(qRgb(0, 0, 255)));
+        store.markPending(0, 1, true, false);
+        QCOMPARE(saver.savePass(), 1);
+        QCOMPARE(jpgs(ng).size(), 1);
+        QCOMPARE(store.takeNotices(), QStringList{Text(RecordsTexts::StoreRecreated).arg(ng)});
+        QVERIFY(store.writeProblem().isEmpty());
+    }
+
+    // A regular file where a camera's folders belong (no folder can be made there, also for
+    // root): the store names the folder from the start, the picture is dropped as before, and
+    // once the file is gone the folders are made and the problem ends.
+    void folderThatCannotBeMadeIsToldUntilItCanBe()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("alarmimage"));
+        const QString blocker = dir.filePath("alarmimage/camera1");
+        {
+            QFile f(blocker);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        ResultImageStore store(dir.path(), {kFrame, kFrame}, 10, 10, &m_mutex, 2);
+        store.createFolders();
+        const QString ng = store.resultFolder(0, 0, ResultImageStore::NgKind);
+        QCOMPARE(store.writeProblem(), Text(RecordsTexts::PicturesCannotWrite).arg(ng));
+        QVERIFY(QDir(store.resultFolder(1, 0, ResultImageStore::NgKind)).exists());
+
+        m_now = QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0));
+        SaveFialImageThread saver(&store, 2);
+        fake(saver);
+        store.fillSlot(0, 0, ResultImageStore::NgKind, filled(qRgb(255, 0, 0)));
+        store.markPending(0, 0, true, false);
+        QCOMPARE(saver.savePass(), 0);
+        QVERIFY(!store.isPending(0, 0, ResultImageStore::NgKind));
+        QVERIFY(!store.writeProblem().isEmpty());
+        QVERIFY(store.takeNotices().isEmpty());
+
+        QVERIFY(QFile::remove(blocker));
+        store.fillSlot(0, 0, ResultImageStore::NgKind, filled(qRgb(255, 0, 0)));
+        store.markPending(0, 0, true, false);
+        QCOMPARE(saver.savePass(), 1);
+        QCOMPARE(jpgs(ng).size(), 1);
+        QVERIFY2(store.writeProblem().isEmpty(), qPrintable(store.writeProblem()));
+        // The four folders of the two detections in use were made.
+        QCOMPARE(store.takeNotices().size(), 4);
+    }
+
     void saverThreadRunsUntilStopped()
     {
         QTemporaryDir dir;
@@ -266,6 +330,10 @@ private slots:
         QTest::newRow("similarity") << 6 << 80 << 5 << false << "80";
         QTest::newRow("spot") << 1 << 3 << 40 << false << "3--40";
         QTest::newRow("temperature, low halves") << 9 << (7 << 16 | 120) << (9 << 16 | 180) << false << "120--180";
+        QTest::newRow("temperature below zero") << 9 << -20 << 120 << false << QString::fromUtf8("-20\u2013120");
+        QTest::newRow("temperature, signed low halves") << 9 << (3 << 16 | 0xffec) << (5 << 16 | 120) << false
+                                                        << QString::fromUtf8("-20\u2013120");
+        QTest::newRow("temperature, both below zero") << 9 << -30 << -5 << false << QString::fromUtf8("-30\u2013-5");
         QTest::newRow("defect, system area") << 0 << 1 << 2 << false << "55";
         QTest::newRow("defect, all parameters") << 0 << 1 << 2 << true << "2";
         QTest::newRow("black area") << 4 << 1 << 300 << false << "300";

@@ -1,17 +1,20 @@
 // The result statistics store on real SQLite files in a temporary folder, with the clock put
 // where each case needs it: hourly counters and shifts, the day start, the roll-over with its
-// archive, counters that survive a restart, result rows with bound values, and the counting
-// behind the statistics dialog.
+// archive, counters that survive a restart, result rows with bound values, damaged, vanished
+// and unwritable files, and the counting behind the statistics dialog.
 
 #include "records/recordstexts.h"
 #include "records/resultstatistics.h"
 #include "records/statisticsbuckets.h"
+#include "records/datathread.h"
 #include "records/temperaturechartdata.h"
 #include "platform/platformcommands.h"
 #include "recordstestutil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -228,32 +231,193 @@ private slots:
         QCOMPARE(again.node(0, 1).ngByHour[10], 1);
     }
 
-    void unreadableFileShowsMessageAndRestartsThroughPlatformLayer_data()
+    void damagedFileIsMovedAsideAndANewOneStarted_data()
     {
-        QTest::addColumn<bool>("asFolder");
-        QTest::newRow("not a database") << false;
-        QTest::newRow("a folder in its place") << true;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("movedAside");
+        QTest::newRow("garbage") << "garbage" << true;
+        QTest::newRow("truncated to half") << "half" << true;
+        QTest::newRow("truncated inside the header") << "header" << true;
+        QTest::newRow("a folder in its place") << "folder" << true;
+        QTest::newRow("zero length: an empty database, used as it is") << "empty" << false;
     }
-    void unreadableFileShowsMessageAndRestartsThroughPlatformLayer()
+    // A damaged file is kept aside under a name with the time, a new one takes every count
+    // and row from then on, the store says so, and nothing restarts.
+    void damagedFileIsMovedAsideAndANewOneStarted()
     {
-        QFETCH(bool, asFolder);
+        QFETCH(QString, kind);
+        QFETCH(bool, movedAside);
         QTemporaryDir dir;
         m_now = at("2024-05-01 10:15");
-        if (asFolder) {
-            QVERIFY(QDir(dir.path()).mkdir("ResStatistics.db"));
-        } else {
-            QFile f(dir.filePath("ResStatistics.db"));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(4096, 'x'));
+        const QString file = dir.filePath("ResStatistics.db");
+        QByteArray original;
+        if (kind == "folder") {
+            QVERIFY(QDir(dir.path()).mkpath("ResStatistics.db/inside"));
+        } else if (kind == "garbage") {
+            original = QByteArray(4096, 'x');
+        } else if (kind == "half" || kind == "header") {
+            // A day's file of some size: 2000 rows over many pages.
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "day");
+                db.setDatabaseName(file);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(ResultStatistics::createReportStatement()));
+                db.transaction();
+                for (int i = 0; i < 2000; ++i)
+                    QVERIFY(q.exec(QStringLiteral("insert into res_report(roundstart, detectstart, idx_camera, idx_detect, "
+                                                  "roi_detail, roi_result, result) values('2024-05-01 09:%1', '', 0, 0, "
+                                                  "'[[0,5,10,100,3],[1,2,3,4]]', '[1,1]', 1)").arg(i)));
+                db.commit();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("day");
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            original = f.readAll();
+            QVERIFY(original.size() > 100000);
+            original.truncate(kind == "half" ? original.size() / 2 : 60);
         }
+        if (kind != "folder") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(original), qint64(original.size()));
+        }
+
         QStringList messages;
         ResultStatistics s(dir.path(), 1, 2);
         useClock(s);
         s.setMessageSink([&](const QString &m) { messages << m; });
+        QVERIFY(s.openStatistics());
+        QVERIFY(messages.isEmpty());
+        QVERIFY(PlatformCommands::instance().recordedKinds().isEmpty());
+
+        const QStringList aside = QDir(dir.path()).entryList({"ResStatistics.db.damaged-*"}, QDir::AllEntries);
+        const QStringList notices = s.takeNotices();
+        if (movedAside) {
+            QCOMPARE(aside.size(), 1);
+            QVERIFY2(QRegularExpression("^ResStatistics\\.db\\.damaged-\\d{8}-\\d{6}$").match(aside[0]).hasMatch(),
+                     qPrintable(aside[0]));
+            if (kind == "folder") {
+                QVERIFY(QDir(dir.filePath(aside[0] + "/inside")).exists());
+            } else {
+                QFile kept(dir.filePath(aside[0]));
+                QVERIFY(kept.open(QIODevice::ReadOnly));
+                QCOMPARE(kept.readAll(), original);  // kept exactly as found
+            }
+            QCOMPARE(notices.size(), 1);
+            QVERIFY2(notices[0].contains(aside[0]), qPrintable(notices[0]));
+        } else {
+            QVERIFY(aside.isEmpty());
+            QVERIFY(notices.isEmpty());
+        }
+        QVERIFY(ResultStatistics::checkDatabaseFile(file).isEmpty());
+        s.recordVerdict(10, 0, 0, 1);
+        QVERIFY(s.waitForWrites());
+        QCOMPARE(counterRow(file, "C0_D1", 1), hoursWith(10, 1));
+        QCOMPARE(counterRow(file, "C8_D8", 1), hoursWith(10, 1));
+        QVERIFY(s.writeProblem().isEmpty());
+    }
+
+    // The working folder cannot hold the file, for root as well (its parent is a regular
+    // file): the message shows, nothing restarts, counts go on in memory, the store says it
+    // cannot write; once the folder is usable the writer makes the file with every count.
+    void unwritableFolderIsToldAndMendedLater()
+    {
+        QTemporaryDir dir;
+        m_now = at("2024-05-01 10:15");
+        const QString blocker = dir.filePath("blocker");
+        {
+            QFile f(blocker);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QString work = blocker + "/work";
+        QStringList messages;
+        ResultStatistics s(work, 1, 2);
+        useClock(s);
+        s.setMessageSink([&](const QString &m) { messages << m; });
         QVERIFY(!s.openStatistics());
         QCOMPARE(messages, QStringList{Text(RecordsTexts::StatisticsFileError)});
-        QCOMPARE(PlatformCommands::instance().recordedKinds(), QStringList{"restart"});
-        QVERIFY(!PlatformCommands::instance().recorded().first().executed);
+        QVERIFY(PlatformCommands::instance().recordedKinds().isEmpty());
+        const QString path = QFileInfo(work + "/ResStatistics.db").absoluteFilePath();
+        QCOMPARE(s.writeProblem(), Text(RecordsTexts::StatisticsCannotWrite).arg(path));
+        s.recordVerdict(10, 1, 0, 0);
+        QVERIFY(!s.waitForWrites());
+        QCOMPARE(s.node(0, 0).okByHour[10], 1);
+        QVERIFY(!s.writeProblem().isEmpty());
+
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(QDir().mkpath(work));
+        s.recordVerdict(10, 1, 0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(s.writeProblem().isEmpty(), 5000);
+        QVERIFY(s.waitForWrites());
+        QCOMPARE(counterRow(path, "C0_D0", 0), hoursWith(10, 2));
+        QCOMPARE(counterRow(path, "C8_D8", 0), hoursWith(10, 2));
+        QVERIFY(s.takeNotices().contains(Text(RecordsTexts::StoreRecreated).arg(path)));
+    }
+
+    void fileDeletedOrReplacedWhileRunningIsMadeAgain_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("deleted") << "deleted";
+        QTest::newRow("deleted, journal files left") << "deleted, journals left";
+        QTest::newRow("replaced by an empty file") << "empty";
+        QTest::newRow("overwritten with garbage") << "garbage";
+    }
+    // Writes into a deleted file would go nowhere: the writer makes the file again, with every
+    // counter known so far (also those of nodes without a verdict since), and the rows after.
+    void fileDeletedOrReplacedWhileRunningIsMadeAgain()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        m_now = at("2024-05-01 10:00");
+        TemperatureChartData recorder(dir.path());
+        recorder.setClock([this] { return m_now; });
+        ResultStatistics s(dir.path(), 2, 2);
+        useClock(s);
+        s.setRecorder(&recorder);
+        recorder.setStatistics(&s);
+        QVERIFY(s.openStatistics());
+        recorder.openHistory();
+        recorder.waitForHistoryLoaded();
+        const QString file = dir.filePath("ResStatistics.db");
+        auto runStep = [&](int camera, int step, int ok, int hour) {
+            recorder.stageCycleStart(m_now);
+            recorder.stageCamera(camera);
+            recorder.stageDetection(step, m_now);
+            recorder.completeRecord(ok, {{0, 5, 10}}, {ok});
+            s.recordVerdict(hour, ok, camera, step);
+        };
+        runStep(1, 1, 0, 11);
+        runStep(0, 0, 1, 10);
+        QVERIFY(s.waitForWrites());
+        QVERIFY(s.takeNotices().isEmpty());
+
+        if (how == "deleted") {
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(file + suffix);
+        } else if (how == "deleted, journals left") {
+            QVERIFY(QFile::remove(file));
+        } else {
+            QVERIFY(QFile::remove(file));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (how == "garbage")
+                f.write(QByteArray(8192, 'x'));
+        }
+        runStep(0, 0, 1, 10);
+        QVERIFY(s.waitForWrites());
+        QVERIFY(s.writeProblem().isEmpty());
+        QVERIFY(ResultStatistics::checkDatabaseFile(file).isEmpty());
+        QCOMPARE(counterRow(file, "C0_D0", 0), hoursWith(10, 2));
+        QCOMPARE(counterRow(file, "C1_D1", 1), hoursWith(11, 1));
+        QCOMPARE(counterRow(file, "C8_D8", 0), hoursWith(10, 2));
+        QCOMPARE(counterRow(file, "C8_D8", 1), hoursWith(11, 1));
+        QCOMPARE(queryRows(file, "select count(*) from res_report").value(0).value(0).toInt(), 1);
+        const QStringList notices = s.takeNotices();
+        QVERIFY2(notices.contains(Text(RecordsTexts::StoreRecreated).arg(QFileInfo(file).absoluteFilePath())),
+                 qPrintable(notices.join('|')));
+        QCOMPARE(QDir(dir.path()).entryList({"ResStatistics.db.damaged-*"}).size(), how == "garbage" ? 1 : 0);
     }
 
     void startAt0630WithoutDayStartArchivesUnderPreviousDay()
@@ -364,6 +528,54 @@ private slots:
         QVERIFY(!s.loadArchivedDay("../ResStatistics"));
         s.showCurrentDay();
         QCOMPARE(s.viewTree.okTotal, 3);
+    }
+
+    // Friday's file, an idle weekend, Monday's cycles, archived on Tuesday: Monday's rows are
+    // filed and found as Monday.
+    void dayAfterIdleDaysIsLabelledWithItsOwnDate()
+    {
+        QTemporaryDir dir;
+        m_now = at("2024-05-03 10:00");  // a Friday
+        TemperatureChartData recorder(dir.path());
+        recorder.setClock([this] { return m_now; });
+        ResultStatistics s(dir.path(), 1, 2);
+        useClock(s);
+        s.setRecorder(&recorder);
+        recorder.setStatistics(&s);
+        QVERIFY(s.openStatistics());
+        recorder.openHistory();
+        recorder.waitForHistoryLoaded();
+        auto runStep = [&](const QString &time) {
+            m_now = at(time);
+            s.rollDayIfNeeded();  // cycle start
+            recorder.stageCycleStart(m_now);
+            recorder.stageCamera(0);
+            recorder.stageDetection(1, m_now);
+            recorder.completeRecord(0, {{0, 5, 10}}, {0});
+            s.recordVerdict(m_now.time().hour(), 0, 0, 1);
+            QVERIFY(s.waitForWrites());
+        };
+        runStep("2024-05-03 10:00");
+        runStep("2024-05-06 09:00");  // Monday
+        QCOMPARE(s.dayLabel(), QStringLiteral("2024-05-06"));
+        runStep("2024-05-06 09:05");
+        m_now = at("2024-05-07 09:00");
+        QVERIFY(s.rollDayIfNeeded());
+
+        QCOMPARE(s.archivedDays(), (QStringList{"2024-05-06", "2024-05-03"}));
+        QCOMPARE(queryRows(dir.filePath("ResStatistics/2024-05-06.db"), "select count(*) from res_report").value(0).value(0).toInt(), 2);
+        QCOMPARE(queryRows(dir.filePath("ResStatistics/2024-05-03.db"), "select count(*) from res_report").value(0).value(0).toInt(), 1);
+
+        recorder.searchParams.from = at("2024-05-06 00:00");
+        recorder.searchParams.to = at("2024-05-06 23:59");
+        recorder.displayMode = 2;
+        recorder.resultSearchActive = true;
+        QSignalSpy results(recorder.worker(), &dataThread::readResFinished);
+        recorder.startSearch();
+        QVERIFY(results.wait(10000) || results.count() == 1);
+        recorder.worker()->wait();
+        QCOMPARE(recorder.foundResults.size(), 2);
+        QCOMPARE(recorder.buckets.totalCount, 2);
     }
 
     void rowsWaitForTheLoadAndKeepTheirFormats()
