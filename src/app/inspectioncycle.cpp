@@ -51,14 +51,15 @@ int InspectionCycle::regionOutputIndex(int choice)
 }
 
 InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
-    : QObject(parent), m_parts(parts)
+    : QObject(parent), m_parts(parts), m_clock(parts.clock ? parts.clock : CycleClock::system())
 {
-    m_clock.start();
+    auto timer = [this] { return m_clock->createTimer(this); };
+    m_passTimer = timer();
     manualStep = stepCount();
     m_pool.setMaxThreadCount(std::max(1, std::min(7, QThread::idealThreadCount())));
     m_pool.setExpiryTimeout(-1);
-    m_passTimer.setSingleShot(true);
-    connect(&m_passTimer, &QTimer::timeout, this, &InspectionCycle::Run);
+    m_passTimer->setSingleShot(true);
+    connect(m_passTimer, &CycleTimer::timeout, this, &InspectionCycle::Run);
 
     void (InspectionCycle::*confirm[8])() = {
         &InspectionCycle::TimerCheckInput0, &InspectionCycle::TimerCheckInput1,
@@ -66,27 +67,35 @@ InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
         &InspectionCycle::TimerCheckInput4, &InspectionCycle::TimerCheckInput5,
         &InspectionCycle::TimerCheckInput6, &InspectionCycle::TimerCheckInput7};
     for (int k = 0; k < 8; ++k) {
-        connect(&m_inputConfirm[k], &QTimer::timeout, this, confirm[k]);
-        m_stepTimers[k] = new QTimer(this);
+        m_inputConfirm[k] = timer();
+        connect(m_inputConfirm[k], &CycleTimer::timeout, this, confirm[k]);
+        m_stepTimers[k] = timer();
         m_stepTimers[k]->setInterval(100);
-        connect(m_stepTimers[k], &QTimer::timeout, this, [this, k] { TimerUp(k); });
-        m_out5Timers[k].setSingleShot(true);
-        connect(&m_out5Timers[k], &QTimer::timeout, this, [this] {
+        connect(m_stepTimers[k], &CycleTimer::timeout, this, [this, k] { TimerUp(k); });
+        m_out5Timers[k] = timer();
+        m_out5Timers[k]->setSingleShot(true);
+        connect(m_out5Timers[k], &CycleTimer::timeout, this, [this] {
             m_parts.port->SetOutput(4, true);
             publish();
         });
     }
-    connect(&m_inCheck, &QTimer::timeout, this, &InspectionCycle::InCheck);
-    m_showTimer.setSingleShot(true);
-    connect(&m_showTimer, &QTimer::timeout, this, &InspectionCycle::TimerShow);
-    m_clampTimer.setSingleShot(true);
-    connect(&m_clampTimer, &QTimer::timeout, this, &InspectionCycle::OutTimerNotAllowClose);
-    m_ejectorTimer.setSingleShot(true);
-    connect(&m_ejectorTimer, &QTimer::timeout, this, &InspectionCycle::OutTimerNotAllowThimble);
-    m_ngPulseTimer.setSingleShot(true);
-    connect(&m_ngPulseTimer, &QTimer::timeout, this, &InspectionCycle::OutTimerOutNG);
-    m_alarmPulseTimer.setSingleShot(true);
-    connect(&m_alarmPulseTimer, &QTimer::timeout, this, [this] {
+    m_inCheck = timer();
+    connect(m_inCheck, &CycleTimer::timeout, this, &InspectionCycle::InCheck);
+    m_showTimer = timer();
+    m_showTimer->setSingleShot(true);
+    connect(m_showTimer, &CycleTimer::timeout, this, &InspectionCycle::TimerShow);
+    m_clampTimer = timer();
+    m_clampTimer->setSingleShot(true);
+    connect(m_clampTimer, &CycleTimer::timeout, this, &InspectionCycle::OutTimerNotAllowClose);
+    m_ejectorTimer = timer();
+    m_ejectorTimer->setSingleShot(true);
+    connect(m_ejectorTimer, &CycleTimer::timeout, this, &InspectionCycle::OutTimerNotAllowThimble);
+    m_ngPulseTimer = timer();
+    m_ngPulseTimer->setSingleShot(true);
+    connect(m_ngPulseTimer, &CycleTimer::timeout, this, &InspectionCycle::OutTimerOutNG);
+    m_alarmPulseTimer = timer();
+    m_alarmPulseTimer->setSingleShot(true);
+    connect(m_alarmPulseTimer, &CycleTimer::timeout, this, [this] {
         m_parts.port->SetOutput(2, false);
         publish();
     });
@@ -155,7 +164,7 @@ void InspectionCycle::markAllDontDetect(bool value)
 void InspectionCycle::endPass()
 {
     publish();
-    m_passTimer.start(100);
+    m_passTimer->start(100);
     m_parts.port->FeedWatchdog();
 }
 
@@ -326,7 +335,7 @@ void InspectionCycle::start()
     if (stopped)
         restoreNgStop(stopStep, stopMask);
     setStatusBits(MonitorStatus::ClampingHeld, m_parts.port->clampHeld());
-    m_passTimer.start(5);
+    m_passTimer->start(5);
 }
 
 // --- the pass ----------------------------------------------------------------------------
@@ -354,7 +363,7 @@ void InspectionCycle::Run()
     for (int k = 0; k < 8; ++k) {
         if (m_parts.port->CheckInputEdge(k) && !countdownRunning) {
             if (p.debounceTime > 0)
-                m_inputConfirm[k].start(p.debounceTime * 100);
+                m_inputConfirm[k]->start(p.debounceTime * 100);
             else
                 inputTriggered[k] = true;
         }
@@ -377,8 +386,8 @@ void InspectionCycle::Run()
         publish();
         setStatusBits(MonitorStatus::CameraLost, true);
         m_parts.panel->showMessage(Text(Texts::CameraUnavailable));
-        m_inCheck.stop();
-        m_passTimer.start(500);
+        m_inCheck->stop();
+        m_passTimer->start(500);
         camerasOk = false;
         m_parts.port->FeedWatchdog();
         return;
@@ -408,7 +417,7 @@ void InspectionCycle::Run()
             }
             SlotReCheck();
         }
-        m_inCheck.stop();
+        m_inCheck->stop();
         endPass();
         return;
     }
@@ -432,7 +441,7 @@ void InspectionCycle::Run()
             runCameras(cameras, currentDetect);
             CheckNG(false);
         }
-        m_inCheck.stop();
+        m_inCheck->stop();
         endPass();
         return;
     }
@@ -467,7 +476,7 @@ void InspectionCycle::Run()
             // on every pass after the other side's edge.
             inputTriggered[2] = inputTriggered[3] = false;
         }
-        m_inCheck.stop();
+        m_inCheck->stop();
         endPass();
         return;
     }
@@ -529,7 +538,7 @@ void InspectionCycle::Run()
     // Output 5 after the first / second delay.
     if (inputTriggered[3] && p.prodDetectEnable) {
         if (p.firstDelay > 0) {
-            m_out5Timers[0].start(p.firstDelay * 100);
+            m_out5Timers[0]->start(p.firstDelay * 100);
         } else {
             cut(4);
             publish();
@@ -537,7 +546,7 @@ void InspectionCycle::Run()
     }
     if (inputTriggered[4]) {
         if (p.secondDelay > 0) {
-            m_out5Timers[1].start(p.secondDelay * 100);
+            m_out5Timers[1]->start(p.secondDelay * 100);
         } else {
             cut(4);
             publish();
@@ -572,7 +581,7 @@ void InspectionCycle::Run()
                     noInputShown = false;
                     m_parts.panel->hideMessage();
                 } else if (p.inputTime > 0) {
-                    m_inCheck.start(p.inputTime * 1000);
+                    m_inCheck->start(p.inputTime * 1000);
                 }
                 pendingCameras[0] = pendingCameras[1] = 0;
                 m_parts.port->clearDoorReleased();
@@ -694,7 +703,7 @@ void InspectionCycle::Run()
 
 void InspectionCycle::inputConfirmed(int k)
 {
-    m_inputConfirm[k].stop();
+    m_inputConfirm[k]->stop();
     inputTriggered[k] = m_parts.port->InputLevel(k);
 }
 
@@ -1088,7 +1097,7 @@ void InspectionCycle::InCheck()
 {
     cut(0);
     publish();
-    m_inCheck.stop();
+    m_inCheck->stop();
     recordLine(Text(Texts::NoInputSignal));
     m_parts.panel->showMessage(Text(Texts::NoInputSignal));
     noInputShown = true;
@@ -1177,7 +1186,7 @@ void InspectionCycle::CheckNG(bool isClearNG)
         cut(2, anyNg);
         publish();
         if (p.clampPulse > 0)
-            m_clampTimer.start(p.clampPulse * 100);
+            m_clampTimer->start(p.clampPulse * 100);
         doTemperaturePulse = !anyNg;
         doResultDisplay = true;
     } else if (!anyNg) {
@@ -1252,14 +1261,14 @@ void InspectionCycle::CheckNG(bool isClearNG)
     if (doTemperaturePulse && p.tempAlarmNoStop && anyTempNg) {
         cut(2);
         publish();
-        m_alarmPulseTimer.start(p.alarmDuration * 100);
+        m_alarmPulseTimer->start(p.alarmDuration * 100);
     }
 
     // 8. Result display.
     bool skipEjectorCut = false;
     if (doResultDisplay && screenMode != 2 && screenMode != 3 && !m_parts.panel->pagesShown()) {
         screenMode = 1;
-        m_showTimer.start(2000);
+        m_showTimer->start(2000);
         shownStep = currentDetect;
         m_parts.panel->repaint();
         if (p.okNgPulseOutputs && anyNg) {
@@ -1312,13 +1321,13 @@ void InspectionCycle::CheckNG(bool isClearNG)
                 cut(1);
             publish();
             if (p.ejectorPulse > 0)
-                m_ngPulseTimer.start(p.ejectorPulse * 100);
+                m_ngPulseTimer->start(p.ejectorPulse * 100);
         }
     } else if (!anyNg) {
         if (p.cutClampAfterMoldOk && s == 1 && p.clampPulse > 0)
-            m_clampTimer.start(p.clampPulse * 100);
+            m_clampTimer->start(p.clampPulse * 100);
         if (p.cutEjectorAfterProdOk && s == 0 && p.ejectorPulse > 0)
-            m_ejectorTimer.start(p.ejectorPulse * 100);
+            m_ejectorTimer->start(p.ejectorPulse * 100);
     }
 
     // 13. Result images; 14. hand-off to the saving thread.
@@ -1403,7 +1412,7 @@ void InspectionCycle::imageHandOff()
 void InspectionCycle::TimerShow()
 {
     const SysParam &p = P();
-    m_showTimer.stop();
+    m_showTimer->stop();
     if (screenMode != 2) {
         setStatusLed(Led3Red, 1);
         setStatusLed(Led3Green, 1);

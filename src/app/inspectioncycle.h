@@ -1,12 +1,11 @@
 #pragma once
 
+#include "app/cycleclock.h"
 #include "app/productioncounters.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QThreadPool>
-#include <QTimer>
 #include <QVector>
 
 #include <functional>
@@ -41,6 +40,7 @@ public:
         QString workDir = QStringLiteral(".");
         QString advancedPasswordHash;          // salted hash from the installation settings
         bool parallel = true;                  // cameras of one step detect side by side
+        CycleClock *clock = nullptr;           // timers and cycle times; null: the system's
     };
 
     explicit InspectionCycle(const Parts &parts, QObject *parent = nullptr);
@@ -100,9 +100,9 @@ public:
     int stepCount() const { return m_parts.stepCount; }
     int cameraCount() const { return m_parts.stations.size(); }
     bool stepTimerActive(int t) const { return m_stepTimers[t]->isActive(); }
-    bool watchdogActive() const { return m_inCheck.isActive(); }
-    bool showTimerActive() const { return m_showTimer.isActive(); }
-    QTimer *passTimer() { return &m_passTimer; }
+    bool watchdogActive() const { return m_inCheck->isActive(); }
+    bool showTimerActive() const { return m_showTimer->isActive(); }
+    CycleTimer *passTimer() { return m_passTimer; }
     // Test support: the clock used for cycle times.
     void setClock(std::function<qint64()> msecs) { m_msecs = std::move(msecs); }
 
@@ -172,7 +172,7 @@ private:
     void resultImages(int side);
     void imageHandOff();
     void recordLine(const QString &text);
-    qint64 now() const { return m_msecs ? m_msecs() : m_clock.elapsed(); }
+    qint64 now() const { return m_msecs ? m_msecs() : m_clock->msecs(); }
     void setStatusLed(int led, int on);
     void leaveNgView();
     // Faults of the IO link: recorded and shown once, clamping held cut (every pass).
@@ -190,17 +190,17 @@ private:
     void runCameras(const QVector<int> &cameras, int detect);
 
     Parts m_parts;
-    QTimer m_passTimer;
-    QTimer m_inputConfirm[8];
-    QTimer *m_stepTimers[8] = {};
-    QTimer m_inCheck;
-    QTimer m_showTimer;
-    QTimer m_clampTimer;
-    QTimer m_ejectorTimer;
-    QTimer m_ngPulseTimer;
-    QTimer m_alarmPulseTimer;
-    QTimer m_out5Timers[8];
-    QElapsedTimer m_clock;
+    CycleClock *m_clock;
+    CycleTimer *m_passTimer;
+    CycleTimer *m_inputConfirm[8] = {};
+    CycleTimer *m_stepTimers[8] = {};
+    CycleTimer *m_inCheck;
+    CycleTimer *m_showTimer;
+    CycleTimer *m_clampTimer;
+    CycleTimer *m_ejectorTimer;
+    CycleTimer *m_ngPulseTimer;
+    CycleTimer *m_alarmPulseTimer;
+    CycleTimer *m_out5Timers[8] = {};
     std::function<qint64()> m_msecs;
     qint64 m_cycleStart = 0;
     bool m_reloadAllAfterShow = false;

@@ -1,6 +1,9 @@
 // Scenarios of the inspection cycle against the real IO path: the controller drives a real
 // ControlPort whose IO thread talks over a pty to the board simulator; cameras are scripted
-// stations; records go to real files in a temporary folder.
+// stations; records go to real files in a temporary folder. The cycle's own timers run on a
+// virtual clock that the scenarios advance, so its delays take no wall time; the IO link runs in
+// real time, and the board is waited for after every 10 ms of cycle time in which the wanted
+// outputs changed.
 #include "app/cyclerecords.h"
 #include "app/inspectioncycle.h"
 #include "app/operationrecord.h"
@@ -14,10 +17,12 @@
 #include "params/parammanager.h"
 #include "scriptedpanel.h"
 #include "scriptedstation.h"
+#include "virtualcycleclock.h"
 
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -61,8 +66,10 @@ private:
     ScriptedStation m_cam[2];
     ScriptedPanel m_panel;
     RecordingRecords m_records;
+    std::unique_ptr<VirtualCycleClock> m_clock;
     std::unique_ptr<InspectionCycle> m_cycle;
     int m_inputs = 0;
+    int m_settled = -1;  // the wanted output word the board was last seen driving
 
     // Parameters of a plain standard machine whose outputs are on when their bit is set.
     static SysParam baseParams()
@@ -103,24 +110,74 @@ private:
         parts.records = &m_records;
         parts.stepCount = m_params.machineType == 0 ? 2 : 4;
         parts.workDir = m_dir->path();
+        parts.clock = m_clock.get();
         m_cycle.reset(new InspectionCycle(parts));
         connect(m_port->ioThread(), &IOThread::sigIOChange, m_cycle.get(),
                 [this] { m_cycle->passTimer()->start(1); }, Qt::QueuedConnection);
         m_cycle->start();
         QVERIFY(m_board->waitForLine("^tx status", 3000));  // the link runs
+        QTRY_COMPARE_WITH_TIMEOUT(m_port->ioThread()->inputWord(), m_inputs, 2000);
+        advance(10);  // the first pass
     }
 
+    // Cycle time: the cycle's timers fire as it passes; whenever the wanted outputs changed in a
+    // slice of 10 ms, the board is given the (real) time to drive them.
+    void advance(qint64 ms)
+    {
+        for (qint64 left = ms; left > 0; left -= 10) {
+            m_clock->advance(std::min<qint64>(10, left));
+            settle();
+        }
+    }
+    // Advances in slices of stepMs until done() holds (at most maxMs); whether it held.
+    bool advanceUntil(const std::function<bool()> &done, qint64 maxMs, qint64 stepMs = 10)
+    {
+        for (qint64 waited = 0; !done(); waited += stepMs) {
+            if (waited >= maxMs)
+                return false;
+            m_clock->advance(stepMs);
+            settle();
+        }
+        return true;
+    }
+    qint64 now() const { return m_clock->msecs(); }
+
+    void settle()
+    {
+        if (!m_port)
+            return;
+        const int wanted = m_port->ioThread()->wantedOutputs() & 0x3FF;  // the board's ten outputs
+        if (wanted == m_settled)
+            return;
+        QElapsedTimer t;
+        t.start();
+        while (boardOutputs() != wanted && t.elapsed() < 2000)
+            QTest::qWait(1);
+        if (boardOutputs() != wanted)
+            qWarning("the board drives 0x%x, the cycle wants 0x%x", boardOutputs(), wanted);
+        m_settled = wanted;
+    }
+
+    // The board's inputs; once the link runs, waits until the IO thread has them (and its
+    // notification of the change has reached the cycle).
     void setInputs(int word)
     {
         m_inputs = word;
         m_board->send(QString("in 0x%1").arg(word, 3, 16, QChar('0')));
+        if (!m_port)
+            return;
+        QElapsedTimer t;
+        t.start();
+        while (m_port->ioThread()->inputWord() != word && t.elapsed() < 2000)
+            QTest::qWait(1);
+        QTest::qWait(2);
     }
     void press(int input) { setInputs(m_inputs | (1 << input)); }
     void release(int input) { setInputs(m_inputs & ~(1 << input)); }
     void edge(int input)
     {
         press(input);
-        QTest::qWait(60);
+        advance(60);
         release(input);
     }
 
@@ -130,17 +187,11 @@ private:
         const QStringList frames = m_board->matching("^rx set-outputs 0x");
         return frames.isEmpty() ? 0 : frames.last().section("0x", 1).toInt(nullptr, 16);
     }
-    bool waitBoard(int value, int mask, int timeoutMs = 3000)
+    // The outputs the board drives once it has the word the cycle published last.
+    int outputs()
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < timeoutMs) {
-            if ((boardOutputs() & mask) == value)
-                return true;
-            QTest::qWait(10);
-        }
-        qWarning("board outputs 0x%x, expected 0x%x under 0x%x", boardOutputs(), value, mask);
-        return false;
+        settle();
+        return boardOutputs();
     }
     // True when the board saw the outputs take this value at some moment since frame `from`.
     bool boardSaw(int value, int mask, int from = 0)
@@ -170,6 +221,8 @@ private slots:
         m_board.reset(new BoardSimProcess);
         QVERIFY(m_board->start());
         m_params = baseParams();
+        m_clock.reset(new VirtualCycleClock);
+        m_settled = -1;
         for (ScriptedStation &c : m_cam)
             c = ScriptedStation();
         m_panel = ScriptedPanel();
@@ -179,6 +232,7 @@ private slots:
     void cleanup()
     {
         m_cycle.reset();
+        m_clock.reset();
         m_record.reset();
         m_modbus.reset();
         m_port.reset();
@@ -193,18 +247,23 @@ private slots:
         m_params.trigInDelay[0] = 5;
         m_params.trigInDelay[1] = 10;
         startCycle();
+        const qint64 start = now();
         edge(0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_cycle->stepTimerActive(0), 2000);
+        QVERIFY(m_cycle->stepTimerActive(0));
         QVERIFY(m_cycle->stepTimerActive(1));
         QVERIFY(m_cycle->countdown[0] <= 0.5 + 1e-9 && m_cycle->countdown[0] > 0.25);
         QVERIFY(m_cycle->countdown[1] <= 1.5 + 1e-9 && m_cycle->countdown[1] > 1.25);
         QCOMPARE(m_cycle->displayPhase, 1);
-        QVERIFY(waitBoard(Clamp | Ejector, Clamp | Ejector));  // both cut at the cycle start
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(0), 1, 3000);
+        QCOMPARE(outputs() & (Clamp | Ejector), Clamp | Ejector);  // both cut at the cycle start
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(0) == 1; }, 1000, 1));
+        qInfo("product step %lld ms after the edge", now() - start);
+        QVERIFY(now() - start >= 500 && now() - start <= 600);
         QCOMPARE(m_cam[0].runs(1), 0);
-        QVERIFY(waitBoard(Clamp, Clamp | Ejector));  // good product: ejector released
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[1].runs(1), 1, 3000);
-        QVERIFY(waitBoard(0, Clamp | Ejector | Alarm));  // good mould: clamping released
+        QCOMPARE(outputs() & (Clamp | Ejector), int(Clamp));  // good product: ejector released
+        QVERIFY(advanceUntil([&] { return m_cam[1].runs(1) == 1; }, 1500, 1));
+        qInfo("mould step %lld ms after the edge", now() - start);
+        QVERIFY(now() - start >= 1500 && now() - start <= 1600);
+        QCOMPARE(outputs() & (Clamp | Ejector | Alarm), 0);  // good mould: clamping released
         QCOMPARE(m_cycle->counters.total, 1);
         QCOMPARE(m_cycle->counters.ng, 0);
         QCOMPARE(m_cycle->counters.cameraTotal[1], 1);
@@ -221,14 +280,16 @@ private slots:
         m_params.semiAuto = 1;
         startCycle();
         edge(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(0), 1, 3000);
-        QTest::qWait(1500);
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(0) == 1; }, 1000));
+        advance(1500);
         QCOMPARE(m_cam[0].runs(1), 0);
         QVERIFY(!m_cycle->stepTimerActive(1));
+        const qint64 input3 = now();
         edge(2);
-        QTRY_VERIFY_WITH_TIMEOUT(m_cycle->stepTimerActive(1), 2000);
+        QVERIFY(m_cycle->stepTimerActive(1));
         QVERIFY(m_cycle->countdown[1] <= 1.0 + 1e-9 && m_cycle->countdown[1] > 0.75);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 3000);
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 1500, 1));
+        QVERIFY(now() - input3 >= 1000 && now() - input3 <= 1100);
     }
 
     void debounce_data()
@@ -236,6 +297,7 @@ private slots:
         QTest::addColumn<int>("pulseMs");
         QTest::addColumn<int>("runs");
         QTest::addRow("short pulse") << 80 << 0;
+        QTest::addRow("just too short") << 290 << 0;
         QTest::addRow("long pulse") << 700 << 1;
     }
     void debounce()
@@ -245,9 +307,9 @@ private slots:
         m_params.debounceTime = 3;
         startCycle();
         press(0);
-        QTest::qWait(pulseMs);
+        advance(pulseMs);
         release(0);
-        QTest::qWait(900);
+        advance(900);
         QCOMPARE(m_cam[0].runs(0), runs);
         QCOMPARE(m_cam[0].runs(1), runs);
     }
@@ -258,10 +320,10 @@ private slots:
         m_params.trigInDelay[1] = 5;
         startCycle();
         edge(0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_cycle->stepTimerActive(1), 2000);
+        QVERIFY(m_cycle->stepTimerActive(1));
         edge(0);  // a second mould-open during the countdown
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 3000);
-        QTest::qWait(1500);
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 2000));
+        advance(1500);
         QCOMPARE(m_cam[0].runs(0), 1);
         QCOMPARE(m_cam[0].runs(1), 1);
         QCOMPARE(m_cycle->counters.total, 1);
@@ -272,10 +334,10 @@ private slots:
         m_params.preCut = 3;
         startCycle();
         press(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 200, 1));
         QCOMPARE(m_cam[0].runs(0), 1);
         QVERIFY(!m_cycle->stepTimerActive(0) && !m_cycle->stepTimerActive(1));
-        QVERIFY(waitBoard(0, Clamp | Ejector | Alarm));
+        QCOMPARE(outputs() & (Clamp | Ejector | Alarm), 0);
         QCOMPARE(m_cycle->counters.total, 1);
     }
 
@@ -285,29 +347,32 @@ private slots:
         m_params.trigInDelay[1] = 10;
         m_params.preCut = 3;
         startCycle();
-        const int from = m_board->lineCount();
         edge(0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_cycle->stepTimerActive(1), 2000);
-        QVERIFY(!(m_port->OutputBit(0)));  // no cut at the cycle start with pre-cut
-        QTRY_VERIFY_WITH_TIMEOUT(m_port->OutputBit(0), 2000);
+        QVERIFY(m_cycle->stepTimerActive(1));
+        QCOMPARE(outputs() & Clamp, 0);  // no cut at the cycle start with pre-cut
+        QVERIFY(advanceUntil([&] { return m_port->OutputBit(0); }, 2000, 1));
         QVERIFY(m_cycle->countdown[1] <= 0.31);
+        QCOMPARE(outputs() & Clamp, int(Clamp));  // the board drives the pre-cut
         QCOMPARE(m_cam[0].runs(1), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
-        QVERIFY(waitBoard(0, Clamp));
-        QVERIFY(boardSaw(Clamp, Clamp, from));
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 2000));
+        QCOMPARE(outputs() & Clamp, 0);
     }
 
     void cameraUnpluggedAndBack()
     {
         startCycle();
         m_cam[1].isConnected = false;
-        QTRY_COMPARE_WITH_TIMEOUT(m_panel.current, Text(Texts::CameraUnavailable), 2000);
+        QVERIFY(advanceUntil([&] { return m_panel.current == Text(Texts::CameraUnavailable); }, 200));
         QVERIFY(!m_cycle->camerasOk);
-        QVERIFY(waitBoard(Clamp, Clamp));
+        QCOMPARE(outputs() & Clamp, int(Clamp));
         m_cam[1].isConnected = true;
-        QTRY_VERIFY_WITH_TIMEOUT(m_cycle->camerasOk, 2000);
+        QVERIFY(advanceUntil([&] { return m_cycle->camerasOk; }, 600));  // passes every 500 ms
         QVERIFY(m_panel.current.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].maintenanceCalls, 1, 8000);  // 50 passes after the loss
+        const qint64 back = now();
+        QCOMPARE(m_cam[0].maintenanceCalls, 0);
+        QVERIFY(advanceUntil([&] { return m_cam[0].maintenanceCalls == 1; }, 8000));
+        qInfo("camera maintenance %lld ms after the camera came back", now() - back);
+        QVERIFY(now() - back >= 4800 && now() - back <= 5000);  // the 50th pass since the loss
     }
 
     void mouldRecheck_data()
@@ -332,8 +397,9 @@ private slots:
         startCycle();
         const int from = m_board->lineCount();
         press(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), expectedRuns, 3000);
-        QTest::qWait(400);
+        // One re-detection per pass.
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == expectedRuns; }, 100 * expectedRuns + 100));
+        advance(400);
         QCOMPARE(m_cam[0].runs(1), expectedRuns);
         QCOMPARE(m_cycle->detectState, stops ? 3 : 1);
         QCOMPARE(m_cycle->screenMode == 2, stops);
@@ -345,14 +411,14 @@ private slots:
         QCOMPARE(m_cycle->counters.ng, stops ? 1 : 0);
         QCOMPARE(m_cycle->counters.cameraNg[0], stops ? 1 : 0);
         if (stops) {
-            QVERIFY(waitBoard(Clamp | Alarm, Clamp | Alarm));
+            QCOMPARE(outputs() & (Clamp | Alarm), Clamp | Alarm);
             QVERIFY(recordLines().contains("Camera 1Alarm"));
             QCOMPARE(m_cam[0].log.count("ring 1"), 1);
             QVERIFY(m_records.calls.contains("ng 0 1"));
             QVERIFY(m_records.calls.contains("stat 0 1 NG"));
             QCOMPARE(m_cycle->imageState[0][1], 3);
         } else {
-            QVERIFY(waitBoard(0, Clamp | Alarm));
+            QCOMPARE(outputs() & (Clamp | Alarm), 0);
             QVERIFY(!boardSaw(Alarm, Alarm, from));
             QCOMPARE(m_cam[0].log.count("ring 1"), 0);
             QVERIFY(m_records.calls.contains("stat 0 1 OK"));
@@ -365,18 +431,20 @@ private slots:
         m_cam[0].queue[1] << StepResult::Ng();
         setInputs(0x002);  // door closed
         startCycle();
-        QTest::qWait(300);  // the door's first edge is handled before the cycle
+        advance(300);  // the door's first edge is handled before the cycle
         press(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->screenMode, 2, 3000);
-        QVERIFY(waitBoard(Clamp | Alarm, Clamp | Alarm));
+        QVERIFY(advanceUntil([&] { return m_cycle->screenMode == 2; }, 500));
+        QCOMPARE(outputs() & (Clamp | Alarm), Clamp | Alarm);
         release(1);  // door opens: the alarm is lifted
-        QVERIFY(waitBoard(0, Alarm));
+        advance(100);
+        QCOMPARE(outputs() & Alarm, 0);
         QCOMPARE(m_cycle->screenMode, 2);
         press(1);  // door closes: re-detection, this time OK
-        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->screenMode, 0, 3000);
+        QVERIFY(advanceUntil([&] { return m_cycle->screenMode != 2; }, 500));
+        QVERIFY(advanceUntil([&] { return m_cycle->screenMode == 0; }, 2500));  // after the result display
         QCOMPARE(m_cycle->detectState, 1);
         QCOMPARE(m_modbus->readRegister(1), uint16_t(0));
-        QVERIFY(waitBoard(0, Clamp | Alarm));
+        QCOMPARE(outputs() & (Clamp | Alarm), 0);
         // The stored NG picture notes the OK re-detection; both pictures go to the saver.
         QVERIFY(m_records.calls.contains("update 0 1 7"));
         QVERIFY(m_records.calls.contains("update 0 1 8"));
@@ -392,7 +460,7 @@ private slots:
         m_params.trigInDelay[0] = 2;
         m_params.trigInDelay[1] = 2;
         startCycle();
-        QTRY_VERIFY_WITH_TIMEOUT(m_cam[0].runs(1) >= 2, 5000);
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) >= 2; }, 5000));
         QVERIFY(m_cycle->counters.total >= 2);
     }
 
@@ -401,7 +469,7 @@ private slots:
         startCycle();
         m_cycle->SlotManualTrig(1);
         QCOMPARE(m_cam[0].softTriggers, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 200));
         QCOMPARE(m_cam[1].runs(1), 1);
         QCOMPARE(m_cycle->counters.total, 0);  // a manual step is not counted
         QVERIFY(!m_cycle->manualRun);
@@ -409,8 +477,8 @@ private slots:
         // A manual NG stops the machine but is still not counted.
         m_cam[1].queue[0] << StepResult::Ng();
         m_cycle->SlotManualTrig(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->screenMode, 2, 2000);
-        QVERIFY(waitBoard(Clamp | Ejector | Alarm, Clamp | Ejector | Alarm));
+        QVERIFY(advanceUntil([&] { return m_cycle->screenMode == 2; }, 200));
+        QCOMPARE(outputs() & (Clamp | Ejector | Alarm), Clamp | Ejector | Alarm);
         QCOMPARE(m_cycle->counters.total, 0);
         QCOMPARE(m_cycle->counters.ng, 0);
     }
@@ -422,7 +490,7 @@ private slots:
         m_cycle->SlotManualTrig(0);
         QCOMPARE(m_panel.messages.size(), 1);
         QCOMPARE(m_cam[0].softTriggers, 0);
-        QTest::qWait(300);
+        advance(300);
         QCOMPARE(m_cam[0].runs(0), 0);
     }
 
@@ -446,9 +514,12 @@ private slots:
         startCycle();
         const int from = m_board->lineCount();
         press(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
-        QVERIFY(waitBoard(pulse, Clamp | Ejector | Alarm));
-        QVERIFY(waitBoard(0, Clamp | Ejector | Alarm, 3000));
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 200, 1));
+        QCOMPARE(outputs() & (Clamp | Ejector | Alarm), pulse);
+        advance(480);
+        QCOMPARE(outputs() & (Clamp | Ejector | Alarm), pulse);
+        advance(40);  // the pulse lasts 0.5 s
+        QCOMPARE(outputs() & (Clamp | Ejector | Alarm), 0);
         QVERIFY(!boardSaw(Clamp, Clamp, from) || ng);  // no cut at the cycle start in pulse mode
         QCOMPARE(m_cycle->detectState, 1);
         QCOMPARE(m_cam[0].runs(1), 1);
@@ -462,14 +533,13 @@ private slots:
         m_params.cutClampAfterMoldOk = 1;
         m_params.clampPulse = 20;
         startCycle();
-        QVERIFY(waitBoard(Clamp, Clamp));  // cut from the start in this mode
+        QCOMPARE(outputs() & Clamp, int(Clamp));  // cut from the start in this mode
         press(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
-        QVERIFY(waitBoard(0, Clamp));
-        QElapsedTimer t;
-        t.start();
-        QVERIFY(waitBoard(Clamp, Clamp, 5000));
-        QVERIFY(t.elapsed() > 1000);  // allowed for the pulse, then cut again
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 200, 1));
+        const qint64 verdict = now();
+        QCOMPARE(outputs() & Clamp, 0);
+        QVERIFY(advanceUntil([&] { return (outputs() & Clamp) != 0; }, 5000, 1));
+        QVERIFY(qAbs(now() - verdict - 2000) <= 1);  // allowed for the pulse, then cut again
     }
 
     void productNgPulsesRegionOutputs()
@@ -482,12 +552,13 @@ private slots:
         m_cam[1].queue[0] << r;
         startCycle();
         press(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[1].runs(0), 1, 2000);
-        QVERIFY(waitBoard(Ejector | Out4 | Out5, Ejector | Out4 | Out5 | Alarm));
-        QVERIFY(waitBoard(0, Ejector | Out4 | Out5 | Alarm, 3000));
+        QVERIFY(advanceUntil([&] { return m_cam[1].runs(0) == 1; }, 200, 1));
+        QCOMPARE(outputs() & (Ejector | Out4 | Out5 | Alarm), Ejector | Out4 | Out5);
+        advance(510);
+        QCOMPARE(outputs() & (Ejector | Out4 | Out5 | Alarm), 0);
         QCOMPARE(m_cycle->detectState, 1);
         QCOMPARE(m_cycle->screenMode == 2, false);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[1].runs(1), 1, 2000);
+        QVERIFY(advanceUntil([&] { return m_cam[1].runs(1) == 1; }, 1000));
     }
 
     void temperatureAlarmWithoutStop()
@@ -497,11 +568,11 @@ private slots:
         m_params.prodDetectEnable = 0;
         m_cam[0].queue[1] << StepResult::TempNg(false);
         startCycle();
-        const int from = m_board->lineCount();
         press(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
-        QVERIFY(waitBoard(0, Alarm, 3000));
-        QVERIFY(boardSaw(Alarm, Alarm, from));
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 200, 1));
+        QCOMPARE(outputs() & Alarm, int(Alarm));
+        advance(510);
+        QCOMPARE(outputs() & Alarm, 0);
         QCOMPARE(m_cycle->detectState, 1);
         QCOMPARE(m_modbus->readRegister(150), uint16_t(1));
         QCOMPARE(m_modbus->readRegister(152), uint16_t(2));
@@ -521,15 +592,15 @@ private slots:
         m_cam[1].queue[1] << StepResult() << warm;
         startCycle();
         press(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 200));
         QCOMPARE(m_modbus->readRegister(200), uint16_t(1));       // 70000 = 0x00011170
         QCOMPARE(m_modbus->readRegister(201), uint16_t(0x1170));
         QCOMPARE(m_modbus->readRegister(202), uint16_t(0xFFFF));  // -13
         QCOMPARE(m_modbus->readRegister(203), uint16_t(0xFFF3));
         release(0);
-        QTest::qWait(300);
+        advance(300);
         press(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 2, 2000);
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 2; }, 200));
         QCOMPARE(m_modbus->readRegister(201), uint16_t(41));
         QCOMPARE(m_modbus->readRegister(202), uint16_t(0));  // the longer list of before is gone
         QCOMPARE(m_modbus->readRegister(203), uint16_t(0));
@@ -541,9 +612,9 @@ private slots:
         m_cam[0].queue[1] << StepResult::Ng();
         setInputs(0x002);
         startCycle();
-        QTest::qWait(300);
+        advance(300);
         press(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->screenMode, 2, 3000);
+        QVERIFY(advanceUntil([&] { return m_cycle->screenMode == 2; }, 500));
         QCOMPARE(m_cycle->shownCamera, 2);
         m_cycle->SlotNoCheckCur();
         QCOMPARE(m_panel.current, Text(Texts::OpenDoorToLift));
@@ -552,7 +623,7 @@ private slots:
         QCOMPARE(m_cycle->imageState[0][1], 3);
 
         release(1);  // the door opens
-        QTRY_VERIFY_WITH_TIMEOUT(m_port->doorReleased(), 2000);
+        QVERIFY(advanceUntil([&] { return m_port->doorReleased(); }, 200));
         m_cycle->SlotNoCheckCur();
         QCOMPARE(m_panel.questions, QStringList{Text(Texts::NoDetectAllQuestion)});
         QCOMPARE(m_cycle->screenMode, 1);  // the alarm view is left; the verdict is shown
@@ -561,7 +632,7 @@ private slots:
         QVERIFY(m_records.calls.contains("update 0 1 4"));  // noted "don't detect"
         QVERIFY(m_records.calls.contains("handoff 0 1 0 1"));
         QCOMPARE(m_cycle->counters.ng, 1);
-        QVERIFY(waitBoard(0, Clamp | Alarm));
+        QCOMPARE(outputs() & (Clamp | Alarm), 0);
     }
 
     void dontDetectOneCamera()
@@ -569,7 +640,7 @@ private slots:
         m_cam[0].queue[1] << StepResult::Ng() << StepResult::Ng();
         startCycle();
         press(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cycle->screenMode, 2, 3000);
+        QVERIFY(advanceUntil([&] { return m_cycle->screenMode == 2; }, 500));
         m_cycle->shownCamera = 1;  // the OK camera is shown
         m_cycle->SlotNoCheckCur();
         QCOMPARE(m_panel.current, Text(Texts::SwitchToAlarmCamera));
@@ -596,9 +667,9 @@ private slots:
         QCOMPARE(m_cycle->loginLevel, 1);
         QCOMPARE(m_cycle->detectState, 3);
         QCOMPARE(m_modbus->readRegister(0), uint16_t(0));
-        QVERIFY(waitBoard(Clamp, Clamp));
+        QCOMPARE(outputs() & Clamp, int(Clamp));
         press(0);  // stopped: no cycle
-        QTest::qWait(400);
+        advance(400);
         QCOMPARE(m_cam[0].runs(1), 0);
         m_cycle->SlotStartStop();
         QCOMPARE(m_cycle->detectState, 1);
@@ -613,14 +684,16 @@ private slots:
         m_params.inputTime = 1;
         m_params.trigInDelay[1] = 1;
         startCycle();
+        const qint64 start = now();
         edge(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].runs(1), 1, 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_cycle->noInputShown, 3000);
+        QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 500));
+        QVERIFY(advanceUntil([&] { return m_cycle->noInputShown; }, 3000, 1));
+        QVERIFY(now() - start >= 1000 && now() - start <= 1100);  // I-Time 1 s after the cycle start
         QCOMPARE(m_panel.current, Text(Texts::NoInputSignal));
-        QVERIFY(waitBoard(Clamp, Clamp));
+        QCOMPARE(outputs() & Clamp, int(Clamp));
         QVERIFY(recordLines().contains(Text(Texts::NoInputSignal)));
         edge(0);  // the next cycle hides it
-        QTRY_VERIFY_WITH_TIMEOUT(!m_cycle->noInputShown, 2000);
+        QVERIFY(advanceUntil([&] { return !m_cycle->noInputShown; }, 200));
         QVERIFY(m_panel.current.isEmpty());
     }
 
@@ -631,7 +704,7 @@ private slots:
         QCOMPARE(m_cycle->detectState, 2);
         QVERIFY(m_cam[0].log.contains("delete templates"));
         press(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[1].log.count("template 1"), 1, 3000);
+        QVERIFY(advanceUntil([&] { return m_cam[1].log.count("template 1") == 1; }, 200));
         QCOMPARE(m_cam[0].log.count("template 0"), 1);
         QCOMPARE(m_cam[0].runs(1), 0);  // sampling, not detecting
         // All sampled: clamping stays cut and the region editor opens, verdicts suspended.
@@ -639,12 +712,14 @@ private slots:
         QCOMPARE(m_cycle->screenMode, 3);
         QVERIFY(m_cycle->verdictsSuspended);
         QVERIFY(m_panel.modes.contains(3));
-        QVERIFY(waitBoard(Clamp, Clamp));
+        QCOMPARE(outputs() & Clamp, int(Clamp));
         QVERIFY(recordLines().contains(Text(Texts::ResamplingTemplate)));
         m_cycle->BackTrain();  // leaving the editor
+        const qint64 left = now();
         QCOMPARE(m_cycle->detectState, 1);
-        QVERIFY(waitBoard(0, Clamp));
-        QTRY_COMPARE_WITH_TIMEOUT(m_cam[0].log.count("reload 1"), 1, 4000);  // after the result display
+        QCOMPARE(outputs() & Clamp, 0);
+        QVERIFY(advanceUntil([&] { return m_cam[0].log.count("reload 1") == 1; }, 4000));
+        QVERIFY(now() - left >= 2000);  // after the result display
     }
 
     void clearCountAndGroupSwitch()
