@@ -303,12 +303,11 @@ private slots:
         QVERIFY(t.elapsed() <= MonitorCore::kExitEchoWaitMs + 50);
         QVERIFY(m.waitOutputs(true, -1, 100));
         // Without a board the wait is bounded.
-        m.board.send("mute");
-        QTest::qWait(200);
         m.stop();
-        m.board.send("unmute");
         QVERIFY(m.start(invertedPolarity));
+        const int from = m.board.lineCount();
         m.board.send("mute");
+        QVERIFY(m.board.waitForLine("^mute$", 2000, from));
         t.restart();
         QVERIFY(!m.core->shutdown());
         QVERIFY(t.elapsed() < MonitorCore::kExitEchoWaitMs + 100);
