@@ -63,20 +63,38 @@ private:
         return files;
     }
 
+    // mouldB's system2 row, which tells the groups apart.
+    static QString mouldBRow() { return QStringLiteral("0 10 3 100 0 0 0 0 0 0 0 0 3 0 50 0 12 60"); }
+
+    // A working folder with the groups "default" and "mouldB" (its database damaged on request),
+    // index 0 stored, entered as the working directory, and the start-up steps run in it.
+    static bool prepareGroups(TestWorkDir &dir, bool damagedMouldB = false)
+    {
+        ParameterManager::resetForTests();
+        dir.installWorkingCopies();
+        if (!dir.addGroupCopy("mouldB"))
+            return false;
+        if (damagedMouldB)
+            dir.writeFile("paraGroup/mouldB/PARAM.db", QByteArray(8192, char(0x33)));
+        else if (!dir.exec("paraGroup/mouldB/PARAM.db", "update sysparam set value=? where name='system2'",
+                           {mouldBRow()}))
+            return false;
+        dir.writeFile("sysadd.txt", "0\n");
+        dir.writeMonitorInstallIni();
+        // The simulated cameras read their pictures relative to the working directory.
+        if (!QDir::setCurrent(dir.path()))
+            return false;
+        Startup::run(QCoreApplication::instance(), dir.path());
+        return true;
+    }
+
 private slots:
     void groupSwitchInPanelModeRestartsTheProgram()
     {
         TestWorkDir dir;
-        dir.installWorkingCopies();
-        QVERIFY(dir.addGroupCopy("mouldB"));
-        const QString mouldB = "0 10 3 100 0 0 0 0 0 0 0 0 3 0 50 0 12 60";
-        QVERIFY(dir.exec("paraGroup/mouldB/PARAM.db", "update sysparam set value=? where name='system2'", {mouldB}));
-        dir.writeMonitorInstallIni();
-        // The simulated cameras read their pictures relative to the working directory.
+        const QString mouldB = mouldBRow();
         const QString oldCwd = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
-
-        Startup::run(QCoreApplication::instance(), dir.path());
+        QVERIFY(prepareGroups(dir));
         HeadlessPanel panel;
         {
             MonitorCore core(&panel, dir.path());
@@ -117,18 +135,10 @@ private slots:
     // A valid index still switches.
     void modbusSwitchToNoGroupIsRefused()
     {
-        ParameterManager::resetForTests();
         TestWorkDir dir;
-        dir.installWorkingCopies();
-        QVERIFY(dir.addGroupCopy("mouldB"));
-        const QString mouldB = "0 10 3 100 0 0 0 0 0 0 0 0 3 0 50 0 12 60";
-        QVERIFY(dir.exec("paraGroup/mouldB/PARAM.db", "update sysparam set value=? where name='system2'", {mouldB}));
-        dir.writeFile("sysadd.txt", "0\n");
-        dir.writeMonitorInstallIni();
+        const QString mouldB = mouldBRow();
         const QString oldCwd = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
-
-        Startup::run(QCoreApplication::instance(), dir.path());
+        QVERIFY(prepareGroups(dir));
         HeadlessPanel panel;
         {
             MonitorCore core(&panel, dir.path());
@@ -169,16 +179,9 @@ private slots:
     // index, no restart.
     void switchToADamagedGroupChangesNothing()
     {
-        ParameterManager::resetForTests();
         TestWorkDir dir;
-        dir.installWorkingCopies();
-        QVERIFY(dir.addGroupCopy("mouldB"));
-        dir.writeFile("paraGroup/mouldB/PARAM.db", QByteArray(8192, char(0x33)));
-        dir.writeFile("sysadd.txt", "0\n");
-        dir.writeMonitorInstallIni();
         const QString oldCwd = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
-        Startup::run(QCoreApplication::instance(), dir.path());
+        QVERIFY(prepareGroups(dir, true));
         HeadlessPanel panel;
         {
             MonitorCore core(&panel, dir.path());
