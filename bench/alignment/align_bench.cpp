@@ -225,11 +225,30 @@ void BM_Register(benchmark::State &state)
         benchmark::DoNotOptimize(out.data);
     }
     state.counters["warped"] = ok;
+    state.counters["tracked"] = model.lastTracked();
     state.counters["pairs"] = pairs;
     state.counters["cornerErrPx"] = cornerError(H);
     state.counters["templateKeypoints"] = model.templateKeypoints();
 }
 BENCHMARK(BM_Register)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The model without its tracking fast path: SIFT on the frame at every capture (what every
+// frame cost before, and what a frame costs that the fast path cannot verify).
+void BM_Register_SiftOnly(benchmark::State &state)
+{
+    RegistrationModel model;
+    model.prepare(ref().templ, AlignmentArea::frameMask(kFrame, {}));
+    model.setTracking(false);
+    cv::Mat out, H;
+    int pairs = 0;
+    for (auto _ : state) {
+        model.registerFrame(ref().shaken, out, &H, &pairs);
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.counters["pairs"] = pairs;
+    state.counters["cornerErrPx"] = cornerError(H);
+}
+BENCHMARK(BM_Register_SiftOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The plain pipeline: SIFT on both images every time (same scale and area as above, so the
 // accuracy is the same), brute-force matching with Lowe's ratio test, RANSAC homography, warp.
