@@ -182,6 +182,77 @@ void BM_MatchTemplate_Rotate30(benchmark::State &state)
 }
 BENCHMARK(BM_MatchTemplate_Rotate30)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// Positioning on the three hard scenes (textured part on fixed clutter; the reference scene
+// at 20 % lower contrast with noise sigma 8; the part a quarter covered by a flat block), over
+// 200 random poses each (offsets within +-60 px, angles within +-29 degrees, fixed seeds),
+// model area 300 x 300, offset 100, rotation range 30. Frames are drawn outside the timing;
+// the time is that of the searches alone (process CPU time per pose, counter searchMs).
+// Counters: wrong = answers off by more than 3 px or 2 degrees; weakestRight = lowest score
+// of a right answer; absentScore = highest score on frames of the scene without the part;
+// absentRatio = absentScore / weakestRight (must stay below 0.5).
+constexpr int kHardPoses = 200;
+
+struct HardModel {
+    cv::Mat templ;
+    PositioningModel model;
+    explicit HardModel(sc::HardScene kind)
+    {
+        templ = sc::hardTemplate(kind, kFrame, kHome);
+        model.prepare(templ, AlignmentArea(kModel), 30, kOffset);
+    }
+};
+
+const HardModel &hardModel(sc::HardScene kind)
+{
+    static HardModel clutter(sc::HardScene::Clutter), dim(sc::HardScene::LowContrast),
+        covered(sc::HardScene::Occluded);
+    return kind == sc::HardScene::Clutter ? clutter : kind == sc::HardScene::LowContrast ? dim : covered;
+}
+
+double processCpuMs();
+
+void BM_Position_HardSweep(benchmark::State &state)
+{
+    const auto kind = sc::HardScene(state.range(0));
+    const HardModel &hm = hardModel(kind);
+    state.SetLabel(sc::hardSceneName(kind));
+    int wrong = 0, poses = 0;
+    double weakest = 2, searchMs = 0, worstPx = 0, worstDeg = 0, absent = -2;
+    for (auto _ : state) {
+        cv::RNG rng(1000 + uint64(state.range(0)));
+        for (int i = 0; i < kHardPoses; ++i) {
+            const double ox = rng.uniform(-60.0, 60.0), oy = rng.uniform(-60.0, 60.0);
+            const double angle = rng.uniform(-29.0, 29.0);
+            const cv::Mat frame = sc::hardFrame(kind, kFrame, kHome, cv::Point2d(kHome) + cv::Point2d(ox, oy),
+                                                angle, true, uint64(i) + 1);
+            const double t0 = processCpuMs();
+            const PositioningResult r = hm.model.search(frame);
+            searchMs += processCpuMs() - t0;
+            ++poses;
+            const double px = std::hypot(r.dx + ox, r.dy + oy), deg = std::abs(r.angle - angle);
+            worstPx = std::max(worstPx, px);
+            worstDeg = std::max(worstDeg, deg);
+            if (!r.found || px > 3.0 || deg > 2.0)
+                ++wrong;
+            else
+                weakest = std::min(weakest, r.score);
+        }
+        for (int i = 0; i < 5; ++i) {
+            const cv::Mat frame = sc::hardFrame(kind, kFrame, kHome, cv::Point2d(kHome), 0, false, 500 + uint64(i));
+            absent = std::max(absent, hm.model.search(frame).score);
+        }
+    }
+    state.counters["wrong"] = wrong;
+    state.counters["searchMs"] = searchMs / std::max(1, poses);
+    state.counters["worstPx"] = worstPx;
+    state.counters["worstDeg"] = worstDeg;
+    state.counters["weakestRight"] = weakest;
+    state.counters["absentScore"] = absent;
+    state.counters["absentRatio"] = absent / weakest;
+}
+BENCHMARK(BM_Position_HardSweep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()->Iterations(1);
+
 void BM_Correct_Rotate(benchmark::State &state)
 {
     cv::Mat out;

@@ -161,6 +161,35 @@ double ShapeModel::score(const cv::Mat &gradients, int level, int x, int y, doub
     return double(sum) / double(t.off.size());
 }
 
+namespace {
+
+// A pose under consideration: sum of dot products at its level, centre and angle.
+struct Candidate {
+    float sum;
+    int x, y;
+    double angle;
+};
+
+// Several poses are followed down the pyramid, not only the best of the coarsest level: at
+// 1/16 scale a cluttered or partly covered scene can score a wrong pose (often a few degrees
+// off) above the right one, and from there the +-2 step refinement cannot get back.
+// At the coarsest level: the local maxima of the score over position and angle that reach
+// half the best, the best kCoarseCandidates of them. At every finer level: the refined poses
+// that reach kKeep of that level's best, at most kFineCandidates, distinct poses only.
+constexpr int kCoarseCandidates = 8;
+constexpr int kFineCandidates = 3;
+constexpr float kCoarseKeep = 0.5f;
+constexpr float kKeep = 0.7f;
+
+float atLeast(float fraction, float best)
+{
+    return best > 0.f ? fraction * best : -std::numeric_limits<float>::infinity();
+}
+
+bool byScore(const Candidate &a, const Candidate &b) { return a.sum > b.sum; }
+
+} // namespace
+
 ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
 {
     Match best;
@@ -173,20 +202,22 @@ ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
 
     std::vector<cv::Mat> pyr;
     ShapePyramid::build(image, L, pyr);
-    std::vector<cv::Mat> grads(static_cast<size_t>(L));
+    cv::Mat grad;
     const bool rotate = m_range > 0;
     const float none = -std::numeric_limits<float>::infinity();
     Turned t;
 
-    // Coarsest level: every position where the model fits, every angle of the coarse step.
+    // Coarsest level: every position where the model fits, every angle of the coarse step;
+    // the score map is kept for the choice of local maxima.
     const int c = L - 1;
-    ShapePyramid::unitGradients(pyr[size_t(c)], grads[size_t(c)]);
-    const cv::Mat &gc = grads[size_t(c)];
+    ShapePyramid::unitGradients(pyr[size_t(c)], grad);
     const ShapeLevel &lc = m_levels[size_t(c)];
-    const int n = int(lc.points.size());
     const int w = lc.size.width, h = lc.size.height;
-    const int x0 = w / 2, x1 = gc.cols - w + w / 2;
-    const int y0 = h / 2, y1 = gc.rows - h + h / 2;
+    const int x0 = w / 2, x1 = grad.cols - w + w / 2;
+    const int y0 = h / 2, y1 = grad.rows - h + h / 2;
+    const int nx = x1 - x0 + 1, ny = y1 - y0 + 1;
+    if (nx <= 0 || ny <= 0)
+        return best;
     std::vector<double> angles;
     if (rotate) {
         const double step = angleStep(c);
@@ -199,67 +230,117 @@ ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
     } else {
         angles.push_back(0.0);
     }
+    const int na = int(angles.size());
+    std::vector<float> map(size_t(na) * size_t(ny) * size_t(nx), none);
+    auto cell = [&](int a, int y, int x) -> float & { return map[(size_t(a) * ny + y) * nx + x]; };
     float bestSum = none;
-    int bx = x0, by = y0;
-    double ba = 0.0;
-    for (double a : angles) {
-        turn(lc, a, gc.step1(), t);
+    for (int a = 0; a < na; ++a) {
+        turn(lc, angles[size_t(a)], grad.step1(), t);
         for (int Y = y0; Y <= y1; ++Y) {
             for (int X = x0; X <= x1; ++X) {
-                const float s = sumAt(gc, t, X, Y, rotate ? bestSum : none);
-                if (s > bestSum) {
-                    bestSum = s;
-                    bx = X;
-                    by = Y;
-                    ba = a;
-                }
+                // A placement that cannot reach half the best can be neither the answer nor a
+                // candidate: abandon it early.
+                const float s = sumAt(grad, t, X, Y, rotate ? atLeast(kCoarseKeep, bestSum) : none);
+                cell(a, Y - y0, X - x0) = s;
+                bestSum = std::max(bestSum, s);
             }
         }
     }
-    double bestScore = bestSum == none ? 0.0 : double(bestSum) / n;
-
-    // Finer levels: +-2 around twice the coarser position, +-2 coarser angle steps.
-    for (int i = L - 2; i >= 0; --i) {
-        ShapePyramid::unitGradients(pyr[size_t(i)], grads[size_t(i)]);
-        const cv::Mat &g = grads[size_t(i)];
-        const ShapeLevel &lv = m_levels[size_t(i)];
-        const int cxp = 2 * bx, cyp = 2 * by;
-        const double ca = ba;
-        angles.clear();
-        if (rotate) {
-            const double step = angleStep(i);
-            const int half = int(std::lround(2 * angleStep(i + 1) / step));
-            for (int j = -half; j <= half; ++j)
-                angles.push_back(ca + j * step);
-        } else {
-            angles.push_back(0.0);
+    if (bestSum == none)
+        return best;
+    std::vector<Candidate> candidates;
+    const float floor = std::max(atLeast(kCoarseKeep, bestSum), bestSum == none ? none : std::min(bestSum, 0.f));
+    for (int a = 0; a < na; ++a) {
+        for (int y = 0; y < ny; ++y) {
+            for (int x = 0; x < nx; ++x) {
+                const float v = cell(a, y, x);
+                if (v == none || v < floor)
+                    continue;
+                // A local maximum over position and angle; on plateaus the first cell wins.
+                bool peak = true;
+                for (int da = -1; da <= 1 && peak; ++da) {
+                    const int aa = a + da;
+                    if (aa < 0 || aa >= na)
+                        continue;
+                    for (int dy = -1; dy <= 1 && peak; ++dy) {
+                        const int yy = y + dy;
+                        if (yy < 0 || yy >= ny)
+                            continue;
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int xx = x + dx;
+                            if (xx < 0 || xx >= nx || (da == 0 && dy == 0 && dx == 0))
+                                continue;
+                            const float n = cell(aa, yy, xx);
+                            const bool earlier = (aa * ny + yy) * nx + xx < (a * ny + y) * nx + x;
+                            if (earlier ? n >= v : n > v) {
+                                peak = false;
+                                break;
+                            }
+                        }
+                    }
+                }
+                if (peak)
+                    candidates.push_back({v, x + x0, y + y0, angles[size_t(a)]});
+            }
         }
-        // Abandoning cannot change the winner (a candidate is dropped only when it can no
-        // longer exceed the best so far), so it is used here as well.
-        bestSum = none;
-        for (double a : angles) {
-            turn(lv, a, g.step1(), t);
-            for (int Y = cyp - 2; Y <= cyp + 2; ++Y) {
-                for (int X = cxp - 2; X <= cxp + 2; ++X) {
-                    const float s = sumAt(g, t, X, Y, bestSum);
-                    if (s > bestSum) {
-                        bestSum = s;
-                        bx = X;
-                        by = Y;
-                        ba = a;
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), byScore);
+    if (int(candidates.size()) > kCoarseCandidates)
+        candidates.resize(size_t(kCoarseCandidates));
+
+    // Finer levels: +-2 around twice each candidate's position, +-2 coarser angle steps.
+    std::vector<Candidate> refined;
+    for (int i = L - 2; i >= 0; --i) {
+        ShapePyramid::unitGradients(pyr[size_t(i)], grad);
+        const ShapeLevel &lv = m_levels[size_t(i)];
+        const double step = angleStep(i);
+        const int half = rotate ? int(std::lround(2 * angleStep(i + 1) / step)) : 0;
+        float levelBest = none;
+        refined.clear();
+        for (const Candidate &cand : candidates) {
+            // Abandoning cannot change a candidate's own winner (a placement is dropped only
+            // when it can no longer exceed the best so far) nor keep a candidate that the
+            // choice below would drop.
+            Candidate own{none, 2 * cand.x, 2 * cand.y, cand.angle};
+            for (int j = -half; j <= half; ++j) {
+                const double a = rotate ? cand.angle + j * step : 0.0;
+                turn(lv, a, grad.step1(), t);
+                for (int Y = 2 * cand.y - 2; Y <= 2 * cand.y + 2; ++Y) {
+                    for (int X = 2 * cand.x - 2; X <= 2 * cand.x + 2; ++X) {
+                        const float s = sumAt(grad, t, X, Y, std::max(own.sum, atLeast(kKeep, levelBest)));
+                        if (s > own.sum)
+                            own = {s, X, Y, a};
                     }
                 }
             }
+            if (own.sum == none)
+                continue;
+            levelBest = std::max(levelBest, own.sum);
+            refined.push_back(own);
         }
-        bestScore = bestSum == none ? 0.0 : double(bestSum) / double(lv.points.size());
+        std::stable_sort(refined.begin(), refined.end(), byScore);
+        candidates.clear();
+        const int limit = i == 0 ? 1 : kFineCandidates;
+        for (const Candidate &r : refined) {
+            if (int(candidates.size()) >= limit || r.sum < atLeast(kKeep, levelBest))
+                break;
+            bool same = false;
+            for (const Candidate &k : candidates)
+                same = same || (std::abs(k.x - r.x) <= 2 && std::abs(k.y - r.y) <= 2
+                                && std::abs(k.angle - r.angle) <= 2 * step + 1e-9);
+            if (!same)
+                candidates.push_back(r);
+        }
+        if (candidates.empty())
+            return best;
     }
-
+    const Candidate &win = candidates.front();
     best.valid = true;
-    best.score = bestScore;
-    best.x = bx;
-    best.y = by;
+    best.score = double(win.sum) / double(m_levels[0].points.size());
+    best.x = win.x;
+    best.y = win.y;
     // Angles are multiples of 0.1 degree; drop the rounding noise of the sums that made them.
-    best.angle = std::round(ba * 1e6) / 1e6;
+    best.angle = std::round(win.angle * 1e6) / 1e6;
     return best;
 }
 
