@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace alignment {
 
@@ -173,12 +174,14 @@ struct Candidate {
 // Several poses are followed down the pyramid, not only the best of the coarsest level: at
 // 1/16 scale a cluttered or partly covered scene can score a wrong pose (often a few degrees
 // off) above the right one, and from there the +-2 step refinement cannot get back.
-// At the coarsest level: the local maxima of the score over position and angle that reach
-// half the best, the best kCoarseCandidates of them. At every finer level: the refined poses
-// that reach kKeep of that level's best, at most kFineCandidates, distinct poses only.
-constexpr int kCoarseCandidates = 8;
+// At the coarsest level: the best cells that reach kCoarseKeep of the best, each more than
+// one position or angle step away from every better one taken, at most kCoarseCandidates.
+// At every finer level: the distinct refined poses that reach kKeep of that level's best, at
+// most kFineCandidates (kLastCandidates go on to level 0, where the best one wins).
+constexpr int kCoarseCandidates = 6;
 constexpr int kFineCandidates = 3;
-constexpr float kCoarseKeep = 0.5f;
+constexpr int kLastCandidates = 1;
+constexpr float kCoarseKeep = 0.7f;
 constexpr float kKeep = 0.7f;
 
 float atLeast(float fraction, float best)
@@ -248,45 +251,37 @@ ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
     }
     if (bestSum == none)
         return best;
+    // Candidates: the best cells, each at least two positions or two angle steps away from
+    // every better one taken (a ridge along the angle gives several, a single peak one).
+    struct Cell {
+        float sum;
+        int index;
+    };
+    std::vector<Cell> cells;
+    const float floor = atLeast(kCoarseKeep, bestSum);
+    for (size_t k = 0; k < map.size(); ++k)
+        if (map[k] != none && map[k] >= floor)
+            cells.push_back({map[k], int(k)});
+    std::stable_sort(cells.begin(), cells.end(), [](const Cell &p, const Cell &q) { return p.sum > q.sum; });
     std::vector<Candidate> candidates;
-    const float floor = std::max(atLeast(kCoarseKeep, bestSum), bestSum == none ? none : std::min(bestSum, 0.f));
-    for (int a = 0; a < na; ++a) {
-        for (int y = 0; y < ny; ++y) {
-            for (int x = 0; x < nx; ++x) {
-                const float v = cell(a, y, x);
-                if (v == none || v < floor)
-                    continue;
-                // A local maximum over position and angle; on plateaus the first cell wins.
-                bool peak = true;
-                for (int da = -1; da <= 1 && peak; ++da) {
-                    const int aa = a + da;
-                    if (aa < 0 || aa >= na)
-                        continue;
-                    for (int dy = -1; dy <= 1 && peak; ++dy) {
-                        const int yy = y + dy;
-                        if (yy < 0 || yy >= ny)
-                            continue;
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            const int xx = x + dx;
-                            if (xx < 0 || xx >= nx || (da == 0 && dy == 0 && dx == 0))
-                                continue;
-                            const float n = cell(aa, yy, xx);
-                            const bool earlier = (aa * ny + yy) * nx + xx < (a * ny + y) * nx + x;
-                            if (earlier ? n >= v : n > v) {
-                                peak = false;
-                                break;
-                            }
-                        }
-                    }
-                }
-                if (peak)
-                    candidates.push_back({v, x + x0, y + y0, angles[size_t(a)]});
+    std::vector<int> taken; // cell indices of the candidates
+    for (const Cell &cl : cells) {
+        const int a = cl.index / (nx * ny), y = (cl.index / nx) % ny, x = cl.index % nx;
+        bool near = false;
+        for (int k : taken) {
+            const int ka = k / (nx * ny), ky = (k / nx) % ny, kx = k % nx;
+            if (std::abs(ka - a) <= 1 && std::abs(ky - y) <= 1 && std::abs(kx - x) <= 1) {
+                near = true;
+                break;
             }
         }
+        if (near)
+            continue;
+        taken.push_back(cl.index);
+        candidates.push_back({cl.sum, x + x0, y + y0, angles[size_t(a)]});
+        if (int(candidates.size()) >= kCoarseCandidates)
+            break;
     }
-    std::stable_sort(candidates.begin(), candidates.end(), byScore);
-    if (int(candidates.size()) > kCoarseCandidates)
-        candidates.resize(size_t(kCoarseCandidates));
 
     // Finer levels: +-2 around twice each candidate's position, +-2 coarser angle steps.
     std::vector<Candidate> refined;
@@ -297,6 +292,7 @@ ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
         const int half = rotate ? int(std::lround(2 * angleStep(i + 1) / step)) : 0;
         float levelBest = none;
         refined.clear();
+        std::map<long, Turned> turns;
         for (const Candidate &cand : candidates) {
             // Abandoning cannot change a candidate's own winner (a placement is dropped only
             // when it can no longer exceed the best so far) nor keep a candidate that the
@@ -304,7 +300,12 @@ ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
             Candidate own{none, 2 * cand.x, 2 * cand.y, cand.angle};
             for (int j = -half; j <= half; ++j) {
                 const double a = rotate ? cand.angle + j * step : 0.0;
-                turn(lv, a, grad.step1(), t);
+                // Candidates near each other share angles (all multiples of 0.1 degree):
+                // each turn of the level's points is made once.
+                Turned &tt = turns[std::lround(a * 10.0)];
+                if (tt.off.empty())
+                    turn(lv, a, grad.step1(), tt);
+                const Turned &t = tt;
                 for (int Y = 2 * cand.y - 2; Y <= 2 * cand.y + 2; ++Y) {
                     for (int X = 2 * cand.x - 2; X <= 2 * cand.x + 2; ++X) {
                         const float s = sumAt(grad, t, X, Y, std::max(own.sum, atLeast(kKeep, levelBest)));
@@ -320,7 +321,7 @@ ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
         }
         std::stable_sort(refined.begin(), refined.end(), byScore);
         candidates.clear();
-        const int limit = i == 0 ? 1 : kFineCandidates;
+        const int limit = i == 0 ? 1 : i == 1 ? kLastCandidates : kFineCandidates;
         for (const Candidate &r : refined) {
             if (int(candidates.size()) >= limit || r.sum < atLeast(kKeep, levelBest))
                 break;
