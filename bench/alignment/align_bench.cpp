@@ -25,6 +25,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <ctime>
+#include <memory>
+#include <thread>
 
 using namespace alignment;
 namespace sc = syntheticscene;
@@ -513,6 +515,28 @@ void BM_Capture_RunOnly(benchmark::State &state)
     state.counters["stepOK"] = rig.engine.results().stepOK;
 }
 BENCHMARK(BM_Capture_RunOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Four cameras of one step side by side, each on its own thread as the cycle would run them,
+// on whatever cores the machine has: wall time of one step of all four. Arg 0: registration
+// with SIFT on every frame (as before the tracking fast path), arg 1: as it runs now.
+void BM_Capture_FourCameras(benchmark::State &state)
+{
+    std::vector<std::unique_ptr<EngineRig>> rigs;
+    for (int i = 0; i < 4; ++i) {
+        rigs.push_back(std::make_unique<EngineRig>(true));
+        rigs.back()->alignment.aligner(0).registration().setTracking(state.range(0) != 0);
+    }
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (auto &r : rigs)
+            threads.emplace_back([&r] { r->engine.processCapture(0, r->raw); });
+        for (auto &t : threads)
+            t.join();
+    }
+    state.counters["tracked"] = rigs[0]->alignment.aligner(0).registration().lastTracked();
+    state.counters["found"] = rigs[0]->alignment.aligner(0).lastPosition().found;
+}
+BENCHMARK(BM_Capture_FourCameras)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 } // namespace
