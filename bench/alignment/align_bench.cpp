@@ -6,6 +6,7 @@
 #include "engine/alignment/positioningmodel.h"
 #include "engine/alignment/registrationmodel.h"
 #include "engine/alignment/shapemodel.h"
+#include "previoussearch.h"
 #include "syntheticscene.h"
 
 #ifdef MM_BENCH_WITH_ENGINE
@@ -187,11 +188,13 @@ BENCHMARK(BM_MatchTemplate_Rotate30)->Unit(benchmark::kMillisecond)->MeasureProc
 // Positioning on the three hard scenes (textured part on fixed clutter; the reference scene
 // at 20 % lower contrast with noise sigma 8; the part a quarter covered by a flat block), over
 // 200 random poses each (offsets within +-60 px, angles within +-29 degrees, fixed seeds),
-// model area 300 x 300, offset 100, rotation range 30. Frames are drawn outside the timing;
-// the time is that of the searches alone (process CPU time per pose, counter searchMs).
-// Counters: wrong = answers off by more than 3 px or 2 degrees; weakestRight = lowest score
-// of a right answer; absentScore = highest score on frames of the scene without the part;
-// absentRatio = absentScore / weakestRight (must stay below 0.5).
+// model area 300 x 300, offset 100, rotation range 30. Frames are drawn outside the timing.
+// On every frame the search and its baseline, the previous search that refined only the
+// coarsest level's best (previoussearch.h), run one after the other on the same model and
+// cut-out; searchMs and previousMs are their process CPU times per pose, timeRatio their
+// ratio (at most 1.2 wanted). wrong / previousWrong = answers off by more than 3 px or
+// 2 degrees; weakestRight = lowest score of a right answer; absentScore = highest score on
+// frames of the scene without the part; absentRatio = absentScore / weakestRight (below 0.5).
 constexpr int kHardPoses = 200;
 
 struct HardModel {
@@ -217,9 +220,11 @@ void BM_Position_HardSweep(benchmark::State &state)
 {
     const auto kind = sc::HardScene(state.range(0));
     const HardModel &hm = hardModel(kind);
+    const cv::Rect search = hm.model.searchRect();
+    const cv::Point centre = hm.model.centre();
     state.SetLabel(sc::hardSceneName(kind));
-    int wrong = 0, poses = 0;
-    double weakest = 2, searchMs = 0, worstPx = 0, worstDeg = 0, absent = -2;
+    int wrong = 0, previousWrong = 0, poses = 0;
+    double weakest = 2, searchMs = 0, previousMs = 0, worstPx = 0, worstDeg = 0, absent = -2;
     for (auto _ : state) {
         cv::RNG rng(1000 + uint64(state.range(0)));
         for (int i = 0; i < kHardPoses; ++i) {
@@ -227,9 +232,17 @@ void BM_Position_HardSweep(benchmark::State &state)
             const double angle = rng.uniform(-29.0, 29.0);
             const cv::Mat frame = sc::hardFrame(kind, kFrame, kHome, cv::Point2d(kHome) + cv::Point2d(ox, oy),
                                                 angle, true, uint64(i) + 1);
-            const double t0 = processCpuMs();
-            const PositioningResult r = hm.model.search(frame);
-            searchMs += processCpuMs() - t0;
+            // Alternate which search goes first, so neither always finds the caches warm.
+            PositioningResult r;
+            ShapeModel::Match m;
+            for (int k = 0; k < 2; ++k) {
+                const double t0 = processCpuMs();
+                if ((i + k) % 2 == 0)
+                    r = hm.model.search(frame);
+                else
+                    m = previous_search::search(hm.model.shape(), frame(search));
+                ((i + k) % 2 == 0 ? searchMs : previousMs) += processCpuMs() - t0;
+            }
             ++poses;
             const double px = std::hypot(r.dx + ox, r.dy + oy), deg = std::abs(r.angle - angle);
             worstPx = std::max(worstPx, px);
@@ -238,6 +251,9 @@ void BM_Position_HardSweep(benchmark::State &state)
                 ++wrong;
             else
                 weakest = std::min(weakest, r.score);
+            const double ppx = std::hypot(centre.x - m.x - search.x + ox, centre.y - m.y - search.y + oy);
+            if (m.score < PositioningModel::minScore || ppx > 3.0 || std::abs(m.angle - angle) > 2.0)
+                ++previousWrong;
         }
         for (int i = 0; i < 5; ++i) {
             const cv::Mat frame = sc::hardFrame(kind, kFrame, kHome, cv::Point2d(kHome), 0, false, 500 + uint64(i));
@@ -245,7 +261,10 @@ void BM_Position_HardSweep(benchmark::State &state)
         }
     }
     state.counters["wrong"] = wrong;
+    state.counters["previousWrong"] = previousWrong;
     state.counters["searchMs"] = searchMs / std::max(1, poses);
+    state.counters["previousMs"] = previousMs / std::max(1, poses);
+    state.counters["timeRatio"] = searchMs / previousMs;
     state.counters["worstPx"] = worstPx;
     state.counters["worstDeg"] = worstDeg;
     state.counters["weakestRight"] = weakest;

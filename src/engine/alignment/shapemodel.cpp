@@ -13,12 +13,34 @@ namespace alignment {
 
 namespace {
 
-// Model points of one level turned by one angle, laid out for the inner loop.
+// Model points of one level turned by one angle, laid out for the inner loop. Points are
+// turned on demand, block by block: a placement abandoned early needs only the first ones.
 struct Turned {
     std::vector<int> dx, dy;   // rounded offsets
     std::vector<int> off;      // offset in floats inside the CV_32FC2 gradient image
     std::vector<float> gx, gy; // turned gradient
+    // Bounds of the rounded offsets of all points (from the turned extent, so they hold
+    // before every point is turned).
     int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    const ShapeLevel *level = nullptr;
+    float c = 1.f, s = 0.f;
+    long row = 0;
+    int done = 0;
+
+    int size() const { return level ? int(level->points.size()) : 0; }
+    void upTo(int end)
+    {
+        for (; done < end; ++done) {
+            const ShapePoint &p = level->points[size_t(done)];
+            const int x = cvRound(p.x * c - p.y * s);
+            const int y = cvRound(p.x * s + p.y * c);
+            dx[size_t(done)] = x;
+            dy[size_t(done)] = y;
+            off[size_t(done)] = int(y * row + 2 * x);
+            gx[size_t(done)] = p.gx * c - p.gy * s;
+            gy[size_t(done)] = p.gx * s + p.gy * c;
+        }
+    }
 };
 
 void turn(const ShapeLevel &level, double angleDeg, size_t rowFloats, Turned &t)
@@ -30,58 +52,89 @@ void turn(const ShapeLevel &level, double angleDeg, size_t rowFloats, Turned &t)
     t.gx.resize(n);
     t.gy.resize(n);
     const double a = angleDeg * CV_PI / 180.0;
-    const float c = float(std::cos(a)), s = float(std::sin(a));
-    t.minX = t.minY = std::numeric_limits<int>::max();
-    t.maxX = t.maxY = std::numeric_limits<int>::min();
-    for (size_t i = 0; i < n; ++i) {
-        const ShapePoint &p = level.points[i];
-        const int x = cvRound(p.x * c - p.y * s);
-        const int y = cvRound(p.x * s + p.y * c);
-        t.dx[i] = x;
-        t.dy[i] = y;
-        t.off[i] = int(y * long(rowFloats) + 2 * x);
-        t.gx[i] = p.gx * c - p.gy * s;
-        t.gy[i] = p.gx * s + p.gy * c;
-        t.minX = std::min(t.minX, x);
-        t.maxX = std::max(t.maxX, x);
-        t.minY = std::min(t.minY, y);
-        t.maxY = std::max(t.maxY, y);
+    t.c = float(std::cos(a));
+    t.s = float(std::sin(a));
+    t.level = &level;
+    t.row = long(rowFloats);
+    t.done = 0;
+    // Every point lies in the extent, so its turned position lies in the turned corners'
+    // box; one pixel more on each side covers the rounding.
+    const cv::Rect2f &e = level.extent;
+    float x0 = std::numeric_limits<float>::max(), x1 = -x0, y0 = x0, y1 = -x0;
+    for (const cv::Point2f q : {e.tl(), cv::Point2f(e.x + e.width, e.y), cv::Point2f(e.x, e.y + e.height), e.br()}) {
+        const float x = q.x * t.c - q.y * t.s, y = q.x * t.s + q.y * t.c;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
     }
+    t.minX = int(std::floor(x0)) - 1;
+    t.maxX = int(std::ceil(x1)) + 1;
+    t.minY = int(std::floor(y0)) - 1;
+    t.maxY = int(std::ceil(y1)) + 1;
 }
 
 // Sum of dot products at (X, Y). Returns -infinity when the placement is abandoned because
-// the remaining points (each adds at most 1) can no longer reach `beat`.
-float sumAt(const cv::Mat &grad, const Turned &t, int X, int Y, float beat)
+// the remaining points (each adds at most 1) can no longer reach `beat`. `pad`: the gradient
+// image is a view with that many zero pixels around it inside its parent, so points falling
+// there add nothing without a check.
+float sumAt(const cv::Mat &grad, Turned &t, int X, int Y, float beat, int pad = 0)
 {
-    const int n = int(t.off.size());
+    const int n = t.size();
     const bool abandon = beat > -std::numeric_limits<float>::infinity();
     float sum = 0.f;
-    if (X + t.minX >= 0 && X + t.maxX < grad.cols && Y + t.minY >= 0 && Y + t.maxY < grad.rows) {
-        const float *base = grad.ptr<float>(Y) + 2 * X;
-        const int *off = t.off.data();
-        const float *gx = t.gx.data(), *gy = t.gy.data();
-        int i = 0;
-        while (i < n) {
-            const int end = std::min(n, i + 16);
+    const bool inside = X + t.minX >= -pad && X + t.maxX < grad.cols + pad && Y + t.minY >= -pad
+                        && Y + t.maxY < grad.rows + pad;
+    const float *base = inside ? grad.ptr<float>(Y) + 2 * X : nullptr;
+    int i = 0;
+    while (i < n) {
+        const int end = std::min(n, i + 16);
+        t.upTo(end);
+        if (inside) {
+            const int *off = t.off.data();
+            const float *gx = t.gx.data(), *gy = t.gy.data();
             for (; i < end; ++i) {
                 const float *g = base + off[i];
                 sum += g[0] * gx[i] + g[1] * gy[i];
             }
-            if (abandon && sum + float(n - i) < beat)
-                return -std::numeric_limits<float>::infinity();
+        } else {
+            for (; i < end; ++i) {
+                const int x = X + t.dx[size_t(i)], y = Y + t.dy[size_t(i)];
+                if (x >= 0 && y >= 0 && x < grad.cols && y < grad.rows) {
+                    const float *g = grad.ptr<float>(y) + 2 * x;
+                    sum += g[0] * t.gx[size_t(i)] + g[1] * t.gy[size_t(i)];
+                }
+            }
         }
-        return sum;
-    }
-    for (int i = 0; i < n; ++i) {
-        const int x = X + t.dx[i], y = Y + t.dy[i];
-        if (x >= 0 && y >= 0 && x < grad.cols && y < grad.rows) {
-            const float *g = grad.ptr<float>(y) + 2 * x;
-            sum += g[0] * t.gx[i] + g[1] * t.gy[i];
-        }
-        if (abandon && (i & 15) == 15 && sum + float(n - i - 1) < beat)
+        if (abandon && sum + float(n - i) < beat)
             return -std::numeric_limits<float>::infinity();
     }
     return sum;
+}
+
+// Zero border of a level's gradient image that every turned model point of a placement inside
+// the image stays within: the radius of the points' extent, plus the rounding and the +-2
+// refinement steps.
+int borderFor(const ShapeLevel &level)
+{
+    const cv::Rect2f &e = level.extent;
+    const float ax = std::max(std::abs(e.x), std::abs(e.x + e.width));
+    const float ay = std::max(std::abs(e.y), std::abs(e.y + e.height));
+    return int(std::ceil(std::sqrt(ax * ax + ay * ay))) + 4;
+}
+
+// Unit gradients of `image` written into a view of `padded`, a per-thread buffer that keeps a
+// zero border of `border` pixels around it; the border is cleared only when the buffer is
+// (re)allocated, as nothing ever writes there.
+void paddedGradients(const cv::Mat &image, int border, cv::Mat &padded, cv::Mat &view)
+{
+    const cv::Size size(image.cols + 2 * border, image.rows + 2 * border);
+    if (padded.size() != size || padded.type() != CV_32FC2) {
+        padded.create(size, CV_32FC2);
+        padded.setTo(cv::Scalar::all(0));
+    }
+    view = padded(cv::Rect(border, border, image.cols, image.rows));
+    ShapePyramid::unitGradients(image, view);
 }
 
 } // namespace
@@ -141,6 +194,16 @@ bool ShapeModel::build(const cv::Mat &image, const cv::Mat &mask, int rotationRa
                 level.points.push_back({float(x - cx), float(y - cy), g[2 * x], g[2 * x + 1]});
             }
         }
+        if (!level.points.empty()) {
+            float x0 = level.points[0].x, x1 = x0, y0 = level.points[0].y, y1 = y0;
+            for (const ShapePoint &p : level.points) {
+                x0 = std::min(x0, p.x);
+                x1 = std::max(x1, p.x);
+                y0 = std::min(y0, p.y);
+                y1 = std::max(y1, p.y);
+            }
+            level.extent = cv::Rect2f(x0, y0, x1 - x0, y1 - y0);
+        }
         if (level.points.empty()) {
             LOG(WARNING) << "positioning model: no edge point at pyramid level " << i << " of " << L
                          << " (model " << image.cols << "x" << image.rows << ")";
@@ -159,7 +222,7 @@ double ShapeModel::score(const cv::Mat &gradients, int level, int x, int y, doub
     Turned t;
     turn(m_levels[size_t(level)], angle, gradients.step1(), t);
     const float sum = sumAt(gradients, t, x, y, -std::numeric_limits<float>::infinity());
-    return double(sum) / double(t.off.size());
+    return double(sum) / double(t.size());
 }
 
 namespace {
@@ -178,11 +241,11 @@ struct Candidate {
 // one position or angle step away from every better one taken, at most kCoarseCandidates.
 // At every finer level: the distinct refined poses that reach kKeep of that level's best, at
 // most kFineCandidates (kLastCandidates go on to level 0, where the best one wins).
-constexpr int kCoarseCandidates = 6;
-constexpr int kFineCandidates = 3;
+constexpr int kCoarseCandidates = 4;
+constexpr int kFineCandidates = 2;
 constexpr int kLastCandidates = 1;
-constexpr float kCoarseKeep = 0.7f;
-constexpr float kKeep = 0.7f;
+constexpr float kCoarseKeep = 0.8f;
+constexpr float kKeep = 0.8f;
 
 float atLeast(float fraction, float best)
 {
@@ -203,18 +266,29 @@ ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
     if (image.cols < model.width || image.rows < model.height)
         return best;
 
-    std::vector<cv::Mat> pyr;
+    // Work images of the search: kept per thread and reused while their sizes fit, so that a
+    // search per capture does not map and fault in fresh pages for them every time.
+    thread_local std::vector<cv::Mat> pyr;
+    thread_local std::vector<cv::Mat> padded;
+    std::vector<cv::Mat> grads(static_cast<size_t>(L));
     ShapePyramid::build(image, L, pyr);
-    cv::Mat grad;
+    struct Release { // level 0 is the caller's image: do not keep it alive
+        cv::Mat &m;
+        ~Release() { m.release(); }
+    } release{pyr[0]};
+    if (int(padded.size()) < L)
+        padded.resize(size_t(L));
     const bool rotate = m_range > 0;
     const float none = -std::numeric_limits<float>::infinity();
-    Turned t;
+    Turned coarse;
 
     // Coarsest level: every position where the model fits, every angle of the coarse step;
-    // the score map is kept for the choice of local maxima.
+    // the score map is kept for the choice of candidates.
     const int c = L - 1;
-    ShapePyramid::unitGradients(pyr[size_t(c)], grad);
     const ShapeLevel &lc = m_levels[size_t(c)];
+    const int coarseBorder = borderFor(lc);
+    paddedGradients(pyr[size_t(c)], coarseBorder, padded[size_t(c)], grads[size_t(c)]);
+    const cv::Mat &grad = grads[size_t(c)];
     const int w = lc.size.width, h = lc.size.height;
     const int x0 = w / 2, x1 = grad.cols - w + w / 2;
     const int y0 = h / 2, y1 = grad.rows - h + h / 2;
@@ -238,12 +312,13 @@ ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
     auto cell = [&](int a, int y, int x) -> float & { return map[(size_t(a) * ny + y) * nx + x]; };
     float bestSum = none;
     for (int a = 0; a < na; ++a) {
-        turn(lc, angles[size_t(a)], grad.step1(), t);
+        turn(lc, angles[size_t(a)], grad.step1(), coarse);
         for (int Y = y0; Y <= y1; ++Y) {
             for (int X = x0; X <= x1; ++X) {
                 // A placement that cannot reach half the best can be neither the answer nor a
                 // candidate: abandon it early.
-                const float s = sumAt(grad, t, X, Y, rotate ? atLeast(kCoarseKeep, bestSum) : none);
+                const float s = sumAt(grad, coarse, X, Y, rotate ? atLeast(kCoarseKeep, bestSum) : none,
+                                      coarseBorder);
                 cell(a, Y - y0, X - x0) = s;
                 bestSum = std::max(bestSum, s);
             }
@@ -286,8 +361,10 @@ ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
     // Finer levels: +-2 around twice each candidate's position, +-2 coarser angle steps.
     std::vector<Candidate> refined;
     for (int i = L - 2; i >= 0; --i) {
-        ShapePyramid::unitGradients(pyr[size_t(i)], grad);
         const ShapeLevel &lv = m_levels[size_t(i)];
+        const int border = borderFor(lv);
+        paddedGradients(pyr[size_t(i)], border, padded[size_t(i)], grads[size_t(i)]);
+        const cv::Mat &grad = grads[size_t(i)];
         const double step = angleStep(i);
         const int half = rotate ? int(std::lround(2 * angleStep(i + 1) / step)) : 0;
         float levelBest = none;
@@ -298,17 +375,30 @@ ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
             // when it can no longer exceed the best so far) nor keep a candidate that the
             // choice below would drop.
             Candidate own{none, 2 * cand.x, 2 * cand.y, cand.angle};
-            for (int j = -half; j <= half; ++j) {
-                const double a = rotate ? cand.angle + j * step : 0.0;
+            auto turned = [&](double a) -> Turned & {
                 // Candidates near each other share angles (all multiples of 0.1 degree):
                 // each turn of the level's points is made once.
-                Turned &tt = turns[std::lround(a * 10.0)];
-                if (tt.off.empty())
-                    turn(lv, a, grad.step1(), tt);
-                const Turned &t = tt;
+                Turned &t = turns[std::lround(a * 10.0)];
+                if (!t.level)
+                    turn(lv, a, grad.step1(), t);
+                return t;
+            };
+            // The candidate's own pose first: a good score early lets the other placements
+            // be abandoned sooner. It keeps ties, as the first placement would.
+            own.sum = sumAt(grad, turned(rotate ? cand.angle : 0.0), own.x, own.y, atLeast(kKeep, levelBest),
+                            border);
+            own.angle = rotate ? cand.angle : 0.0;
+            // Angles from the candidate's outwards (0, -1, +1, -2, ...): the best is usually
+            // near, and the sooner it is seen the sooner the rest is abandoned.
+            for (int k = 0; k <= 2 * half; ++k) {
+                const int j = (k % 2 ? -1 : 1) * ((k + 1) / 2);
+                const double a = rotate ? cand.angle + j * step : 0.0;
+                Turned &t = turned(a);
                 for (int Y = 2 * cand.y - 2; Y <= 2 * cand.y + 2; ++Y) {
                     for (int X = 2 * cand.x - 2; X <= 2 * cand.x + 2; ++X) {
-                        const float s = sumAt(grad, t, X, Y, std::max(own.sum, atLeast(kKeep, levelBest)));
+                        if (j == 0 && X == 2 * cand.x && Y == 2 * cand.y)
+                            continue;
+                        const float s = sumAt(grad, t, X, Y, std::max(own.sum, atLeast(kKeep, levelBest)), border);
                         if (s > own.sum)
                             own = {s, X, Y, a};
                     }

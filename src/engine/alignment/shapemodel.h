@@ -15,6 +15,7 @@ struct ShapePoint {
 struct ShapeLevel {
     cv::Size size;                  // model size at this level
     std::vector<ShapePoint> points; // edge pixels inside the mask
+    cv::Rect2f extent;              // bounding box of the points' offsets
 };
 
 // Edge-gradient shape model over an image pyramid and its coarse-to-fine search.
