@@ -37,7 +37,7 @@ public:
 
     // Tracked corners chosen on the template (at most), and the part of them that must be
     // RANSAC inliers of the tracked homography for the fast path to be used.
-    static constexpr int trackCorners = 400;
+    static constexpr int trackCorners = 300;
     static constexpr double trackedInliersNeeded = 0.5;
 
     RegistrationModel();
