@@ -82,6 +82,7 @@ private slots:
     void searchFindsPart();
     void hardScenes_data();
     void hardScenes();
+    void otherSearchesInBetweenChangeNothing();
     void absentPartPassesThrough_data();
     void absentPartPassesThrough();
     void zeroOffsetSearchesModelAreaOnly();
@@ -280,6 +281,25 @@ void TestPositioning::hardScenes()
         absent = std::max(absent, model.search(sc::hardFrame(scene, size, home, home, 0, false, seed)).score);
     qInfo("weakest right answer %.3f, best score without the part %.3f", weakest, absent);
     QVERIFY2(absent < 0.5 * weakest, qPrintable(QString("%1 against %2").arg(absent).arg(weakest)));
+}
+
+void TestPositioning::otherSearchesInBetweenChangeNothing()
+{
+    // Searches reuse work buffers per thread: a search of another model (other sizes, other
+    // border), or of the same model on another frame, must not leave anything behind.
+    PositioningModel big, small;
+    QVERIFY(big.prepare(templateImage(), AlignmentArea(modelRect), 30, 100));
+    QVERIFY(small.prepare(templateImage(), AlignmentArea(cv::Rect(partHome.x - 90, partHome.y - 70, 180, 150)), 20, 40));
+    const cv::Mat frame = shiftedFrame({21, -17}, 6.3, 12);
+    const PositioningResult first = big.search(frame);
+    QVERIFY(first.found);
+    small.search(shiftedFrame({-10, 8}, -4.0, 13));
+    big.search(cv::Mat(frameSize, CV_8UC1, cv::Scalar(200)));
+    const PositioningResult again = big.search(frame);
+    QCOMPARE(again.score, first.score);
+    QCOMPARE(again.dx, first.dx);
+    QCOMPARE(again.dy, first.dy);
+    QCOMPARE(again.angle, first.angle);
 }
 
 void TestPositioning::absentPartPassesThrough_data()

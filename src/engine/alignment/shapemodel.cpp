@@ -123,17 +123,31 @@ int borderFor(const ShapeLevel &level)
     return int(std::ceil(std::sqrt(ax * ax + ay * ay))) + 4;
 }
 
-// Unit gradients of `image` written into a view of `padded`, a per-thread buffer that keeps a
-// zero border of `border` pixels around it; the border is cleared only when the buffer is
-// (re)allocated, as nothing ever writes there.
-void paddedGradients(const cv::Mat &image, int border, cv::Mat &padded, cv::Mat &view)
+// Unit gradients of `image` written into a view of a per-thread buffer that keeps a zero
+// border of `border` pixels around it. Buffers are kept per image size and border (the steps
+// of a camera alternate, each with its own sizes), at most 16; a border is cleared only when
+// its buffer is allocated, as nothing ever writes there.
+void paddedGradients(const cv::Mat &image, int border, cv::Mat &view)
 {
-    const cv::Size size(image.cols + 2 * border, image.rows + 2 * border);
-    if (padded.size() != size || padded.type() != CV_32FC2) {
-        padded.create(size, CV_32FC2);
-        padded.setTo(cv::Scalar::all(0));
+    struct Buffer {
+        cv::Size image;
+        int border;
+        cv::Mat data;
+    };
+    thread_local std::vector<Buffer> buffers;
+    Buffer *found = nullptr;
+    for (Buffer &b : buffers)
+        if (b.image == image.size() && b.border == border)
+            found = &b;
+    if (!found) {
+        if (buffers.size() >= 16)
+            buffers.erase(buffers.begin());
+        const cv::Size size(image.cols + 2 * border, image.rows + 2 * border);
+        buffers.push_back({image.size(), border, cv::Mat(size, CV_32FC2, cv::Scalar::all(0))});
+        found = &buffers.back();
     }
-    view = padded(cv::Rect(border, border, image.cols, image.rows));
+    // The view shares the buffer's data, so it stays valid whatever happens to the list.
+    view = found->data(cv::Rect(border, border, image.cols, image.rows));
     ShapePyramid::unitGradients(image, view);
 }
 
@@ -269,15 +283,12 @@ ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
     // Work images of the search: kept per thread and reused while their sizes fit, so that a
     // search per capture does not map and fault in fresh pages for them every time.
     thread_local std::vector<cv::Mat> pyr;
-    thread_local std::vector<cv::Mat> padded;
     std::vector<cv::Mat> grads(static_cast<size_t>(L));
     ShapePyramid::build(image, L, pyr);
     struct Release { // level 0 is the caller's image: do not keep it alive
         cv::Mat &m;
         ~Release() { m.release(); }
     } release{pyr[0]};
-    if (int(padded.size()) < L)
-        padded.resize(size_t(L));
     const bool rotate = m_range > 0;
     const float none = -std::numeric_limits<float>::infinity();
     Turned coarse;
@@ -287,7 +298,7 @@ ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
     const int c = L - 1;
     const ShapeLevel &lc = m_levels[size_t(c)];
     const int coarseBorder = borderFor(lc);
-    paddedGradients(pyr[size_t(c)], coarseBorder, padded[size_t(c)], grads[size_t(c)]);
+    paddedGradients(pyr[size_t(c)], coarseBorder, grads[size_t(c)]);
     const cv::Mat &grad = grads[size_t(c)];
     const int w = lc.size.width, h = lc.size.height;
     const int x0 = w / 2, x1 = grad.cols - w + w / 2;
@@ -363,7 +374,7 @@ ShapeModel::Match ShapeModel::search(const cv::Mat &image) const
     for (int i = L - 2; i >= 0; --i) {
         const ShapeLevel &lv = m_levels[size_t(i)];
         const int border = borderFor(lv);
-        paddedGradients(pyr[size_t(i)], border, padded[size_t(i)], grads[size_t(i)]);
+        paddedGradients(pyr[size_t(i)], border, grads[size_t(i)]);
         const cv::Mat &grad = grads[size_t(i)];
         const double step = angleStep(i);
         const int half = rotate ? int(std::lround(2 * angleStep(i + 1) / step)) : 0;
