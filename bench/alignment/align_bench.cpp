@@ -6,6 +6,7 @@
 #include "engine/alignment/positioningmodel.h"
 #include "engine/alignment/registrationmodel.h"
 #include "engine/alignment/shapemodel.h"
+#include "previoussearch.h"
 #include "syntheticscene.h"
 
 #ifdef MM_BENCH_WITH_ENGINE
@@ -25,6 +26,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <ctime>
+#include <memory>
+#include <thread>
 
 using namespace alignment;
 namespace sc = syntheticscene;
@@ -182,6 +185,95 @@ void BM_MatchTemplate_Rotate30(benchmark::State &state)
 }
 BENCHMARK(BM_MatchTemplate_Rotate30)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// Positioning on the three hard scenes (textured part on fixed clutter; the reference scene
+// at 20 % lower contrast with noise sigma 8; the part a quarter covered by a flat block), over
+// 200 random poses each (offsets within +-60 px, angles within +-29 degrees, fixed seeds),
+// model area 300 x 300, offset 100, rotation range 30. Frames are drawn outside the timing.
+// On every frame the search and its baseline, the previous search that refined only the
+// coarsest level's best (previoussearch.h), run one after the other on the same model and
+// cut-out; searchMs and previousMs are their process CPU times per pose, timeRatio their
+// ratio (at most 1.2 wanted). wrong / previousWrong = answers off by more than 3 px or
+// 2 degrees; weakestRight = lowest score of a right answer; absentScore = highest score on
+// frames of the scene without the part; absentRatio = absentScore / weakestRight (below 0.5).
+constexpr int kHardPoses = 200;
+
+struct HardModel {
+    cv::Mat templ;
+    PositioningModel model;
+    explicit HardModel(sc::HardScene kind)
+    {
+        templ = sc::hardTemplate(kind, kFrame, kHome);
+        model.prepare(templ, AlignmentArea(kModel), 30, kOffset);
+    }
+};
+
+const HardModel &hardModel(sc::HardScene kind)
+{
+    static HardModel clutter(sc::HardScene::Clutter), dim(sc::HardScene::LowContrast),
+        covered(sc::HardScene::Occluded);
+    return kind == sc::HardScene::Clutter ? clutter : kind == sc::HardScene::LowContrast ? dim : covered;
+}
+
+double processCpuMs();
+
+void BM_Position_HardSweep(benchmark::State &state)
+{
+    const auto kind = sc::HardScene(state.range(0));
+    const HardModel &hm = hardModel(kind);
+    const cv::Rect search = hm.model.searchRect();
+    const cv::Point centre = hm.model.centre();
+    state.SetLabel(sc::hardSceneName(kind));
+    int wrong = 0, previousWrong = 0, poses = 0;
+    double weakest = 2, searchMs = 0, previousMs = 0, worstPx = 0, worstDeg = 0, absent = -2;
+    for (auto _ : state) {
+        cv::RNG rng(1000 + uint64(state.range(0)));
+        for (int i = 0; i < kHardPoses; ++i) {
+            const double ox = rng.uniform(-60.0, 60.0), oy = rng.uniform(-60.0, 60.0);
+            const double angle = rng.uniform(-29.0, 29.0);
+            const cv::Mat frame = sc::hardFrame(kind, kFrame, kHome, cv::Point2d(kHome) + cv::Point2d(ox, oy),
+                                                angle, true, uint64(i) + 1);
+            // Alternate which search goes first, so neither always finds the caches warm.
+            PositioningResult r;
+            ShapeModel::Match m;
+            for (int k = 0; k < 2; ++k) {
+                const double t0 = processCpuMs();
+                if ((i + k) % 2 == 0)
+                    r = hm.model.search(frame);
+                else
+                    m = previous_search::search(hm.model.shape(), frame(search));
+                ((i + k) % 2 == 0 ? searchMs : previousMs) += processCpuMs() - t0;
+            }
+            ++poses;
+            const double px = std::hypot(r.dx + ox, r.dy + oy), deg = std::abs(r.angle - angle);
+            worstPx = std::max(worstPx, px);
+            worstDeg = std::max(worstDeg, deg);
+            if (!r.found || px > 3.0 || deg > 2.0)
+                ++wrong;
+            else
+                weakest = std::min(weakest, r.score);
+            const double ppx = std::hypot(centre.x - m.x - search.x + ox, centre.y - m.y - search.y + oy);
+            if (m.score < PositioningModel::minScore || ppx > 3.0 || std::abs(m.angle - angle) > 2.0)
+                ++previousWrong;
+        }
+        for (int i = 0; i < 5; ++i) {
+            const cv::Mat frame = sc::hardFrame(kind, kFrame, kHome, cv::Point2d(kHome), 0, false, 500 + uint64(i));
+            absent = std::max(absent, hm.model.search(frame).score);
+        }
+    }
+    state.counters["wrong"] = wrong;
+    state.counters["previousWrong"] = previousWrong;
+    state.counters["searchMs"] = searchMs / std::max(1, poses);
+    state.counters["previousMs"] = previousMs / std::max(1, poses);
+    state.counters["timeRatio"] = searchMs / previousMs;
+    state.counters["worstPx"] = worstPx;
+    state.counters["worstDeg"] = worstDeg;
+    state.counters["weakestRight"] = weakest;
+    state.counters["absentScore"] = absent;
+    state.counters["absentRatio"] = absent / weakest;
+}
+BENCHMARK(BM_Position_HardSweep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()->Iterations(1);
+
 void BM_Correct_Rotate(benchmark::State &state)
 {
     cv::Mat out;
@@ -225,11 +317,30 @@ void BM_Register(benchmark::State &state)
         benchmark::DoNotOptimize(out.data);
     }
     state.counters["warped"] = ok;
+    state.counters["tracked"] = model.lastTracked();
     state.counters["pairs"] = pairs;
     state.counters["cornerErrPx"] = cornerError(H);
     state.counters["templateKeypoints"] = model.templateKeypoints();
 }
 BENCHMARK(BM_Register)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The model without its tracking fast path: SIFT on the frame at every capture (what every
+// frame cost before, and what a frame costs that the fast path cannot verify).
+void BM_Register_SiftOnly(benchmark::State &state)
+{
+    RegistrationModel model;
+    model.prepare(ref().templ, AlignmentArea::frameMask(kFrame, {}));
+    model.setTracking(false);
+    cv::Mat out, H;
+    int pairs = 0;
+    for (auto _ : state) {
+        model.registerFrame(ref().shaken, out, &H, &pairs);
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.counters["pairs"] = pairs;
+    state.counters["cornerErrPx"] = cornerError(H);
+}
+BENCHMARK(BM_Register_SiftOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The plain pipeline: SIFT on both images every time (same scale and area as above, so the
 // accuracy is the same), brute-force matching with Lowe's ratio test, RANSAC homography, warp.
@@ -423,6 +534,28 @@ void BM_Capture_RunOnly(benchmark::State &state)
     state.counters["stepOK"] = rig.engine.results().stepOK;
 }
 BENCHMARK(BM_Capture_RunOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Four cameras of one step side by side, each on its own thread as the cycle would run them,
+// on whatever cores the machine has: wall time of one step of all four. Arg 0: registration
+// with SIFT on every frame (as before the tracking fast path), arg 1: as it runs now.
+void BM_Capture_FourCameras(benchmark::State &state)
+{
+    std::vector<std::unique_ptr<EngineRig>> rigs;
+    for (int i = 0; i < 4; ++i) {
+        rigs.push_back(std::make_unique<EngineRig>(true));
+        rigs.back()->alignment.aligner(0).registration().setTracking(state.range(0) != 0);
+    }
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (auto &r : rigs)
+            threads.emplace_back([&r] { r->engine.processCapture(0, r->raw); });
+        for (auto &t : threads)
+            t.join();
+    }
+    state.counters["tracked"] = rigs[0]->alignment.aligner(0).registration().lastTracked();
+    state.counters["found"] = rigs[0]->alignment.aligner(0).lastPosition().found;
+}
+BENCHMARK(BM_Capture_FourCameras)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 } // namespace

@@ -35,13 +35,33 @@ void sprite(cv::Mat &part, cv::Mat &cover)
     cv::putText(part, "M7", at(10, -15), cv::FONT_HERSHEY_SIMPLEX, 1.4, cv::Scalar(80), 4, cv::LINE_AA);
 }
 
-} // namespace
-
-void drawPart(cv::Mat &image, cv::Point2d centre, double angle)
+// The sprite with a fixed texture on the plate.
+void texturedSprite(cv::Mat &part, cv::Mat &cover)
 {
-    static cv::Mat part, cover;
-    if (part.empty())
-        sprite(part, cover);
+    sprite(part, cover);
+    cv::RNG rng(4711);
+    cv::Mat marks = part.clone();
+    for (int i = 0; i < 220; ++i) {
+        const cv::Point p(rng.uniform(60, 340), rng.uniform(70, 330));
+        const cv::Scalar g(rng.uniform(0, 2) ? rng.uniform(0, 110) : rng.uniform(240, 256));
+        switch (rng.uniform(0, 3)) {
+        case 0:
+            cv::circle(marks, p, rng.uniform(2, 6), g, cv::FILLED, cv::LINE_AA);
+            break;
+        case 1:
+            cv::line(marks, p, p + cv::Point(rng.uniform(-14, 14), rng.uniform(-14, 14)), g, 2, cv::LINE_AA);
+            break;
+        default: {
+            const char letter[2] = {char('A' + rng.uniform(0, 26)), 0};
+            cv::putText(marks, letter, p, cv::FONT_HERSHEY_PLAIN, 0.9, g, 1, cv::LINE_AA);
+        }
+        }
+    }
+    marks.copyTo(part, cover > 250);
+}
+
+void blend(cv::Mat &image, const cv::Mat &part, const cv::Mat &cover, cv::Point2d centre, double angle)
+{
     // getRotationMatrix2D turns the other way round; the sprite centre goes to `centre`.
     const cv::Point2f sc(part.cols / 2.f, part.rows / 2.f);
     cv::Mat m = cv::getRotationMatrix2D(sc, -angle, 1.0);
@@ -56,6 +76,24 @@ void drawPart(cv::Mat &image, cv::Point2d centre, double angle)
     a.convertTo(a16, CV_32F, 1.0 / 255.0);
     cv::Mat out = img16.mul(1.0 - a16) + p16.mul(a16);
     out.convertTo(image, CV_8U);
+}
+
+} // namespace
+
+void drawPart(cv::Mat &image, cv::Point2d centre, double angle)
+{
+    static cv::Mat part, cover;
+    if (part.empty())
+        sprite(part, cover);
+    blend(image, part, cover, centre, angle);
+}
+
+void drawTexturedPart(cv::Mat &image, cv::Point2d centre, double angle)
+{
+    static cv::Mat part, cover;
+    if (part.empty())
+        texturedSprite(part, cover);
+    blend(image, part, cover, centre, angle);
 }
 
 cv::Mat partScene(cv::Size size, cv::Point2d centre, double angle)
@@ -109,6 +147,76 @@ cv::Mat texturedScene(cv::Size size, uint64 seed)
         }
     }
     return img;
+}
+
+namespace {
+
+// The fixed background of a hard scene (drawn once per size and home).
+const cv::Mat &hardBackground(HardScene kind, cv::Size size, cv::Point home)
+{
+    static cv::Mat clutter, mould;
+    static cv::Size made;
+    static cv::Point madeHome;
+    if (made != size || madeHome != home) {
+        clutter = texturedScene(size, 21);
+        mould = clutter.clone();
+        const cv::Rect floor = cv::Rect(home.x - 250, home.y - 250, 500, 500) & cv::Rect(cv::Point(), size);
+        mould(floor).setTo(backgroundLevel);
+        made = size;
+        madeHome = home;
+    }
+    return kind == HardScene::Clutter ? clutter : mould;
+}
+
+} // namespace
+
+cv::Mat hardTemplate(HardScene kind, cv::Size size, cv::Point home)
+{
+    cv::Mat img = hardBackground(kind, size, home).clone();
+    if (kind == HardScene::Clutter)
+        drawTexturedPart(img, home, 0);
+    else
+        drawPart(img, home, 0);
+    addNoise(img, 3.0, 1);
+    return img;
+}
+
+cv::Mat hardFrame(HardScene kind, cv::Size size, cv::Point home, cv::Point2d centre, double angle,
+                  bool withPart, uint64 seed)
+{
+    cv::Mat img = hardBackground(kind, size, home).clone();
+    // Only the surroundings of the home position change from frame to frame.
+    const cv::Rect near = cv::Rect(home.x - 300, home.y - 300, 600, 600) & cv::Rect(cv::Point(), size);
+    cv::Mat roi = img(near);
+    const cv::Point2d at = centre - cv::Point2d(near.tl());
+    if (withPart) {
+        if (kind == HardScene::Clutter)
+            drawTexturedPart(roi, at, angle);
+        else
+            drawPart(roi, at, angle);
+    }
+    if (kind == HardScene::Occluded) {
+        // A quarter of the part (plate about 260 x 240 around its centre) under a flat block.
+        const cv::Point c(cvRound(at.x), cvRound(at.y));
+        cv::rectangle(roi, cv::Rect(c.x - 135, c.y - 125, 135, 120), cv::Scalar(170), cv::FILLED);
+    }
+    if (kind == HardScene::LowContrast) {
+        const double mean = cv::mean(roi)[0];
+        roi.convertTo(roi, CV_8U, 0.8, 0.2 * mean);
+        addNoise(roi, 8.0, seed);
+    } else {
+        addNoise(roi, 3.0, seed);
+    }
+    return img;
+}
+
+const char *hardSceneName(HardScene kind)
+{
+    switch (kind) {
+    case HardScene::Clutter: return "clutter";
+    case HardScene::LowContrast: return "low contrast";
+    default: return "occluded";
+    }
 }
 
 } // namespace syntheticscene

@@ -80,6 +80,9 @@ private slots:
     void coarseEdgesHysteresis();
     void searchFindsPart_data();
     void searchFindsPart();
+    void hardScenes_data();
+    void hardScenes();
+    void otherSearchesInBetweenChangeNothing();
     void absentPartPassesThrough_data();
     void absentPartPassesThrough();
     void zeroOffsetSearchesModelAreaOnly();
@@ -222,6 +225,81 @@ void TestPositioning::searchFindsPart()
         QVERIFY(defectPixels(frame, templ, roi, gain, bias) > 2000);
     const int after = defectPixels(corrected, templ, roi, gain, bias);
     QVERIFY2(after < 150, qPrintable(QString("%1 defect pixels after correction").arg(after)));
+}
+
+void TestPositioning::hardScenes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("textured part on fixed clutter") << int(sc::HardScene::Clutter);
+    QTest::newRow("20 % lower contrast, noise 8") << int(sc::HardScene::LowContrast);
+    QTest::newRow("a quarter covered by a flat block") << int(sc::HardScene::Occluded);
+}
+
+void TestPositioning::hardScenes()
+{
+    // 22 of the 200 random poses that align_bench sweeps per scene (same seeds), plus fixed
+    // poses a few degrees off zero, where a coarse pyramid level likes to settle
+    // on a wrong angle. Every answer within 3 px and 2 degrees; frames without the part
+    // score below half the weakest right answer.
+    QFETCH(int, kind);
+    const auto scene = sc::HardScene(kind);
+    const cv::Size size(1920, 1080);
+    const cv::Point home(960, 540);
+    const cv::Rect area(home.x - 150, home.y - 150, 300, 300);
+    PositioningModel model;
+    QVERIFY(model.prepare(sc::hardTemplate(scene, size, home), AlignmentArea(area), 30, 100));
+
+    struct Pose { double x, y, angle; uint64 seed; };
+    std::vector<Pose> sweep, poses;
+    cv::RNG rng(1000 + uint64(kind));
+    for (int i = 0; i < 200; ++i) {
+        const double x = rng.uniform(-60.0, 60.0), y = rng.uniform(-60.0, 60.0);
+        sweep.push_back({x, y, rng.uniform(-29.0, 29.0), uint64(i) + 1});
+    }
+    // Poses 36 and 197 of the clutter sweep (-6.4 and -4.7 degrees) are the ones a search
+    // following only the coarsest level's best answered near 0 degrees, 9-14 px off.
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 36, 197})
+        poses.push_back(sweep[size_t(i)]);
+    for (const Pose p : {Pose{24, -41, 3.4, 901}, Pose{-52, 18, 5.1, 902}, Pose{37, 55, 6.8, 903},
+                         Pose{-8, -59, -4.2, 904}, Pose{58, 3, -27.5, 905}, Pose{-60, 60, 28.9, 906}})
+        poses.push_back(p);
+    double weakest = 2;
+    for (size_t i = 0; i < poses.size(); ++i) {
+        const Pose &p = poses[i];
+        const cv::Mat frame = sc::hardFrame(scene, size, home, cv::Point2d(home) + cv::Point2d(p.x, p.y), p.angle,
+                                            true, p.seed);
+        const PositioningResult r = model.search(frame);
+        const double px = std::hypot(r.dx + p.x, r.dy + p.y), deg = std::abs(r.angle - p.angle);
+        QVERIFY2(r.found && px <= 3.0 && deg <= 2.0,
+                 qPrintable(QString("pose (%1, %2, %3 deg): found %4 at dx %5 dy %6 angle %7, score %8")
+                                .arg(p.x).arg(p.y).arg(p.angle).arg(r.found).arg(r.dx).arg(r.dy)
+                                .arg(r.angle).arg(r.score)));
+        weakest = std::min(weakest, r.score);
+    }
+    double absent = -2;
+    for (uint64 seed = 500; seed < 503; ++seed)
+        absent = std::max(absent, model.search(sc::hardFrame(scene, size, home, home, 0, false, seed)).score);
+    qInfo("weakest right answer %.3f, best score without the part %.3f", weakest, absent);
+    QVERIFY2(absent < 0.5 * weakest, qPrintable(QString("%1 against %2").arg(absent).arg(weakest)));
+}
+
+void TestPositioning::otherSearchesInBetweenChangeNothing()
+{
+    // Searches reuse work buffers per thread: a search of another model (other sizes, other
+    // border), or of the same model on another frame, must not leave anything behind.
+    PositioningModel big, small;
+    QVERIFY(big.prepare(templateImage(), AlignmentArea(modelRect), 30, 100));
+    QVERIFY(small.prepare(templateImage(), AlignmentArea(cv::Rect(partHome.x - 90, partHome.y - 70, 180, 150)), 20, 40));
+    const cv::Mat frame = shiftedFrame({21, -17}, 6.3, 12);
+    const PositioningResult first = big.search(frame);
+    QVERIFY(first.found);
+    small.search(shiftedFrame({-10, 8}, -4.0, 13));
+    big.search(cv::Mat(frameSize, CV_8UC1, cv::Scalar(200)));
+    const PositioningResult again = big.search(frame);
+    QCOMPARE(again.score, first.score);
+    QCOMPARE(again.dx, first.dx);
+    QCOMPARE(again.dy, first.dy);
+    QCOMPARE(again.angle, first.angle);
 }
 
 void TestPositioning::absentPartPassesThrough_data()

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <opencv2/calib3d.hpp>
+#include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -15,6 +17,7 @@ using namespace alignment;
 namespace sc = syntheticscene;
 
 Q_DECLARE_METATYPE(cv::Mat)
+Q_DECLARE_METATYPE(cv::Size)
 
 namespace {
 
@@ -39,9 +42,10 @@ cv::Point2d mapPoint(const cv::Mat &H, cv::Point2d p)
 }
 
 // Shift, rotation about the frame centre, scale and perspective terms as one homography.
-cv::Mat makeHomography(double tx, double ty, double angle, double scale, double px, double py)
+cv::Mat makeHomography(double tx, double ty, double angle, double scale, double px, double py,
+                       cv::Size size = frameSize)
 {
-    const cv::Point2f c(frameSize.width / 2.f, frameSize.height / 2.f);
+    const cv::Point2f c(size.width / 2.f, size.height / 2.f);
     cv::Mat a = cv::getRotationMatrix2D(c, angle, scale);
     cv::Mat H = cv::Mat::eye(3, 3, CV_64F);
     a.copyTo(H.rowRange(0, 2));
@@ -54,6 +58,49 @@ cv::Mat makeHomography(double tx, double ty, double angle, double scale, double 
     cv::Mat T = (cv::Mat_<double>(3, 3) << 1, 0, -c.x, 0, 1, -c.y, 0, 0, 1);
     cv::Mat Ti = (cv::Mat_<double>(3, 3) << 1, 0, c.x, 0, 1, c.y, 0, 0, 1);
     return H * (Ti * P * T);
+}
+
+// The plain registration: SIFT on both images (same scale and area as the model), brute-force
+// matching with the ratio test, RANSAC homography from frame to template points.
+cv::Mat referenceHomography(const cv::Mat &frame, const cv::Mat &templ, const cv::Mat &areaMask)
+{
+    const float s = RegistrationModel::scaleFor(frame.size());
+    cv::Mat a = frame, b = templ, m = areaMask;
+    if (s != 1.f) {
+        cv::resize(frame, a, cv::Size(), s, s, cv::INTER_LINEAR_EXACT);
+        cv::resize(templ, b, cv::Size(), s, s, cv::INTER_LINEAR_EXACT);
+        cv::resize(areaMask, m, cv::Size(), s, s, cv::INTER_LINEAR_EXACT);
+    }
+    const cv::Ptr<cv::SIFT> sift = cv::SIFT::create(0, 3, 0.04, 10, 1.6);
+    std::vector<cv::KeyPoint> ka, kb;
+    cv::Mat da, db;
+    sift->detectAndCompute(a, m, ka, da);
+    sift->detectAndCompute(b, m, kb, db);
+    if (da.empty() || db.empty())
+        return cv::Mat();
+    std::vector<std::vector<cv::DMatch>> knn;
+    cv::BFMatcher(cv::NORM_L2).knnMatch(da, db, knn, 2);
+    std::vector<cv::Point2f> from, to;
+    for (const auto &k : knn)
+        if (k.size() == 2 && k[0].distance < 0.75f * k[1].distance) {
+            from.push_back(ka[size_t(k[0].queryIdx)].pt / s);
+            to.push_back(kb[size_t(k[0].trainIdx)].pt / s);
+        }
+    if (from.size() < 4)
+        return cv::Mat();
+    return cv::findHomography(from, to, cv::RANSAC, 3.0, cv::noArray(), 2000, 0.995);
+}
+
+// Largest distance over the frame corners and centre between a template point and where the
+// found map (frame -> template) puts its image under the true move (template -> frame).
+double cornerError(const cv::Mat &found, const cv::Mat &truth, cv::Size size)
+{
+    const double w = size.width - 1, h = size.height - 1;
+    double worst = 0;
+    for (const cv::Point2d p : {cv::Point2d(0, 0), cv::Point2d(w, 0), cv::Point2d(0, h), cv::Point2d(w, h),
+                                cv::Point2d(w / 2, h / 2)})
+        worst = std::max(worst, cv::norm(mapPoint(found, mapPoint(truth, p)) - p));
+    return worst;
 }
 
 double interiorMeanDiff(const cv::Mat &a, const cv::Mat &b, int inset)
@@ -77,6 +124,10 @@ private slots:
     void areaLimitsFeatures();
     void recoversKnownHomography_data();
     void recoversKnownHomography();
+    void accuracyAgainstReference_data();
+    void accuracyAgainstReference();
+    void chanceViewsAreRejected_data();
+    void chanceViewsAreRejected();
     void identicalFrameGivesIdentity();
     void failuresGiveExactCopy_data();
     void failuresGiveExactCopy();
@@ -180,6 +231,127 @@ void TestRegistration::recoversKnownHomography()
     const double before = interiorMeanDiff(frame, expected, 80);
     const double after = interiorMeanDiff(registered, expected, 80);
     QVERIFY2(after < 4.0 && after < before / 4, qPrintable(QString("mean difference %1 before, %2 after").arg(before).arg(after)));
+}
+
+void TestRegistration::accuracyAgainstReference_data()
+{
+    QTest::addColumn<int>("scene");      // 0 textured mould, 1 mould with the part moved in it
+    QTest::addColumn<cv::Size>("size");
+    QTest::addColumn<cv::Mat>("H");       // camera move, template -> frame
+    QTest::addColumn<double>("gain");
+    QTest::addColumn<double>("noise");
+    QTest::addColumn<bool>("tracked");    // expected to take the fast path
+    const cv::Size hd(1920, 1080);
+    QTest::newRow("shift and 2 deg") << 0 << frameSize << makeHomography(14, -9, 2.0, 1.0, 0, 0) << 0.9 << 4.0 << true;
+    QTest::newRow("scale 1.04, -3 deg") << 0 << frameSize << makeHomography(-20, 11, -3.0, 1.04, 0, 0) << 0.9 << 4.0 << true;
+    QTest::newRow("perspective tilt") << 0 << frameSize << makeHomography(6, 4, 0.5, 1.0, 4e-5, -3e-5) << 0.9 << 4.0 << true;
+    QTest::newRow("1920x1080 shake") << 0 << hd << makeHomography(12, -7, 1.5, 1.01, 0, 0, hd) << 1.0 << 4.0 << true;
+    QTest::newRow("1920x1080 dim, noisy, tilted") << 0 << hd << makeHomography(-25, 18, -2.5, 0.98, 2e-5, 1e-5, hd) << 0.6 << 8.0 << true;
+    QTest::newRow("part moved inside the area") << 1 << frameSize << makeHomography(9, 12, -1.0, 1.0, 0, 0) << 0.9 << 4.0 << true;
+    // Beyond what tracking follows: the full pipeline answers.
+    QTest::newRow("large move, full pipeline") << 0 << frameSize << makeHomography(190, -120, 8.0, 1.0, 0, 0) << 0.9 << 4.0 << false;
+}
+
+void TestRegistration::accuracyAgainstReference()
+{
+    QFETCH(int, scene);
+    QFETCH(cv::Size, size);
+    QFETCH(cv::Mat, H);
+    QFETCH(double, gain);
+    QFETCH(double, noise);
+    QFETCH(bool, tracked);
+    cv::Mat templ = sc::texturedScene(size, 21);
+    const cv::Point home(size.width / 2, size.height / 2);
+    const cv::Rect floor(home.x - 180, home.y - 180, 360, 360);
+    if (scene == 1) {
+        templ(floor).setTo(sc::backgroundLevel);
+        sc::drawPart(templ, home, 0);
+    }
+    cv::Mat seen = templ.clone();
+    if (scene == 1) {
+        seen(floor).setTo(sc::backgroundLevel);
+        sc::drawPart(seen, cv::Point2d(home) + cv::Point2d(40, -30), 12);
+    }
+    cv::Mat frame;
+    cv::warpPerspective(seen, frame, H, size, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    sc::changeBrightness(frame, gain, 12);
+    sc::addNoise(frame, noise, 5);
+
+    const cv::Mat area = AlignmentArea::frameMask(size, {});
+    RegistrationModel model;
+    QVERIFY(model.prepare(templ, area));
+    QVERIFY(model.trackedCorners() >= 100);
+    cv::Mat registered, found;
+    QVERIFY(model.registerFrame(frame, registered, &found));
+    QCOMPARE(model.lastTracked(), tracked);
+    const cv::Mat reference = referenceHomography(frame, templ, area);
+    QVERIFY(!reference.empty());
+    const double ours = cornerError(found, H, size);
+    const double theirs = cornerError(reference, H, size);
+    double between = 0;
+    for (const cv::Point2d p : {cv::Point2d(0, 0), cv::Point2d(size.width - 1, 0), cv::Point2d(0, size.height - 1),
+                                cv::Point2d(size.width - 1, size.height - 1)})
+        between = std::max(between, cv::norm(mapPoint(found, p) - mapPoint(reference, p)));
+    qInfo("corner error %.3f px (reference pipeline %.3f px), %.3f px apart", ours, theirs, between);
+    QVERIFY2(ours <= theirs + 0.5, qPrintable(QString("%1 px against %2 px").arg(ours).arg(theirs)));
+    QVERIFY2(between <= 0.5 || ours <= theirs, qPrintable(QString("%1 px from the reference").arg(between)));
+
+    // The tracked answer is what the full pipeline of the same model gives, within 0.5 px.
+    RegistrationModel full;
+    full.setTracking(false);
+    QVERIFY(full.prepare(templ, area));
+    cv::Mat fullRegistered, fullFound;
+    QVERIFY(full.registerFrame(frame, fullRegistered, &fullFound));
+    QVERIFY2(cornerError(found, H, size) <= cornerError(fullFound, H, size) + 0.5,
+             qPrintable(QString("full pipeline %1 px").arg(cornerError(fullFound, H, size))));
+}
+
+void TestRegistration::chanceViewsAreRejected_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("another mould") << 0;
+    QTest::newRow("same texture, shuffled blocks") << 1;
+    QTest::newRow("blurred beyond use") << 2;
+}
+
+void TestRegistration::chanceViewsAreRejected()
+{
+    QFETCH(int, kind);
+    const cv::Mat templ = templateImage();
+    RegistrationModel model;
+    QVERIFY(model.prepare(templ, cv::Mat()));
+    cv::Mat frame;
+    switch (kind) {
+    case 0:
+        frame = sc::texturedScene(frameSize, 4242);
+        break;
+    case 1: { // 80 x 80 blocks of the template in a fixed random order
+        frame = templ.clone();
+        cv::RNG rng(77);
+        const int bw = 80, cols = frameSize.width / bw, rows = frameSize.height / bw;
+        std::vector<int> order(size_t(cols * rows));
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = int(i);
+        for (size_t i = order.size() - 1; i > 0; --i)
+            std::swap(order[i], order[size_t(rng.uniform(0, int(i) + 1))]);
+        for (int i = 0; i < cols * rows; ++i) {
+            const int j = order[size_t(i)];
+            templ(cv::Rect((j % cols) * bw, (j / cols) * bw, bw, bw))
+                .copyTo(frame(cv::Rect((i % cols) * bw, (i / cols) * bw, bw, bw)));
+        }
+        break;
+    }
+    default:
+        cv::GaussianBlur(templ, frame, cv::Size(0, 0), 25);
+        break;
+    }
+    sc::addNoise(frame, 3.0, 6);
+    cv::Mat registered, H = cv::Mat::eye(3, 3, CV_64F);
+    const bool warped = model.registerFrame(frame, registered, &H);
+    QVERIFY(!warped);
+    QVERIFY(!model.lastTracked());
+    QVERIFY(H.empty());
+    QCOMPARE(cv::norm(registered, frame, cv::NORM_INF), 0.0);
 }
 
 void TestRegistration::identicalFrameGivesIdentity()

@@ -31,6 +31,7 @@ public:
 
     AlignmentSettings settings() const;
     const FrameAligner &aligner(int step) const { return m_aligners[step]; }
+    FrameAligner &aligner(int step) { return m_aligners[step]; }
     // The registered frame of the last align() that ran a stage.
     const cv::Mat &registeredFrame() const { return m_registered; }
 

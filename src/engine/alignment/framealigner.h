@@ -48,6 +48,7 @@ public:
 
     const PositioningModel &positioning() const { return m_positioning; }
     const RegistrationModel &registration() const { return m_registration; }
+    RegistrationModel &registration() { return m_registration; }
     // Results of the last align(): whether the frame was warped, and the positioning result
     // (found = false when positioning did not run).
     bool lastRegistered() const { return m_lastRegistered; }

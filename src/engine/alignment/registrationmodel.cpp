@@ -3,6 +3,7 @@
 #include <glog/logging.h>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
 
 #include <cmath>
 
@@ -35,9 +36,14 @@ void RegistrationModel::clear()
     m_frame = cv::Size();
     m_frameFeatures = cv::detail::ImageFeatures();
     m_templateFeatures = cv::detail::ImageFeatures();
+    m_templatePyramid.clear();
+    m_corners.clear();
+    m_cropMask.release();
+    m_templateMean = m_templateDev = 0;
+    m_lastTracked = false;
 }
 
-void RegistrationModel::features(const cv::Mat &image, cv::detail::ImageFeatures &out, int index)
+void RegistrationModel::scaled(const cv::Mat &image)
 {
     cv::Mat grey = image;
     if (image.channels() == 3)
@@ -48,6 +54,11 @@ void RegistrationModel::features(const cv::Mat &image, cv::detail::ImageFeatures
         cv::resize(grey, m_small, cv::Size(), m_scale, m_scale, cv::INTER_LINEAR_EXACT);
     else
         m_small = grey;
+}
+
+void RegistrationModel::features(const cv::Mat &image, cv::detail::ImageFeatures &out, int index)
+{
+    scaled(image);
     // SIFT only over the registration area's bounding box (plus a margin): the keypoints
     // come from the area anyway, and the pyramid of the rest of the image is wasted work.
     const cv::Rect crop = m_crop.empty() ? cv::Rect(0, 0, m_small.cols, m_small.rows)
@@ -63,6 +74,23 @@ void RegistrationModel::features(const cv::Mat &image, cv::detail::ImageFeatures
     }
     out.img_idx = index;
 }
+
+namespace {
+
+// Pyramidal Lucas-Kanade on the scaled images: a 21 x 21 window over 4 levels follows a
+// camera move of about +-80 scaled pixels.
+const cv::Size kTrackWindow(21, 21);
+constexpr int kTrackLevels = 3;
+// Forwards-backwards disagreement (scaled pixels) above which a tracked corner is dropped.
+constexpr float kRoundTrip = 0.5f;
+
+const cv::TermCriteria &trackCriteria()
+{
+    static const cv::TermCriteria c(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01);
+    return c;
+}
+
+} // namespace
 
 bool RegistrationModel::prepare(const cv::Mat &templ, const cv::Mat &areaMask)
 {
@@ -84,28 +112,102 @@ bool RegistrationModel::prepare(const cv::Mat &templ, const cv::Mat &areaMask)
                  & cv::Rect(0, 0, m_mask.cols, m_mask.rows);
     }
     features(templ, m_templateFeatures, 1);
+    if (prepared())
+        prepareTracking();
     m_small.release();
     if (!wellPrepared())
         LOG(WARNING) << "registration model: only " << templateKeypoints() << " template keypoints";
     return prepared();
 }
 
-bool RegistrationModel::registerFrame(const cv::Mat &frame, cv::Mat &registered,
-                                      cv::Mat *homography, int *pairs)
+void RegistrationModel::prepareTracking()
 {
-    if (homography)
-        homography->release();
+    // m_small holds the scaled template.
+    const cv::Rect crop = m_crop.empty() ? cv::Rect(0, 0, m_small.cols, m_small.rows)
+                                         : (m_crop & cv::Rect(0, 0, m_small.cols, m_small.rows));
+    m_crop = crop;
+    const cv::Mat image = m_small(crop).clone();
+    if (!m_mask.empty() && m_mask.size() == m_small.size())
+        m_cropMask = m_mask(crop).clone();
+    // Corners well inside the area (a tracked window should see the area's own texture),
+    // spread out so that no single patch of the scene outweighs the rest.
+    cv::Mat cornerMask;
+    if (!m_cropMask.empty())
+        cv::erode(m_cropMask, cornerMask, cv::Mat(), cv::Point(-1, -1), 3);
+    cv::goodFeaturesToTrack(image, m_corners, trackCorners, 0.01, 8.0, cornerMask, 5);
+    if (int(m_corners.size()) < 20) {
+        m_corners.clear();
+        return;
+    }
+    cv::Scalar mean, dev;
+    cv::meanStdDev(image, mean, dev, m_cropMask);
+    m_templateMean = mean[0];
+    m_templateDev = dev[0];
+    if (m_templateDev < 1.0) {
+        m_corners.clear();
+        return;
+    }
+    cv::buildOpticalFlowPyramid(image, m_templatePyramid, kTrackWindow, kTrackLevels, true);
+}
+
+bool RegistrationModel::track(cv::Mat &H, int *pairs)
+{
+    // m_small holds the scaled frame. Its brightness and contrast inside the area are matched
+    // to the template's first, so that a lamp or exposure change does not pull the windows.
+    const cv::Mat crop = m_small(m_crop);
+    cv::Scalar mean, dev;
+    cv::meanStdDev(crop, mean, dev, m_cropMask);
+    if (dev[0] < 1.0)
+        return false;
+    const double gain = m_templateDev / dev[0];
+    crop.convertTo(m_normalised, CV_8U, gain, m_templateMean - gain * mean[0]);
+    cv::buildOpticalFlowPyramid(m_normalised, m_framePyramid, kTrackWindow, kTrackLevels, true);
+
+    cv::calcOpticalFlowPyrLK(m_templatePyramid, m_framePyramid, m_corners, m_forward, m_status,
+                             m_error, kTrackWindow, kTrackLevels, trackCriteria());
+    m_backward = m_corners;
+    cv::calcOpticalFlowPyrLK(m_framePyramid, m_templatePyramid, m_forward, m_backward,
+                             m_backStatus, m_error, kTrackWindow, kTrackLevels, trackCriteria(),
+                             cv::OPTFLOW_USE_INITIAL_FLOW);
+
+    std::vector<cv::Point2f> from, to;
+    from.reserve(m_corners.size());
+    to.reserve(m_corners.size());
+    const cv::Point2f origin(float(m_crop.x), float(m_crop.y));
+    const float inv = 1.f / m_scale;
+    for (size_t i = 0; i < m_corners.size(); ++i) {
+        if (!m_status[i] || !m_backStatus[i])
+            continue;
+        const cv::Point2f d = m_backward[i] - m_corners[i];
+        if (d.x * d.x + d.y * d.y > kRoundTrip * kRoundTrip)
+            continue;
+        from.push_back((m_forward[i] + origin) * inv);
+        to.push_back((m_corners[i] + origin) * inv);
+    }
+    const int needed = std::max(minimumInliers(int(from.size())),
+                                int(std::ceil(trackedInliersNeeded * double(m_corners.size()))));
+    if (int(from.size()) < needed)
+        return false;
+    std::vector<uchar> inliers;
+    cv::Mat found = cv::findHomography(from, to, cv::RANSAC, 3.0, inliers, 2000, 0.995);
+    if (found.empty() || !cv::checkRange(found) || cv::countNonZero(inliers) < needed)
+        return false;
+    // An orientation-reversing map is never a camera move.
+    const double det = found.at<double>(0, 0) * found.at<double>(1, 1)
+                       - found.at<double>(0, 1) * found.at<double>(1, 0);
+    if (det <= 0)
+        return false;
+    H = found;
     if (pairs)
-        *pairs = 0;
-    if (frame.empty() || frame.size() != m_frame || frame.depth() != CV_8U || !prepared()) {
-        frame.copyTo(registered);
-        return false;
-    }
+        *pairs = int(from.size());
+    return true;
+}
+
+bool RegistrationModel::fullPipeline(const cv::Mat &frame, cv::Mat &H, int *pairs)
+{
     features(frame, m_frameFeatures, 0);
-    if (m_frameFeatures.keypoints.empty()) {
-        frame.copyTo(registered);
+    if (m_frameFeatures.keypoints.empty())
         return false;
-    }
 
     cv::detail::MatchesInfo info;
     (*m_matcher)(m_frameFeatures, m_templateFeatures, info);
@@ -121,18 +223,39 @@ bool RegistrationModel::registerFrame(const cv::Mat &frame, cv::Mat &registered,
     }
     if (pairs)
         *pairs = int(from.size());
-    if (from.size() < 4) {
-        frame.copyTo(registered);
+    if (from.size() < 4)
         return false;
-    }
     std::vector<uchar> inliers;
-    const cv::Mat H = cv::findHomography(from, to, cv::RANSAC, 3.0, inliers, 2000, 0.995);
+    const cv::Mat found = cv::findHomography(from, to, cv::RANSAC, 3.0, inliers, 2000, 0.995);
     // Chance matches of an unrelated view still give a homography with a few inliers, and
     // warping with it would wreck the frame. Accept it only when the inliers are more than
     // chance explains: at least 8 + 0.3 x pairs (the acceptance rule of OpenCV's stitching
     // pipeline, confidence >= 1). True views here reach 80-95 % inliers.
     const int inlierCount = inliers.empty() ? 0 : cv::countNonZero(inliers);
-    if (H.empty() || !cv::checkRange(H) || inlierCount < minimumInliers(int(from.size()))) {
+    if (found.empty() || !cv::checkRange(found) || inlierCount < minimumInliers(int(from.size())))
+        return false;
+    H = found;
+    return true;
+}
+
+bool RegistrationModel::registerFrame(const cv::Mat &frame, cv::Mat &registered,
+                                      cv::Mat *homography, int *pairs)
+{
+    m_lastTracked = false;
+    if (homography)
+        homography->release();
+    if (pairs)
+        *pairs = 0;
+    if (frame.empty() || frame.size() != m_frame || frame.depth() != CV_8U || !prepared()) {
+        frame.copyTo(registered);
+        return false;
+    }
+    cv::Mat H;
+    if (m_tracking && !m_corners.empty()) {
+        scaled(frame);
+        m_lastTracked = track(H, pairs);
+    }
+    if (!m_lastTracked && !fullPipeline(frame, H, pairs)) {
         frame.copyTo(registered);
         return false;
     }

@@ -16,6 +16,14 @@ namespace alignment {
 // Images are scaled to about 500 000 pixels first, and SIFT sees only the bounding box of
 // the registration area plus cropMargin, for template and frame alike.
 //
+// Fast path: corners of the template inside the area are chosen once and tracked into each
+// frame with pyramidal Lucas-Kanade (after matching the frame's brightness and contrast to
+// the template's), checked forwards and backwards; the homography of the tracked pairs is
+// used only when it is verified: most of the template's corners must follow it (see
+// trackedInliersNeeded). Anything else - a large camera move, an unrelated or changed view,
+// a frame without texture - falls back to the full SIFT pipeline above, whose result and
+// rejection rules stay as they are.
+//
 // Typical use (one object per step, owned by the detection engine):
 //   prepare(template0, AlignmentArea::frameMask(size, function-10 areas));
 //   per capture: registerFrame(raw, registered);
@@ -26,6 +34,11 @@ public:
     // Margin (scaled pixels) kept around the registration area's bounding box when features
     // are computed on that box only.
     static constexpr int cropMargin = 32;
+
+    // Tracked corners chosen on the template (at most), and the part of them that must be
+    // RANSAC inliers of the tracked homography for the fast path to be used.
+    static constexpr int trackCorners = 300;
+    static constexpr double trackedInliersNeeded = 0.5;
 
     RegistrationModel();
 
@@ -50,6 +63,13 @@ public:
     const cv::detail::ImageFeatures &templateFeatures() const { return m_templateFeatures; }
     cv::Size frameSize() const { return m_frame; }
 
+    // Number of template corners the fast path tracks (0 = fast path unavailable).
+    int trackedCorners() const { return int(m_corners.size()); }
+    // Whether the last registerFrame() used the fast path (false: full pipeline or failure).
+    bool lastTracked() const { return m_lastTracked; }
+    // Turns the fast path off (the full pipeline alone); for comparisons.
+    void setTracking(bool on) { m_tracking = on; }
+
     // Registers a frame of the template's size and depth: `registered` (reused when it has
     // the right size and type) is the frame warped onto the template, or an exact copy of it
     // on every failure (no features, fewer than 4 pairs, no homography, or a homography with
@@ -61,6 +81,12 @@ public:
 
 private:
     void features(const cv::Mat &image, cv::detail::ImageFeatures &out, int index);
+    // grey, scaled image of `image` in m_small
+    void scaled(const cv::Mat &image);
+    void prepareTracking();
+    // The fast path: frame -> template homography in `H` (full resolution) when verified.
+    bool track(cv::Mat &H, int *pairs);
+    bool fullPipeline(const cv::Mat &frame, cv::Mat &H, int *pairs);
 
     cv::Ptr<cv::Feature2D> m_sift;
     cv::Ptr<cv::detail::BestOf2NearestMatcher> m_matcher;
@@ -71,6 +97,21 @@ private:
     cv::detail::ImageFeatures m_frameFeatures;    // index 0, replaced at every capture
     cv::detail::ImageFeatures m_templateFeatures; // index 1
     cv::Mat m_small;                              // work image of the frame, reused
+
+    // Fast path: template pyramid of the crop, the corners to track (crop coordinates of the
+    // scaled image), the template's mean and deviation inside the area.
+    bool m_tracking = true;
+    bool m_lastTracked = false;
+    std::vector<cv::Mat> m_templatePyramid;
+    std::vector<cv::Point2f> m_corners;
+    double m_templateMean = 0, m_templateDev = 0;
+    cv::Mat m_cropMask;                           // area mask over the crop, or empty
+    // reused work data of the fast path
+    cv::Mat m_normalised;
+    std::vector<cv::Mat> m_framePyramid;
+    std::vector<cv::Point2f> m_forward, m_backward;
+    std::vector<uchar> m_status, m_backStatus;
+    std::vector<float> m_error;
 };
 
 } // namespace alignment

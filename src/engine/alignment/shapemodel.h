@@ -15,6 +15,7 @@ struct ShapePoint {
 struct ShapeLevel {
     cv::Size size;                  // model size at this level
     std::vector<ShapePoint> points; // edge pixels inside the mask
+    cv::Rect2f extent;              // bounding box of the points' offsets
 };
 
 // Edge-gradient shape model over an image pyramid and its coarse-to-fine search.
@@ -51,7 +52,8 @@ public:
 
     // Searches an 8-bit image (normally the frame cut to the search rectangle): exhaustive at
     // the coarsest level (early abandoning when rotating), then +-2 positions and, when
-    // rotating, +-2 coarser angle steps at every finer level. First best wins on ties.
+    // rotating, +-2 coarser angle steps at every finer level around each of a few candidate
+    // poses taken from the coarsest level; the best at level 0 wins.
     Match search(const cv::Mat &image) const;
 
     // The score at one placement, for checks: `gradients` from ShapePyramid::unitGradients

@@ -1,5 +1,6 @@
 #include "engine/alignment/shapepyramid.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -55,7 +56,32 @@ void ShapePyramid::unitGradients(const cv::Mat &image, cv::Mat &gradients)
         float *g = gradients.ptr<float>(y);
         g[0] = g[1] = 0.f;
         g[2 * (w - 1)] = g[2 * (w - 1) + 1] = 0.f;
-        for (int x = 1; x < w - 1; ++x) {
+        int x = 1;
+#if CV_SIMD128
+        // Eight pixels at a time, the same operations in the same order as below (exact
+        // integer sums, IEEE square root and division), so the values are identical.
+        const cv::v_float32x4 zero = cv::v_setzero_f32(), one = cv::v_setall_f32(1.f);
+        for (; x + 8 <= w - 1; x += 8) {
+            using cv::v_int16x8;
+            auto load = [](const uchar *q) { return cv::v_reinterpret_as_s16(cv::v_load_expand(q)); };
+            const v_int16x8 a0 = load(p0 + x - 1), a1 = load(p0 + x), a2 = load(p0 + x + 1);
+            const v_int16x8 b0 = load(p1 + x - 1), b2 = load(p1 + x + 1);
+            const v_int16x8 c0 = load(p2 + x - 1), c1 = load(p2 + x), c2 = load(p2 + x + 1);
+            const v_int16x8 gx = (a2 + b2 + b2 + c2) - (a0 + b0 + b0 + c0);
+            const v_int16x8 gy = (c0 + c1 + c1 + c2) - (a0 + a1 + a1 + a2);
+            cv::v_int32x4 gx0, gx1, gy0, gy1;
+            cv::v_expand(gx, gx0, gx1);
+            cv::v_expand(gy, gy0, gy1);
+            const cv::v_float32x4 fx[2] = {cv::v_cvt_f32(gx0), cv::v_cvt_f32(gx1)};
+            const cv::v_float32x4 fy[2] = {cv::v_cvt_f32(gy0), cv::v_cvt_f32(gy1)};
+            for (int k = 0; k < 2; ++k) {
+                const cv::v_float32x4 m2 = fx[k] * fx[k] + fy[k] * fy[k];
+                const cv::v_float32x4 inv = cv::v_select(m2 > zero, one / cv::v_sqrt(m2), zero);
+                cv::v_store_interleave(g + 2 * (x + 4 * k), fx[k] * inv, fy[k] * inv);
+            }
+        }
+#endif
+        for (; x < w - 1; ++x) {
             const int gx = (p0[x + 1] + 2 * p1[x + 1] + p2[x + 1]) - (p0[x - 1] + 2 * p1[x - 1] + p2[x - 1]);
             const int gy = (p2[x - 1] + 2 * p2[x] + p2[x + 1]) - (p0[x - 1] + 2 * p0[x] + p0[x + 1]);
             const int m2 = gx * gx + gy * gy;
