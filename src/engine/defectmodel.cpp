@@ -1,5 +1,8 @@
 #include "defectmodel.h"
 
+#include "regionalgorithms.h"
+
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -107,17 +110,53 @@ void DefectModel::finalise(int s, int k, double edge1, double edge2)
     m_trained = true;
 }
 
-void DefectModel::detect(const cv::Mat &cutOut, cv::Mat &S)
+int DefectModel::detect(const cv::Mat &cutOut, cv::Mat &S)
 {
     S.create(cutOut.size(), CV_8U);
     if (!m_trained || cutOut.size() != m_mask.size()) {
         S.setTo(0);
-        return;
+        return 0;
     }
     if (m_mode == BandMode) {
-        cv::inRange(cutOut, m_detectLow, m_detectHigh, S);
-        cv::bitwise_not(S, S);
-        return;
+        // One pass: outside [low, high] (opened to 0..255 outside the mask) differs.
+        const int n = cutOut.cols;
+        int count = 0;
+        RegionAlgorithms::prefetchFirst(cutOut);
+        for (int y = 0; y < cutOut.rows; ++y) {
+            RegionAlgorithms::prefetchAhead(cutOut, y);
+            const uchar *p = cutOut.ptr<uchar>(y);
+            const uchar *lo = m_detectLow.ptr<uchar>(y);
+            const uchar *hi = m_detectHigh.ptr<uchar>(y);
+            uchar *d = S.ptr<uchar>(y);
+            int x = 0;
+#if CV_SIMD128
+            const cv::v_uint8x16 one = cv::v_setall_u8(1);
+            cv::v_uint8x16 acc = cv::v_setzero_u8();
+            int pending = 0;
+            auto flush = [&]() {
+                count += int(cv::v_reduce_sum(acc));
+                acc = cv::v_setzero_u8();
+                pending = 0;
+            };
+            for (; x + 16 <= n; x += 16) {
+                const cv::v_uint8x16 v = cv::v_load(p + x);
+                const cv::v_uint8x16 inside = (cv::v_max(v, cv::v_load(lo + x)) == v) &
+                                              (cv::v_min(v, cv::v_load(hi + x)) == v);
+                const cv::v_uint8x16 differs = ~inside;
+                cv::v_store(d + x, differs);
+                acc += differs & one;
+                if (++pending == 255)
+                    flush();
+            }
+            flush();
+#endif
+            for (; x < n; ++x) {
+                const bool differs = p[x] < lo[x] || p[x] > hi[x];
+                d[x] = differs ? 255 : 0;
+                count += differs;
+            }
+        }
+        return count;
     }
     int best = -1;
     int bestCount = 0;
@@ -133,4 +172,5 @@ void DefectModel::detect(const cv::Mat &cutOut, cv::Mat &S)
         }
     }
     m_outputs[size_t(best)].copyTo(S);
+    return bestCount;
 }

@@ -217,8 +217,9 @@ int DetectionEngine::temperature(int step, int k)
     return int(m_camera->queryThermal(query));
 }
 
-int DetectionEngine::greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch, const cv::Mat &effective,
-                                     cv::Mat &S, cv::Mat &scratch) const
+int DetectionEngine::greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch,
+                                     const cv::Mat &map, const cv::Mat &mask, cv::Mat &S,
+                                     int &closing, int &opening) const
 {
     int lo = 0, hi = 255;
     if (f == DetectionSet::FnSpot) {
@@ -230,13 +231,14 @@ int DetectionEngine::greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat 
     } else {  // white area, white count
         lo = B & 0xFF;
     }
-    RegionAlgorithms::greyRange(patch, lo, hi, S, effective);
+    const int found = RegionAlgorithms::greyRange(patch, lo, hi, S, map, mask);
     if (f == DetectionSet::FnWhiteCount) {
-        const int size = std::max(A, 1);
-        RegionAlgorithms::close(S, S, size, scratch);
-        return size;
+        closing = opening = std::max(A, 1);
+    } else {
+        closing = 0;
+        opening = m_params->minSpot;
     }
-    return m_params->minSpot;
+    return found;
 }
 
 const cv::Mat &DetectionEngine::processCapture(int step, const cv::Mat &input)
@@ -319,7 +321,6 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
         const int32_t B = m_set->paramB[s][k];
         const int32_t C = m_set->paramC[s][k];
         const cv::Mat patch = (*image)(r);
-        Work &work = m_work[s][k];
         bool ok = true;
         int value = 0;
 
@@ -335,22 +336,33 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
             value = int(m_similarity[s][k].score(patch));
             ok = value >= B;
         } else {
-            int opening = 1;
+            int closing = 0, opening = 1, found = 0;
             if (f == DetectionSet::FnDefect) {
-                m_defect[s][k].detect(patch, work.S);
+                found = m_defect[s][k].detect(patch, m_found);
                 opening = p.showAllParams ? A : p.filterSize;
             } else {
-                cv::bitwise_and(m_permission[s](r), roiMask, work.effective);
-                opening = greyRangePixels(f, A, B, patch, work.effective, work.S, work.scratch);
+                found = greyRangePixels(f, A, B, patch, m_permission[s](r), roiMask, m_found,
+                                        closing, opening);
             }
             RegionAlgorithms::Measure m;
-            // Nothing found before the opening: nothing after it either, and the result image
+            // Nothing found before the filter: nothing after it either, and the result image
             // is already clear over the rectangle.
-            if (cv::countNonZero(work.S) > 0) {
-                RegionAlgorithms::open(work.S, work.D, opening, work.scratch);
-                work.D.copyTo(res.resultImage(r));
-                m_dirty.push_back(r);
-                m = RegionAlgorithms::measure(work.D, r.tl(), boxes.boxes, m_contours);
+            if (found > 0) {
+                // Where an earlier region of the step wrote, this region's result replaces
+                // it over the whole rectangle; elsewhere only the part that can hold
+                // something is written.
+                bool overlaps = false;
+                for (const cv::Rect &d : m_dirty)
+                    overlaps = overlaps || (d & r).area() > 0;
+                cv::Mat out = res.resultImage(r);
+                const cv::Rect win =
+                    RegionAlgorithms::filter(m_found, out, closing, opening, m_steps, overlaps);
+                if (overlaps || win == cv::Rect(0, 0, r.width, r.height))
+                    m_dirty.push_back(r);
+                else if (!win.empty())
+                    m_dirty.push_back(win + r.tl());
+                if (!win.empty())
+                    m = RegionAlgorithms::measure(out(win), r.tl() + win.tl(), boxes.boxes, m_steps);
             }
             boxes.count = m.boxCount;
             value = m.area;
@@ -432,17 +444,17 @@ DetectionEngine::Preview DetectionEngine::preview(const DetectionSet &edited, in
     cv::Mat converted;
     const cv::Mat &image = to8Bit(source, converted);
     const cv::Mat patch = image(r);
-    cv::Mat effective, S, D, scratch;
-    if (m_permission[s].empty())
-        effective = mask.clone();
-    else
-        cv::bitwise_and(m_permission[s](r), mask, effective);
-    const int opening = greyRangePixels(f, edited.paramA[s][k], edited.paramB[s][k], patch, effective, S, scratch);
-    RegionAlgorithms::open(S, D, opening, scratch);
-    D.copyTo(m_results.resultImage(r));
+    cv::Mat S;
+    int closing = 0, opening = 1;
+    const cv::Mat noMap;
+    greyRangePixels(f, edited.paramA[s][k], edited.paramB[s][k], patch,
+                    m_permission[s].empty() ? noMap : m_permission[s](r), mask, S, closing, opening);
+    cv::Mat out = m_results.resultImage(r);
+    const cv::Rect win = RegionAlgorithms::filter(S, out, closing, opening, m_steps, false);
     m_dirty.push_back(r);
-    const RegionAlgorithms::Measure m =
-        RegionAlgorithms::measure(D, r.tl(), nullptr, m_contours);
+    RegionAlgorithms::Measure m;
+    if (!win.empty())
+        m = RegionAlgorithms::measure(out(win), r.tl() + win.tl(), nullptr, m_steps);
     result.value = f == DetectionSet::FnWhiteCount ? m.contours : m.area;
     result.boxCount = m.boxCount;
     result.computed = true;

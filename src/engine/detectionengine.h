@@ -115,15 +115,16 @@ public:
 
 private:
     struct Work {
-        cv::Mat effective, S, D, scratch;
+        cv::Mat effective;
     };
     const cv::Mat &to8Bit(const cv::Mat &frame, cv::Mat &buffer) const;
     void clearResultImage();
     // The grey-range functions (spot, black area, white area, white count): the pixels of patch
-    // within the range the parameters give, where effective allows, into S (white count closes
-    // them). Returns the opening size for what was found.
-    int greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch, const cv::Mat &effective,
-                        cv::Mat &S, cv::Mat &scratch) const;
+    // within the range the parameters give, where the permission map patch and the region's
+    // mask allow, into S. Returns how many were found; closing receives the size of the
+    // closing that comes first (white count, else 0) and opening the size of the opening.
+    int greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch, const cv::Mat &map,
+                        const cv::Mat &mask, cv::Mat &S, int &closing, int &opening) const;
 
     DetectionSet *m_set;
     TemplateLibrary *m_pictures;
@@ -149,5 +150,7 @@ private:
     cv::Mat m_scaled;                  // brightness-matched frame
     FramePool m_corrected;             // alignment output
     cv::Mat m_lastFrame;
-    std::vector<std::vector<cv::Point>> m_contours;
+    // Work images of the region being judged, shared by all regions: they stay in cache.
+    cv::Mat m_found;
+    RegionAlgorithms::Work m_steps;
 };

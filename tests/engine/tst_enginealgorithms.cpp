@@ -324,9 +324,9 @@ void TestAlgorithms::measureCapsBoxes()
     cv::Mat image(200, 300, CV_8UC1, cv::Scalar(0));
     for (int i = 0; i < 150; ++i)
         image(cv::Rect(5 + (i % 15) * 19, 5 + (i / 15) * 19, 4, 4)).setTo(255);
-    std::vector<std::vector<cv::Point>> contours;
+    RegionAlgorithms::Work work;
     RegionAlgorithms::Box boxes[RegionAlgorithms::kMaxBoxes];
-    const auto m = RegionAlgorithms::measure(image, cv::Point(1000, 2000), boxes, contours);
+    const auto m = RegionAlgorithms::measure(image, cv::Point(1000, 2000), boxes, work);
     QCOMPARE(m.contours, 150);
     QCOMPARE(m.boxCount, 99);
     QCOMPARE(m.area, 150 * 9);  // a 4 x 4 square's contour encloses 3 x 3
@@ -337,7 +337,7 @@ void TestAlgorithms::measureCapsBoxes()
         QCOMPARE(b.bottom - b.top, 4);
     }
     // A 1 x 1 opening changes nothing; a 5 x 5 one removes 4 x 4 squares.
-    cv::Mat out, work;
+    cv::Mat out;
     RegionAlgorithms::open(image, out, 1, work);
     QCOMPARE(cv::countNonZero(out), 150 * 16);
     RegionAlgorithms::open(image, out, 5, work);
