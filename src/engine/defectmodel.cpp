@@ -1,8 +1,7 @@
 #include "defectmodel.h"
 
-#include "regionalgorithms.h"
+#include "pixelkernels.h"
 
-#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -110,53 +109,30 @@ void DefectModel::finalise(int s, int k, double edge1, double edge2)
     m_trained = true;
 }
 
-int DefectModel::detect(const cv::Mat &cutOut, cv::Mat &S)
+bool DefectModel::detect(const cv::Mat &cutOut, cv::Mat &S, RegionAlgorithms::Work *work,
+                         cv::Rect *bounds)
 {
     S.create(cutOut.size(), CV_8U);
+    if (bounds)
+        *bounds = cv::Rect();
     if (!m_trained || cutOut.size() != m_mask.size()) {
         S.setTo(0);
-        return 0;
+        return false;
     }
     if (m_mode == BandMode) {
         // One pass: outside [low, high] (opened to 0..255 outside the mask) differs.
-        const int n = cutOut.cols;
-        int count = 0;
-        RegionAlgorithms::prefetchFirst(cutOut);
-        for (int y = 0; y < cutOut.rows; ++y) {
-            RegionAlgorithms::prefetchAhead(cutOut, y);
-            const uchar *p = cutOut.ptr<uchar>(y);
-            const uchar *lo = m_detectLow.ptr<uchar>(y);
-            const uchar *hi = m_detectHigh.ptr<uchar>(y);
-            uchar *d = S.ptr<uchar>(y);
-            int x = 0;
-#if CV_SIMD128
-            const cv::v_uint8x16 one = cv::v_setall_u8(1);
-            cv::v_uint8x16 acc = cv::v_setzero_u8();
-            int pending = 0;
-            auto flush = [&]() {
-                count += int(cv::v_reduce_sum(acc));
-                acc = cv::v_setzero_u8();
-                pending = 0;
-            };
-            for (; x + 16 <= n; x += 16) {
-                const cv::v_uint8x16 v = cv::v_load(p + x);
-                const cv::v_uint8x16 inside = (cv::v_max(v, cv::v_load(lo + x)) == v) &
-                                              (cv::v_min(v, cv::v_load(hi + x)) == v);
-                const cv::v_uint8x16 differs = ~inside;
-                cv::v_store(d + x, differs);
-                acc += differs & one;
-                if (++pending == 255)
-                    flush();
-            }
-            flush();
-#endif
-            for (; x < n; ++x) {
-                const bool differs = p[x] < lo[x] || p[x] > hi[x];
-                d[x] = differs ? 255 : 0;
-                count += differs;
-            }
-        }
-        return count;
+        const bool note = work && bounds;
+        if (note)
+            work->clearNotes(S.cols, S.rows);
+        const bool any = PixelKernels::outsideBand({cutOut.ptr<uint8_t>(0), cutOut.step},
+                                                   {m_detectLow.ptr<uint8_t>(0), m_detectLow.step},
+                                                   {m_detectHigh.ptr<uint8_t>(0), m_detectHigh.step},
+                                                   S.ptr<uint8_t>(0), S.step, S.cols, S.rows,
+                                                   note ? work->rowOr.data() : nullptr,
+                                                   note ? work->colOr.data() : nullptr) != 0;
+        if (note && any)
+            *bounds = work->notedBounds(S.cols, S.rows);
+        return any;
     }
     int best = -1;
     int bestCount = 0;
@@ -172,5 +148,7 @@ int DefectModel::detect(const cv::Mat &cutOut, cv::Mat &S)
         }
     }
     m_outputs[size_t(best)].copyTo(S);
-    return bestCount;
+    if (bounds && work && bestCount > 0)
+        *bounds = RegionAlgorithms::nonZeroBounds(S, *work);
+    return bestCount > 0;
 }

@@ -217,9 +217,10 @@ int DetectionEngine::temperature(int step, int k)
     return int(m_camera->queryThermal(query));
 }
 
-int DetectionEngine::greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch,
-                                     const cv::Mat &map, const cv::Mat &mask, cv::Mat &S,
-                                     int &closing, int &opening) const
+bool DetectionEngine::greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch,
+                                      const cv::Mat &map, const cv::Mat &mask, cv::Mat &S,
+                                      int &closing, int &opening, RegionAlgorithms::Work *work,
+                                      cv::Rect *bounds) const
 {
     int lo = 0, hi = 255;
     if (f == DetectionSet::FnSpot) {
@@ -231,7 +232,7 @@ int DetectionEngine::greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat 
     } else {  // white area, white count
         lo = B & 0xFF;
     }
-    const int found = RegionAlgorithms::greyRange(patch, lo, hi, S, map, mask);
+    const bool found = RegionAlgorithms::greyRange(patch, lo, hi, S, map, mask, work, bounds);
     if (f == DetectionSet::FnWhiteCount) {
         closing = opening = std::max(A, 1);
     } else {
@@ -256,6 +257,16 @@ const cv::Mat &DetectionEngine::processCapture(int step, const cv::Mat &input)
     }
     run(step, m_lastFrame);
     return m_lastFrame;
+}
+
+cv::Mat &DetectionEngine::foundImage(const cv::Size &size)
+{
+    // One buffer for the largest region so far; each region takes a continuous view of it.
+    const size_t bytes = size_t(size.area());
+    if (m_foundStore.total() < bytes)
+        m_foundStore.create(1, int(bytes), CV_8UC1);
+    m_found = cv::Mat(size, CV_8UC1, m_foundStore.data);
+    return m_found;
 }
 
 void DetectionEngine::run(int s, const cv::Mat &frame)
@@ -336,18 +347,21 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
             value = int(m_similarity[s][k].score(patch));
             ok = value >= B;
         } else {
-            int closing = 0, opening = 1, found = 0;
+            int closing = 0, opening = 1;
+            bool found = false;
+            cv::Rect bounds;
+            cv::Mat &S = foundImage(r.size());
             if (f == DetectionSet::FnDefect) {
-                found = m_defect[s][k].detect(patch, m_found);
+                found = m_defect[s][k].detect(patch, S, &m_steps, &bounds);
                 opening = p.showAllParams ? A : p.filterSize;
             } else {
-                found = greyRangePixels(f, A, B, patch, m_permission[s](r), roiMask, m_found,
-                                        closing, opening);
+                found = greyRangePixels(f, A, B, patch, m_permission[s](r), roiMask, S,
+                                        closing, opening, &m_steps, &bounds);
             }
             RegionAlgorithms::Measure m;
             // Nothing found before the filter: nothing after it either, and the result image
             // is already clear over the rectangle.
-            if (found > 0) {
+            if (found) {
                 // Where an earlier region of the step wrote, this region's result replaces
                 // it over the whole rectangle; elsewhere only the part that can hold
                 // something is written.
@@ -356,13 +370,15 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
                     overlaps = overlaps || (d & r).area() > 0;
                 cv::Mat out = res.resultImage(r);
                 const cv::Rect win =
-                    RegionAlgorithms::filter(m_found, out, closing, opening, m_steps, overlaps);
+                    RegionAlgorithms::filter(S, out, closing, opening, m_steps, overlaps, &bounds);
                 if (overlaps || win == cv::Rect(0, 0, r.width, r.height))
                     m_dirty.push_back(r);
                 else if (!win.empty())
                     m_dirty.push_back(win + r.tl());
-                if (!win.empty())
-                    m = RegionAlgorithms::measure(out(win), r.tl() + win.tl(), boxes.boxes, m_steps);
+                if (!win.empty()) {
+                    const cv::Rect all(0, 0, win.width, win.height);
+                    m = RegionAlgorithms::measure(out(win), r.tl() + win.tl(), boxes.boxes, m_steps, &all);
+                }
             }
             boxes.count = m.boxCount;
             value = m.area;

@@ -121,10 +121,12 @@ private:
     void clearResultImage();
     // The grey-range functions (spot, black area, white area, white count): the pixels of patch
     // within the range the parameters give, where the permission map patch and the region's
-    // mask allow, into S. Returns how many were found; closing receives the size of the
+    // mask allow, into S. Returns whether any was found (with work: their bounds); closing receives the size of the
     // closing that comes first (white count, else 0) and opening the size of the opening.
-    int greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch, const cv::Mat &map,
-                        const cv::Mat &mask, cv::Mat &S, int &closing, int &opening) const;
+    bool greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch, const cv::Mat &map,
+                         const cv::Mat &mask, cv::Mat &S, int &closing, int &opening,
+                         RegionAlgorithms::Work *work = nullptr, cv::Rect *bounds = nullptr) const;
+    cv::Mat &foundImage(const cv::Size &size);
 
     DetectionSet *m_set;
     TemplateLibrary *m_pictures;
@@ -151,6 +153,6 @@ private:
     FramePool m_corrected;             // alignment output
     cv::Mat m_lastFrame;
     // Work images of the region being judged, shared by all regions: they stay in cache.
-    cv::Mat m_found;
+    cv::Mat m_found, m_foundStore;
     RegionAlgorithms::Work m_steps;
 };

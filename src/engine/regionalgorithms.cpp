@@ -1,7 +1,12 @@
 #include "regionalgorithms.h"
 
-#include <opencv2/core/hal/intrin.hpp>
+#include "pixelkernels.h"
+
 #include <opencv2/imgproc.hpp>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -53,26 +58,13 @@ const KernelRuns &kernelRuns(int size)
     return cache.emplace(size, std::move(runs)).first->second;
 }
 
-// d[x] = min (Erode) or max of a[x] and b[x]; d may be a (then the last block may be done
-// twice, which changes nothing).
 template <bool Erode>
 inline void rowOp(const uchar *a, const uchar *b, uchar *d, int n)
 {
-    int x = 0;
-#if CV_SIMD128
-    if (n >= 16) {
-        for (;; x += 16) {
-            if (x + 16 > n)
-                x = n - 16;
-            const cv::v_uint8x16 va = cv::v_load(a + x), vb = cv::v_load(b + x);
-            cv::v_store(d + x, Erode ? cv::v_min(va, vb) : cv::v_max(va, vb));
-            if (x + 16 == n)
-                return;
-        }
-    }
-#endif
-    for (; x < n; ++x)
-        d[x] = Erode ? std::min(a[x], b[x]) : std::max(a[x], b[x]);
+    if (Erode)
+        PixelKernels::minOf(a, b, d, size_t(n));
+    else
+        PixelKernels::maxOf(a, b, d, size_t(n));
 }
 
 // P = the image around win (win expanded by margin on every side) in the coordinates of an
@@ -123,6 +115,20 @@ void morph(const cv::Mat &src, const cv::Rect &win, const cv::Size &full, int si
     fillPadded(src, win, full, m, Erode ? 255 : 0, work.pad);
     const cv::Mat &P = work.pad;
     const int pw = P.cols, ph = P.rows;
+    dst.create(win.height, win.width, CV_8UC1);
+    const size_t ps = P.step;
+    auto at = [&](int dy, int dx) {
+        return PixelKernels::Plane{P.ptr<uint8_t>(m + dy) + m + dx, ps};
+    };
+
+    // The 3 x 3 ellipse is the cross: one pass.
+    if (size == 3) {
+        if (Erode)
+            PixelKernels::erodeCross(at(0, 0), dst.ptr<uint8_t>(0), dst.step, win.width, win.height);
+        else
+            PixelKernels::dilateCross(at(0, 0), dst.ptr<uint8_t>(0), dst.step, win.width, win.height);
+        return;
+    }
 
     // Horizontal minima (maxima) over every run length: by doubling, then any length from
     // the largest power of two below it.
@@ -159,19 +165,18 @@ void morph(const cv::Mat &src, const cv::Rect &win, const cv::Size &full, int si
         byLength[size_t(r.len)] = &to;
     }
 
-    dst.create(win.height, win.width, CV_8UC1);
-    const int n = win.width;
-    for (int y = 0; y < win.height; ++y) {
-        uchar *out = dst.ptr<uchar>(y);
-        bool first = true;
-        for (const KernelRuns::Run &r : k.runs) {
-            const uchar *in = byLength[size_t(r.len)]->ptr<uchar>(y + m + r.dy) + m + r.dx;
-            if (first) {
-                std::memcpy(out, in, size_t(n));
-                first = false;
-            } else {
-                rowOp<Erode>(out, in, out, n);
-            }
+    bool first = true;
+    for (const KernelRuns::Run &r : k.runs) {
+        const cv::Mat &h = *byLength[size_t(r.len)];
+        const PixelKernels::Plane in{h.ptr<uint8_t>(m + r.dy) + m + r.dx, h.step};
+        if (first) {
+            for (int y = 0; y < win.height; ++y)
+                std::memcpy(dst.ptr<uint8_t>(y), in.data + size_t(y) * in.step, size_t(win.width));
+            first = false;
+        } else if (Erode) {
+            PixelKernels::minInto(in, dst.ptr<uint8_t>(0), dst.step, win.width, win.height);
+        } else {
+            PixelKernels::maxInto(in, dst.ptr<uint8_t>(0), dst.step, win.width, win.height);
         }
     }
 }
@@ -186,18 +191,18 @@ void morphWide(bool erode, const cv::Mat &src, cv::Mat &dst, int size)
         cv::dilate(src, dst, kernel);
 }
 
-// First column at or after x where row differs from prev (or a column >= end).
+// First column at or after x where row differs from prev (or a column >= end). The row
+// may be read up to 15 bytes beyond end.
 inline int skipEqual(const schar *row, int x, int end, int prev)
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const uint64_t pattern = 0x0101010101010101ull * uint8_t(schar(prev));
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8(char(prev));
     while (x < end) {
-        uint64_t w;
-        std::memcpy(&w, row + x, sizeof w);
-        const uint64_t diff = w ^ pattern;
-        if (diff)
-            return x + (__builtin_ctzll(diff) >> 3);
-        x += 8;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
+        const int same = _mm_movemask_epi8(_mm_cmpeq_epi8(v, pattern));
+        if (same != 0xFFFF)
+            return x + __builtin_ctz(~unsigned(same));
+        x += 16;
     }
     return x;
 #else
@@ -310,67 +315,61 @@ void scanOuter(cv::Mat &T, int w1, int h1, std::vector<RegionAlgorithms::Work::F
 
 } // namespace
 
-int RegionAlgorithms::greyRange(const cv::Mat &src, int lo, int hi, cv::Mat &dst,
-                                const cv::Mat &mask, const cv::Mat &mask2)
+void RegionAlgorithms::Work::clearNotes(int width, int height)
+{
+    rowOr.assign(size_t(std::max(height, 1)), 0);
+    colOr.assign(size_t(std::max(width, 1)), 0);
+}
+
+cv::Rect RegionAlgorithms::Work::notedBounds(int width, int height) const
+{
+    int top = 0, bottom = height - 1, left = 0, right = width - 1;
+    while (top < height && !rowOr[size_t(top)])
+        ++top;
+    if (top == height)
+        return cv::Rect();
+    while (!rowOr[size_t(bottom)])
+        --bottom;
+    while (!colOr[size_t(left)])
+        ++left;
+    while (!colOr[size_t(right)])
+        --right;
+    return cv::Rect(left, top, right - left + 1, bottom - top + 1);
+}
+
+namespace {
+
+PixelKernels::Plane plane(const cv::Mat &m)
+{
+    return {m.empty() ? nullptr : m.ptr<uint8_t>(0), m.step};
+}
+
+} // namespace
+
+bool RegionAlgorithms::greyRange(const cv::Mat &src, int lo, int hi, cv::Mat &dst,
+                                 const cv::Mat &mask, const cv::Mat &mask2, Work *work,
+                                 cv::Rect *bounds)
 {
     CV_Assert(src.type() == CV_8UC1);
     dst.create(src.size(), CV_8UC1);
     lo = std::max(lo, 0);
     hi = std::min(hi, 255);
-    if (lo > hi) {
+    if (lo > hi || src.empty()) {
         dst.setTo(0);
-        return 0;
+        if (bounds)
+            *bounds = cv::Rect();
+        return false;
     }
-    const int n = src.cols;
-    int count = 0;
-    prefetchFirst(src);
-    for (int y = 0; y < src.rows; ++y) {
-        prefetchAhead(src, y);
-        const uchar *p = src.ptr<uchar>(y);
-        const uchar *m1 = mask.empty() ? nullptr : mask.ptr<uchar>(y);
-        const uchar *m2 = mask2.empty() ? nullptr : mask2.ptr<uchar>(y);
-        uchar *d = dst.ptr<uchar>(y);
-        int x = 0;
-#if CV_SIMD128
-        const cv::v_uint8x16 vlo = cv::v_setall_u8(uchar(lo)), vhi = cv::v_setall_u8(uchar(hi));
-        const cv::v_uint8x16 one = cv::v_setall_u8(1);
-        cv::v_uint32x4 acc = cv::v_setzero_u32();
-        // Each 32-bit lane holds four byte counters: emptied before they can overflow.
-        auto flush = [&]() {
-            uint32_t lanes[4];
-            cv::v_store(lanes, acc);
-            for (uint32_t l : lanes)
-                count += int((l & 0xFF) + ((l >> 8) & 0xFF) + ((l >> 16) & 0xFF) + (l >> 24));
-            acc = cv::v_setzero_u32();
-        };
-        int pending = 0;
-        for (; x + 16 <= n; x += 16) {
-            const cv::v_uint8x16 v = cv::v_load(p + x);
-            cv::v_uint8x16 r = (cv::v_max(v, vlo) == v) & (cv::v_min(v, vhi) == v);
-            if (m1)
-                r = r & cv::v_load(m1 + x);
-            if (m2)
-                r = r & cv::v_load(m2 + x);
-            cv::v_store(d + x, r);
-            acc += cv::v_reinterpret_as_u32(cv::v_min(r, one));
-            if (++pending == 255) {
-                flush();
-                pending = 0;
-            }
-        }
-        flush();
-#endif
-        for (; x < n; ++x) {
-            uchar r = (p[x] >= lo && p[x] <= hi) ? 255 : 0;
-            if (m1)
-                r &= m1[x];
-            if (m2)
-                r &= m2[x];
-            d[x] = r;
-            count += r != 0;
-        }
-    }
-    return count;
+    const bool note = work && bounds;
+    if (note)
+        work->clearNotes(src.cols, src.rows);
+    const bool any = PixelKernels::greyRange(plane(src), plane(mask), plane(mask2), dst.ptr<uint8_t>(0), dst.step,
+                                             src.cols, src.rows, uint8_t(lo), uint8_t(hi),
+                                             note ? work->rowOr.data() : nullptr,
+                                             note ? work->colOr.data() : nullptr) != 0;
+    if (note)
+        *bounds = any ? work->notedBounds(src.cols, src.rows) : cv::Rect();
+    return any;
 }
 
 const cv::Mat &RegionAlgorithms::ellipse(int size)
@@ -386,7 +385,7 @@ const cv::Mat &RegionAlgorithms::ellipse(int size)
     return it->second;
 }
 
-cv::Rect RegionAlgorithms::nonZeroBounds(const cv::Mat &image)
+cv::Rect RegionAlgorithms::nonZeroBounds(const cv::Mat &image, Work &work)
 {
     CV_Assert(image.type() == CV_8UC1);
     const int w = image.cols;
@@ -412,27 +411,20 @@ cv::Rect RegionAlgorithms::nonZeroBounds(const cv::Mat &image)
     int bottom = image.rows - 1;
     while (bottom > top && !rowAny(bottom))
         --bottom;
-    int left = w, right = -1;
-    for (int y = top; y <= bottom; ++y) {
-        const uchar *p = image.ptr<uchar>(y);
-        int x = 0;
-        while (x < left && !p[x])
-            ++x;
-        if (x < left && p[x])
-            left = x;
-        x = w - 1;
-        while (x > right && !p[x])
-            --x;
-        if (x > right && p[x])
-            right = x;
-        if (left == 0 && right == w - 1)
-            break;
-    }
+    // The columns: the maximum over the rows in between.
+    work.colOr.assign(size_t(w), 0);
+    for (int y = top; y <= bottom; ++y)
+        PixelKernels::maxOf(work.colOr.data(), image.ptr<uint8_t>(y), work.colOr.data(), size_t(w));
+    int left = 0, right = w - 1;
+    while (!work.colOr[size_t(left)])
+        ++left;
+    while (!work.colOr[size_t(right)])
+        --right;
     return cv::Rect(left, top, right - left + 1, bottom - top + 1);
 }
 
 cv::Rect RegionAlgorithms::filter(const cv::Mat &src, cv::Mat &dst, int closeSize, int openSize,
-                                  Work &work, bool clearOutside)
+                                  Work &work, bool clearOutside, const cv::Rect *known)
 {
     CV_Assert(src.type() == CV_8UC1);
     dst.create(src.size(), CV_8UC1);
@@ -454,7 +446,7 @@ cv::Rect RegionAlgorithms::filter(const cv::Mat &src, cv::Mat &dst, int closeSiz
         return cv::Rect(0, 0, src.cols, src.rows);
     }
 
-    const cv::Rect bounds = nonZeroBounds(src);
+    const cv::Rect bounds = known ? *known : nonZeroBounds(src, work);
     const cv::Rect all(0, 0, src.cols, src.rows);
     if (bounds.empty()) {
         if (clearOutside)
@@ -510,36 +502,29 @@ void RegionAlgorithms::close(const cv::Mat &src, cv::Mat &dst, int size, Work &w
 }
 
 RegionAlgorithms::Measure RegionAlgorithms::measure(const cv::Mat &image, const cv::Point &offset,
-                                                    Box *boxes, Work &work)
+                                                    Box *boxes, Work &work, const cv::Rect *within)
 {
     CV_Assert(image.type() == CV_8UC1);
     Measure m;
     work.found.clear();
-    const cv::Rect b = nonZeroBounds(image);
+    const cv::Rect b = within ? (*within & cv::Rect(0, 0, image.cols, image.rows))
+                              : nonZeroBounds(image, work);
     if (b.empty())
         return m;
-    // The found pixels' bounds with a zero frame of one pixel, as 0/1 bytes; eight spare
-    // columns let the scan read whole words.
+    // The found pixels' bounds with a zero frame of one pixel, as 0/1 bytes; sixteen spare
+    // columns let the scan read whole blocks.
     const int tw = b.width + 2, th = b.height + 2;
-    work.trace.create(th, tw + 8, CV_8SC1);
+    work.trace.create(th, tw + 16, CV_8SC1);
     const size_t step = work.trace.step;
     std::memset(work.trace.ptr(0), 0, step);
     std::memset(work.trace.ptr(th - 1), 0, step);
     for (int y = 0; y < b.height; ++y) {
-        const uchar *p = image.ptr<uchar>(b.y + y) + b.x;
         schar *row = work.trace.ptr<schar>(y + 1);
         row[0] = 0;
         std::memset(row + tw - 1, 0, step - size_t(tw - 1));
-        uchar *t = reinterpret_cast<uchar *>(row + 1);
-        int x = 0;
-#if CV_SIMD128
-        const cv::v_uint8x16 one = cv::v_setall_u8(1);
-        for (; x + 16 <= b.width; x += 16)
-            cv::v_store(t + x, cv::v_min(cv::v_load(p + x), one));
-#endif
-        for (; x < b.width; ++x)
-            t[x] = p[x] != 0;
     }
+    const cv::Mat inner = image(b);
+    PixelKernels::toOnes(plane(inner), work.trace.ptr<uint8_t>(1) + 1, step, b.width, b.height);
     scanOuter(work.trace, tw - 1, th - 1, work.found);
 
     // OpenCV lists the contours last found first.

@@ -39,35 +39,19 @@ public:
             int left, top, right, bottom;
         };
         std::vector<Found> found;
+        std::vector<uint8_t> rowOr, colOr;  // where a pass found something
+        // Cleared row and column notes for an image of width x height.
+        void clearNotes(int width, int height);
+        // The bounding rectangle the notes give (empty when nothing was noted).
+        cv::Rect notedBounds(int width, int height) const;
     };
 
-    // Asks for a row of a frame ahead of its use. The regions' rows are short pieces of long
-    // frame rows, a pattern the processor does not prefetch by itself: reading them row after
-    // row would wait for memory on every row.
-    static inline void prefetchRow(const void *row, int bytes)
-    {
-        const char *p = static_cast<const char *>(row);
-        for (int i = 0; i < bytes; i += 64)
-            __builtin_prefetch(p + i);
-        __builtin_prefetch(p + bytes - 1);
-    }
-    // The rows of image from ahead on (up to a few rows) when they exist.
-    static constexpr int kPrefetchRows = 4;
-    static inline void prefetchAhead(const cv::Mat &image, int y)
-    {
-        if (y + kPrefetchRows < image.rows)
-            prefetchRow(image.ptr(y + kPrefetchRows), int(image.cols * image.elemSize()));
-    }
-    static inline void prefetchFirst(const cv::Mat &image)
-    {
-        for (int y = 0; y < kPrefetchRows && y < image.rows; ++y)
-            prefetchRow(image.ptr(y), int(image.cols * image.elemSize()));
-    }
-
     // dst = 255 where lo <= grey <= hi, 0 elsewhere; then ANDed with mask (and mask2) when
-    // given. Returns the number of non-zero pixels of dst.
-    static int greyRange(const cv::Mat &src, int lo, int hi, cv::Mat &dst,
-                         const cv::Mat &mask = cv::Mat(), const cv::Mat &mask2 = cv::Mat());
+    // given. Returns whether dst has a non-zero pixel; with work, the bounding rectangle of
+    // those pixels goes to bounds.
+    static bool greyRange(const cv::Mat &src, int lo, int hi, cv::Mat &dst,
+                          const cv::Mat &mask = cv::Mat(), const cv::Mat &mask2 = cv::Mat(),
+                          Work *work = nullptr, cv::Rect *bounds = nullptr);
     // The elliptic size x size structuring element (cached per size; size < 1 reads as 1).
     static const cv::Mat &ellipse(int size);
     // dst = opening of src (elliptic kernel, one iteration, default border).
@@ -78,12 +62,15 @@ public:
     // opening with openSize, written into dst (src's size). dst is written only inside the
     // returned window (relative to src); outside it the result is 0 and dst is left as it is
     // unless clearOutside. An empty window: the result is 0 everywhere.
+    // bounds, when given, is the bounding rectangle of src's non-zero pixels.
     static cv::Rect filter(const cv::Mat &src, cv::Mat &dst, int closeSize, int openSize,
-                           Work &work, bool clearOutside);
+                           Work &work, bool clearOutside, const cv::Rect *bounds = nullptr);
     // Bounding rectangle of the non-zero pixels (empty when there is none).
-    static cv::Rect nonZeroBounds(const cv::Mat &image);
+    static cv::Rect nonZeroBounds(const cv::Mat &image, Work &work);
     // Measures the regions of a two-level image; boxes (may be null) receive the first 99
     // bounding boxes shifted by offset, as (left, top, left + width, top + height), in the
     // order cv::findContours lists the contours.
-    static Measure measure(const cv::Mat &image, const cv::Point &offset, Box *boxes, Work &work);
+    // within, when given, holds every non-zero pixel of image.
+    static Measure measure(const cv::Mat &image, const cv::Point &offset, Box *boxes, Work &work,
+                           const cv::Rect *within = nullptr);
 };

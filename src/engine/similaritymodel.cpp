@@ -1,8 +1,6 @@
 #include "similaritymodel.h"
 
-#include "regionalgorithms.h"
-
-#include <opencv2/core/hal/intrin.hpp>
+#include "pixelkernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,48 +50,6 @@ double SimilarityModel::correlation(double sx, double sxx, double sy, double syy
     return (sxy - sx * sy / n) / std::sqrt(product);
 }
 
-namespace {
-
-// Sum and dot products of grey rows, exact in 64 bits (a row's partial sums stay in 32).
-inline int64_t rowSum(const uchar *a, int n)
-{
-    int x = 0;
-    int64_t sum = 0;
-#if CV_SIMD128
-    for (; x + 16 <= n; x += 16)
-        sum += cv::v_reduce_sum(cv::v_load(a + x));
-#endif
-    for (; x < n; ++x)
-        sum += a[x];
-    return sum;
-}
-
-inline int64_t rowDot(const uchar *a, const uchar *b, int n)
-{
-    int x = 0;
-    int64_t sum = 0;
-#if CV_SIMD128
-    // 255 x 255 x 2 per lane and step: 8000 steps stay below 2^31.
-    while (x + 16 <= n) {
-        cv::v_int32x4 acc = cv::v_setzero_s32();
-        const int end = std::min(n, x + 16 * 8000);
-        for (; x + 16 <= end; x += 16) {
-            cv::v_uint16x8 a0, a1, b0, b1;
-            cv::v_expand(cv::v_load(a + x), a0, a1);
-            cv::v_expand(cv::v_load(b + x), b0, b1);
-            acc += cv::v_dotprod(cv::v_reinterpret_as_s16(a0), cv::v_reinterpret_as_s16(b0));
-            acc += cv::v_dotprod(cv::v_reinterpret_as_s16(a1), cv::v_reinterpret_as_s16(b1));
-        }
-        sum += cv::v_reduce_sum(acc);
-    }
-#endif
-    for (; x < n; ++x)
-        sum += int(a[x]) * int(b[x]);
-    return sum;
-}
-
-} // namespace
-
 float SimilarityModel::score(const cv::Mat &cutOut)
 {
     if (m_vectors.empty() || m_n == 0 || cutOut.size() != m_mask.size())
@@ -105,19 +61,13 @@ float SimilarityModel::score(const cv::Mat &cutOut)
         cutOut.copyTo(m_masked, m_mask);
         y = &m_masked;
     }
-    // One pass over the rows for every sum.
-    m_sums.assign(m_vectors.size(), 0);
-    int64_t sy = 0, syy = 0;
-    const int n = y->cols;
-    RegionAlgorithms::prefetchFirst(*y);
-    for (int r = 0; r < y->rows; ++r) {
-        RegionAlgorithms::prefetchAhead(*y, r);
-        const uchar *row = y->ptr<uchar>(r);
-        sy += rowSum(row, n);
-        syy += rowDot(row, row, n);
-        for (size_t t = 0; t < m_vectors.size(); ++t)
-            m_sums[t] += rowDot(row, m_vectors[t].values.ptr<uchar>(r), n);
-    }
+    const PixelKernels::Plane yp{y->ptr<uint8_t>(0), y->step};
+    const int64_t sy = PixelKernels::sum(yp, y->cols, y->rows);
+    const int64_t syy = PixelKernels::dot(yp, yp, y->cols, y->rows);
+    m_sums.resize(m_vectors.size());
+    for (size_t t = 0; t < m_vectors.size(); ++t)
+        m_sums[t] = PixelKernels::dot(yp, {m_vectors[t].values.ptr<uint8_t>(0), m_vectors[t].values.step},
+                                      y->cols, y->rows);
     double best = 0.0;
     for (size_t t = 0; t < m_vectors.size(); ++t) {
         const Vector &v = m_vectors[t];
