@@ -100,7 +100,7 @@ inline uint8_t outsideBandImpl(Plane src, Plane low, Plane high, uint8_t *dst, s
 } // namespace
 
 MM_KERNEL
-uint8_t greyRange(Plane src, Plane mask1, Plane mask2, uint8_t *dst, size_t dstStep, int width,
+static uint8_t greyRangeAny(Plane src, Plane mask1, Plane mask2, uint8_t *dst, size_t dstStep, int width,
                   int height, uint8_t lo, uint8_t hi, uint8_t *rowOr, uint8_t *colOr)
 {
     const bool found = rowOr && colOr;
@@ -117,7 +117,7 @@ uint8_t greyRange(Plane src, Plane mask1, Plane mask2, uint8_t *dst, size_t dstS
 }
 
 MM_KERNEL
-uint8_t outsideBand(Plane src, Plane low, Plane high, uint8_t *dst, size_t dstStep, int width,
+static uint8_t outsideBandAny(Plane src, Plane low, Plane high, uint8_t *dst, size_t dstStep, int width,
                     int height, uint8_t *rowOr, uint8_t *colOr)
 {
     if (rowOr && colOr)
@@ -126,7 +126,7 @@ uint8_t outsideBand(Plane src, Plane low, Plane high, uint8_t *dst, size_t dstSt
 }
 
 MM_KERNEL
-int64_t sum(Plane a, int width, int height)
+static int64_t sumAny(Plane a, int width, int height)
 {
     int64_t total = 0;
     prefetchStart(a, width, height);
@@ -143,7 +143,7 @@ int64_t sum(Plane a, int width, int height)
 }
 
 MM_KERNEL
-int64_t dot(Plane a, Plane b, int width, int height)
+static int64_t dotAny(Plane a, Plane b, int width, int height)
 {
     int64_t total = 0;
     prefetchStart(a, width, height);
@@ -163,6 +163,67 @@ int64_t dot(Plane a, Plane b, int width, int height)
         }
     }
     return total;
+}
+
+#if defined(MM_KERNELS_AVX2)
+namespace avx2 {
+uint8_t greyRange(Plane src, Plane mask1, Plane mask2, uint8_t *dst, size_t dstStep, int width,
+                  int height, uint8_t lo, uint8_t hi, uint8_t *rowOr, uint8_t *colOr);
+uint8_t outsideBand(Plane src, Plane low, Plane high, uint8_t *dst, size_t dstStep, int width,
+                    int height, uint8_t *rowOr, uint8_t *colOr);
+int64_t sum(Plane a, int width, int height);
+int64_t dot(Plane a, Plane b, int width, int height);
+} // namespace avx2
+
+// The hand-written AVX2 passes take rows of at least one block.
+static bool useAvx2(int width)
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && width >= 32;
+}
+#else
+static bool useAvx2(int)
+{
+    return false;
+}
+#endif
+
+uint8_t greyRange(Plane src, Plane mask1, Plane mask2, uint8_t *dst, size_t dstStep, int width,
+                  int height, uint8_t lo, uint8_t hi, uint8_t *rowOr, uint8_t *colOr)
+{
+#if defined(MM_KERNELS_AVX2)
+    if (useAvx2(width))
+        return avx2::greyRange(src, mask1, mask2, dst, dstStep, width, height, lo, hi, rowOr, colOr);
+#endif
+    return greyRangeAny(src, mask1, mask2, dst, dstStep, width, height, lo, hi, rowOr, colOr);
+}
+
+uint8_t outsideBand(Plane src, Plane low, Plane high, uint8_t *dst, size_t dstStep, int width,
+                    int height, uint8_t *rowOr, uint8_t *colOr)
+{
+#if defined(MM_KERNELS_AVX2)
+    if (useAvx2(width))
+        return avx2::outsideBand(src, low, high, dst, dstStep, width, height, rowOr, colOr);
+#endif
+    return outsideBandAny(src, low, high, dst, dstStep, width, height, rowOr, colOr);
+}
+
+int64_t sum(Plane a, int width, int height)
+{
+#if defined(MM_KERNELS_AVX2)
+    if (useAvx2(width))
+        return avx2::sum(a, width, height);
+#endif
+    return sumAny(a, width, height);
+}
+
+int64_t dot(Plane a, Plane b, int width, int height)
+{
+#if defined(MM_KERNELS_AVX2)
+    if (useAvx2(width))
+        return avx2::dot(a, b, width, height);
+#endif
+    return dotAny(a, b, width, height);
 }
 
 MM_KERNEL

@@ -71,9 +71,10 @@ inline void rowOp(const uchar *a, const uchar *b, uchar *d, int n)
 // image of size full: src (the content of win) inside win, 0 elsewhere inside full, and
 // outside beyond full.
 void fillPadded(const cv::Mat &src, const cv::Rect &win, const cv::Size &full, int margin,
-                uchar outside, cv::Mat &P)
+                uchar outside, RegionAlgorithms::Work &work)
 {
-    P.create(win.height + 2 * margin, win.width + 2 * margin, CV_8UC1);
+    cv::Mat &P = RegionAlgorithms::Work::sized(work.pad, work.padStore, win.height + 2 * margin,
+                                               win.width + 2 * margin);
     const int pw = P.cols;
     const int fx0 = win.x - margin;  // full-image column of P's column 0
     // Columns of P inside full, and inside win.
@@ -112,7 +113,7 @@ void morph(const cv::Mat &src, const cv::Rect &win, const cv::Size &full, int si
 {
     const KernelRuns &k = kernelRuns(size);
     const int m = k.margin;
-    fillPadded(src, win, full, m, Erode ? 255 : 0, work.pad);
+    fillPadded(src, win, full, m, Erode ? 255 : 0, work);
     const cv::Mat &P = work.pad;
     const int pw = P.cols, ph = P.rows;
     dst.create(win.height, win.width, CV_8UC1);
@@ -135,13 +136,14 @@ void morph(const cv::Mat &src, const cv::Rect &win, const cv::Size &full, int si
     std::array<const cv::Mat *, kMaxFastKernel + 2> byLength{};
     byLength[1] = &P;
     // Pointers into work.runs are kept: it must not grow while they are.
-    if (work.runs.size() < size_t(kMaxFastKernel + 8))
+    if (work.runs.size() < size_t(kMaxFastKernel + 8)) {
         work.runs.resize(size_t(kMaxFastKernel + 8));
+        work.runStores.resize(size_t(kMaxFastKernel + 8));
+    }
     size_t used = 0;
     auto buffer = [&]() -> cv::Mat & {
-        cv::Mat &b = work.runs[used++];
-        b.create(ph, pw, CV_8UC1);
-        return b;
+        const size_t i = used++;
+        return RegionAlgorithms::Work::sized(work.runs[i], work.runStores[i], ph, pw);
     };
     int pow2 = 1;
     while (pow2 * 2 <= k.maxLen) {
@@ -315,6 +317,15 @@ void scanOuter(cv::Mat &T, int w1, int h1, std::vector<RegionAlgorithms::Work::F
 
 } // namespace
 
+cv::Mat &RegionAlgorithms::Work::sized(cv::Mat &view, cv::Mat &store, int rows, int cols, int type)
+{
+    const size_t bytes = size_t(rows) * size_t(cols) * CV_ELEM_SIZE(type);
+    if (store.empty() || store.total() * store.elemSize() < bytes)
+        store.create(1, int(std::max<size_t>(bytes, 1)), CV_8UC1);
+    view = cv::Mat(rows, cols, type, store.data);
+    return view;
+}
+
 void RegionAlgorithms::Work::clearNotes(int width, int height)
 {
     rowOr.assign(size_t(std::max(height, 1)), 0);
@@ -461,6 +472,8 @@ cv::Rect RegionAlgorithms::filter(const cv::Mat &src, cv::Mat &dst, int closeSiz
     cv::Mat out = dst(win);
     const cv::Size full = src.size();
     cv::Mat cur = src(win);
+    Work::sized(work.stage[0], work.stageStore[0], win.height, win.width);
+    Work::sized(work.stage[1], work.stageStore[1], win.height, win.width);
     if (closeSize > 1) {
         morph<false>(cur, win, full, closeSize, work.stage[0], work);
         morph<true>(work.stage[0], win, full, closeSize, work.stage[1], work);
@@ -514,7 +527,7 @@ RegionAlgorithms::Measure RegionAlgorithms::measure(const cv::Mat &image, const 
     // The found pixels' bounds with a zero frame of one pixel, as 0/1 bytes; sixteen spare
     // columns let the scan read whole blocks.
     const int tw = b.width + 2, th = b.height + 2;
-    work.trace.create(th, tw + 16, CV_8SC1);
+    Work::sized(work.trace, work.traceStore, th, tw + 16, CV_8SC1);
     const size_t step = work.trace.step;
     std::memset(work.trace.ptr(0), 0, step);
     std::memset(work.trace.ptr(th - 1), 0, step);

@@ -40,6 +40,11 @@ public:
         };
         std::vector<Found> found;
         std::vector<uint8_t> rowOr, colOr;  // where a pass found something
+        // Storage behind the images above, which only grows: the images are views of it.
+        cv::Mat padStore, stageStore[2], traceStore;
+        std::vector<cv::Mat> runStores;
+        // A continuous rows x cols view of store (grown when too small) into view.
+        static cv::Mat &sized(cv::Mat &view, cv::Mat &store, int rows, int cols, int type = CV_8UC1);
         // Cleared row and column notes for an image of width x height.
         void clearNotes(int width, int height);
         // The bounding rectangle the notes give (empty when nothing was noted).
