@@ -202,7 +202,8 @@ void DetectionEngine::clearResultImage()
         m_resultAllDirty = false;
     } else {
         for (const cv::Rect &r : m_dirty)
-            m_results.resultImage(r).setTo(0);
+            for (int y = r.y; y < r.y + r.height; ++y)
+                std::memset(m_results.resultImage.ptr<uchar>(y) + r.x, 0, size_t(r.width));
     }
     m_dirty.clear();
 }

@@ -260,15 +260,23 @@ inline void intoImpl(Plane src, uint8_t *d, size_t dStep, int width, int height)
 }
 
 template <bool Erode>
-inline void crossImpl(Plane src, uint8_t *d, size_t dStep, int width, int height)
+inline void crossImpl(Plane src, const uint8_t *above, const uint8_t *below, uint8_t left,
+                      uint8_t right, uint8_t *d, size_t dStep, int width, int height)
 {
     for (int y = 0; y < height; ++y) {
         const uint8_t *__restrict c = src.data + size_t(y) * src.step;
-        const uint8_t *__restrict up = c - src.step;
-        const uint8_t *__restrict down = c + src.step;
+        const uint8_t *__restrict up = y > 0 ? c - src.step : above;
+        const uint8_t *__restrict down = y + 1 < height ? c + src.step : below;
         uint8_t *__restrict o = d + size_t(y) * dStep;
-        for (int x = 0; x < width; ++x)
+        if (width == 1) {
+            o[0] = op<Erode>(op<Erode>(op<Erode>(up[0], down[0]), op<Erode>(left, right)), c[0]);
+            continue;
+        }
+        o[0] = op<Erode>(op<Erode>(op<Erode>(up[0], down[0]), op<Erode>(left, c[1])), c[0]);
+        for (int x = 1; x < width - 1; ++x)
             o[x] = op<Erode>(op<Erode>(op<Erode>(up[x], down[x]), op<Erode>(c[x - 1], c[x + 1])), c[x]);
+        const int x = width - 1;
+        o[x] = op<Erode>(op<Erode>(op<Erode>(up[x], down[x]), op<Erode>(c[x - 1], right)), c[x]);
     }
 }
 
@@ -287,15 +295,13 @@ void maxInto(Plane src, uint8_t *d, size_t dStep, int width, int height)
 }
 
 MM_KERNEL
-void erodeCross(Plane src, uint8_t *d, size_t dStep, int width, int height)
+void cross(bool erode, Plane src, const uint8_t *above, const uint8_t *below, uint8_t left,
+           uint8_t right, uint8_t *d, size_t dStep, int width, int height)
 {
-    crossImpl<true>(src, d, dStep, width, height);
-}
-
-MM_KERNEL
-void dilateCross(Plane src, uint8_t *d, size_t dStep, int width, int height)
-{
-    crossImpl<false>(src, d, dStep, width, height);
+    if (erode)
+        crossImpl<true>(src, above, below, left, right, d, dStep, width, height);
+    else
+        crossImpl<false>(src, above, below, left, right, d, dStep, width, height);
 }
 
 MM_KERNEL

@@ -33,11 +33,11 @@ void maxOf(const uint8_t *a, const uint8_t *b, uint8_t *d, size_t n);
 // d = min (max) of d and src over a width x height area.
 void minInto(Plane src, uint8_t *d, size_t dStep, int width, int height);
 void maxInto(Plane src, uint8_t *d, size_t dStep, int width, int height);
-// Erosion (dilation) by the 3 x 3 cross: d(x, y) = min (max) of src at (x, y) and its four
-// neighbours. src points at the pixel of d(0, 0) inside an image with at least one pixel of
-// margin on every side.
-void erodeCross(Plane src, uint8_t *d, size_t dStep, int width, int height);
-void dilateCross(Plane src, uint8_t *d, size_t dStep, int width, int height);
+// Erosion (erode) or dilation by the 3 x 3 cross: d(x, y) = min (max) of src at (x, y) and
+// its four neighbours. Beyond src the row above is above[], the row below is below[] (width
+// bytes each), the column left of it is left and the one right of it is right.
+void cross(bool erode, Plane src, const uint8_t *above, const uint8_t *below, uint8_t left,
+           uint8_t right, uint8_t *d, size_t dStep, int width, int height);
 // dst = 1 where src is non-zero, 0 elsewhere.
 void toOnes(Plane src, uint8_t *dst, size_t dstStep, int width, int height);
 

@@ -104,6 +104,16 @@ void fillPadded(const cv::Mat &src, const cv::Rect &win, const cv::Size &full, i
     }
 }
 
+// A row of n bytes of value v (0 or 255), valid until the next call for a longer row.
+const uint8_t *constantRow(uint8_t v, int n)
+{
+    thread_local std::vector<uint8_t> rows[2];
+    std::vector<uint8_t> &row = rows[v ? 1 : 0];
+    if (int(row.size()) < n)
+        row.assign(size_t(n), v);
+    return row.data();
+}
+
 // dst (win's size) = erosion or dilation of src (the content of win inside an image of size
 // full, 0 elsewhere inside it) by the elliptic kernel of size; the border beyond full reads
 // as 255 for an erosion and 0 for a dilation (OpenCV's default border for both).
@@ -111,25 +121,25 @@ template <bool Erode>
 void morph(const cv::Mat &src, const cv::Rect &win, const cv::Size &full, int size,
            cv::Mat &dst, RegionAlgorithms::Work &work)
 {
+    dst.create(win.height, win.width, CV_8UC1);
+    // The 3 x 3 ellipse is the cross: one pass straight from src; beyond win the image holds
+    // 0 inside full and the border value outside it.
+    if (size == 3) {
+        const uint8_t border = Erode ? 255 : 0;
+        const uint8_t left = win.x == 0 ? border : 0;
+        const uint8_t right = win.x + win.width == full.width ? border : 0;
+        const uint8_t *above = win.y == 0 ? constantRow(border, win.width) : constantRow(0, win.width);
+        const uint8_t *below = win.y + win.height == full.height ? constantRow(border, win.width)
+                                                                 : constantRow(0, win.width);
+        PixelKernels::cross(Erode, {src.ptr<uint8_t>(0), src.step}, above, below, left, right,
+                            dst.ptr<uint8_t>(0), dst.step, win.width, win.height);
+        return;
+    }
     const KernelRuns &k = kernelRuns(size);
     const int m = k.margin;
     fillPadded(src, win, full, m, Erode ? 255 : 0, work);
     const cv::Mat &P = work.pad;
     const int pw = P.cols, ph = P.rows;
-    dst.create(win.height, win.width, CV_8UC1);
-    const size_t ps = P.step;
-    auto at = [&](int dy, int dx) {
-        return PixelKernels::Plane{P.ptr<uint8_t>(m + dy) + m + dx, ps};
-    };
-
-    // The 3 x 3 ellipse is the cross: one pass.
-    if (size == 3) {
-        if (Erode)
-            PixelKernels::erodeCross(at(0, 0), dst.ptr<uint8_t>(0), dst.step, win.width, win.height);
-        else
-            PixelKernels::dilateCross(at(0, 0), dst.ptr<uint8_t>(0), dst.step, win.width, win.height);
-        return;
-    }
 
     // Horizontal minima (maxima) over every run length: by doubling, then any length from
     // the largest power of two below it.
@@ -225,6 +235,7 @@ void followBorder(schar *i0, const int *deltas, int x, int y, RegionAlgorithms::
     f.left = f.right = x;
     f.top = f.bottom = y;
     f.twiceArea = 0;
+    int left = x, right = x, top = y, bottom = y;
     int s = 4, sEnd = 4;
     schar *i1;
     do {
@@ -258,10 +269,10 @@ void followBorder(schar *i0, const int *deltas, int x, int y, RegionAlgorithms::
         any = true;
         lastX = x;
         lastY = y;
-        f.left = std::min(f.left, x);
-        f.right = std::max(f.right, x);
-        f.top = std::min(f.top, y);
-        f.bottom = std::max(f.bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
         x += codeDx[s];
         y += codeDy[s];
         if (i4 == i0 && i3 == i1)
@@ -271,6 +282,10 @@ void followBorder(schar *i0, const int *deltas, int x, int y, RegionAlgorithms::
     }
     sum += int64_t(lastX) * firstY - int64_t(lastY) * firstX;
     f.twiceArea = sum < 0 ? -sum : sum;
+    f.left = left;
+    f.right = right;
+    f.top = top;
+    f.bottom = bottom;
 }
 
 // The outermost contours of the 0/1 image in T (zero first and last row and column; w1, h1 =
