@@ -173,6 +173,8 @@ uint8_t outsideBand(Plane src, Plane low, Plane high, uint8_t *dst, size_t dstSt
                     int height, uint8_t *rowOr, uint8_t *colOr);
 int64_t sum(Plane a, int width, int height);
 int64_t dot(Plane a, Plane b, int width, int height);
+void cross(bool erode, Plane src, const uint8_t *above, const uint8_t *below, uint8_t left,
+           uint8_t right, uint8_t *d, size_t dStep, int width, int height);
 } // namespace avx2
 
 // The hand-written AVX2 passes take rows of at least one block.
@@ -295,13 +297,24 @@ void maxInto(Plane src, uint8_t *d, size_t dStep, int width, int height)
 }
 
 MM_KERNEL
-void cross(bool erode, Plane src, const uint8_t *above, const uint8_t *below, uint8_t left,
+static void crossAny(bool erode, Plane src, const uint8_t *above, const uint8_t *below, uint8_t left,
            uint8_t right, uint8_t *d, size_t dStep, int width, int height)
 {
     if (erode)
         crossImpl<true>(src, above, below, left, right, d, dStep, width, height);
     else
         crossImpl<false>(src, above, below, left, right, d, dStep, width, height);
+}
+
+void cross(bool erode, Plane src, const uint8_t *above, const uint8_t *below, uint8_t left,
+           uint8_t right, uint8_t *d, size_t dStep, int width, int height)
+{
+#if defined(MM_KERNELS_AVX2)
+    // The block loop covers the columns between the first and the last.
+    if (useAvx2(width - 2))
+        return avx2::cross(erode, src, above, below, left, right, d, dStep, width, height);
+#endif
+    crossAny(erode, src, above, below, left, right, d, dStep, width, height);
 }
 
 MM_KERNEL

@@ -212,6 +212,56 @@ int64_t dot(Plane a, Plane b, int width, int height)
     return total + sum64(acc);
 }
 
+namespace {
+
+template <bool Erode>
+inline __m256i op(__m256i a, __m256i b)
+{
+    return Erode ? _mm256_min_epu8(a, b) : _mm256_max_epu8(a, b);
+}
+
+template <bool Erode>
+inline uint8_t op(uint8_t a, uint8_t b)
+{
+    return Erode ? std::min(a, b) : std::max(a, b);
+}
+
+template <bool Erode>
+void crossImpl(Plane src, const uint8_t *above, const uint8_t *below, uint8_t left, uint8_t right,
+               uint8_t *d, size_t dStep, int width, int height)
+{
+    const int last = width - 1;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *c = src.data + size_t(y) * src.step;
+        const uint8_t *up = y > 0 ? c - src.step : above;
+        const uint8_t *down = y + 1 < height ? c + src.step : below;
+        uint8_t *o = d + size_t(y) * dStep;
+        // Columns 1 .. width - 2 in blocks, the last one moved back to end at width - 1.
+        for (int x = 1;; x += 32) {
+            if (x + 32 > last)
+                x = last - 32;
+            const __m256i v = op<Erode>(op<Erode>(load(up + x), load(down + x)),
+                                        op<Erode>(load(c + x - 1), load(c + x + 1)));
+            store(o + x, op<Erode>(v, load(c + x)));
+            if (x + 32 == last)
+                break;
+        }
+        o[0] = op<Erode>(op<Erode>(op<Erode>(up[0], down[0]), op<Erode>(left, c[1])), c[0]);
+        o[last] = op<Erode>(op<Erode>(op<Erode>(up[last], down[last]), op<Erode>(c[last - 1], right)), c[last]);
+    }
+}
+
+} // namespace
+
+void cross(bool erode, Plane src, const uint8_t *above, const uint8_t *below, uint8_t left,
+           uint8_t right, uint8_t *d, size_t dStep, int width, int height)
+{
+    if (erode)
+        crossImpl<true>(src, above, below, left, right, d, dStep, width, height);
+    else
+        crossImpl<false>(src, above, below, left, right, d, dStep, width, height);
+}
+
 } // namespace avx2
 } // namespace PixelKernels
 
