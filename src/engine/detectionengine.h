@@ -5,8 +5,10 @@
 // function. Runs on the GUI thread of the inspection cycle; nothing is locked.
 //
 // Buffers: permission maps are allocated at the first training of a step, the result image
-// and the colour/brightness work frames once per camera; every region keeps its own work
-// images, so a run allocates nothing frame-sized (and, after the first run, almost nothing).
+// and the colour/brightness work frames once per camera; the regions share work images that
+// only grow, so once the largest region has been judged a run allocates nothing. A region is
+// judged in one pass over its pixels; the opening and the contour measure then work only
+// where that pass found something.
 
 #include "camera/framepool.h"
 #include "defectmodel.h"
