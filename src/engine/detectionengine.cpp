@@ -12,6 +12,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 
 namespace {
@@ -260,6 +261,15 @@ const cv::Mat &DetectionEngine::processCapture(int step, const cv::Mat &input)
     return m_lastFrame;
 }
 
+cv::Mat &DetectionEngine::patchImage(const cv::Size &size)
+{
+    const size_t bytes = size_t(size.area());
+    if (m_patchStore.total() < bytes)
+        m_patchStore.create(1, int(bytes), CV_8UC1);
+    m_patch = cv::Mat(size, CV_8UC1, m_patchStore.data);
+    return m_patch;
+}
+
 cv::Mat &DetectionEngine::foundImage(const cv::Size &size)
 {
     // One buffer for the largest region so far; each region takes a continuous view of it.
@@ -299,11 +309,20 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
     record.entries.resize(0);
     record.roiOK.resize(0);
 
-    const cv::Mat *image = &to8Bit(frame, m_grey);
+    // The 8-bit frame and the brightness match are made region by region, only where the
+    // regions are: each pixel comes out as converting or scaling the whole frame gives it.
+    // Scaling needs the norm of the whole 8-bit frame (cv::normalize's factor).
+    const bool colour = frame.type() == CV_8UC4;
+    const cv::Mat *image = &frame;
+    bool scale = false;
+    double factor = 0.0;
     if (m_params->matchTemplateBrightness && m_templateNorm[s] > 0) {
-        cv::normalize(*image, m_scaled, m_templateNorm[s], 0, cv::NORM_L2);
-        image = &m_scaled;
+        image = &to8Bit(frame, m_grey);
+        const double norm = cv::norm(*image, cv::NORM_L2);
+        factor = norm > DBL_EPSILON ? m_templateNorm[s] / norm : 0.0;
+        scale = true;
     }
+    const bool convert = colour && !scale;
     clearResultImage();
 
     const SysParam &p = *m_params;
@@ -332,7 +351,15 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
         const int32_t A = m_set->paramA[s][k];
         const int32_t B = m_set->paramB[s][k];
         const int32_t C = m_set->paramC[s][k];
-        const cv::Mat patch = (*image)(r);
+        cv::Mat patch = (*image)(r);
+        if (f != DetectionSet::FnTemperature && (scale || convert)) {
+            cv::Mat &own = patchImage(r.size());
+            if (scale)
+                patch.convertTo(own, CV_8U, factor, 0);
+            else
+                ColorConverter::toGrey8(patch, own, m_params->grayChannel != 0);
+            patch = own;
+        }
         bool ok = true;
         int value = 0;
 

@@ -129,6 +129,7 @@ private:
                          const cv::Mat &mask, cv::Mat &S, int &closing, int &opening,
                          RegionAlgorithms::Work *work = nullptr, cv::Rect *bounds = nullptr) const;
     cv::Mat &foundImage(const cv::Size &size);
+    cv::Mat &patchImage(const cv::Size &size);
 
     DetectionSet *m_set;
     TemplateLibrary *m_pictures;
@@ -151,10 +152,10 @@ private:
     std::vector<cv::Rect> m_dirty;     // result-image areas written since the last clear
     bool m_resultAllDirty = true;
     cv::Mat m_grey;                    // colour frames converted
-    cv::Mat m_scaled;                  // brightness-matched frame
     FramePool m_corrected;             // alignment output
     cv::Mat m_lastFrame;
     // Work images of the region being judged, shared by all regions: they stay in cache.
     cv::Mat m_found, m_foundStore;
+    cv::Mat m_patch, m_patchStore;     // a region's 8-bit (converted or scaled) pixels
     RegionAlgorithms::Work m_steps;
 };
