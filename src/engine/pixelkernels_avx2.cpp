@@ -1,15 +1,15 @@
 // The AVX2 forms of the region passes that are worth writing by hand: the rows of a region
 // are short (a few hundred pixels), so each row ends with an overlapping block instead of a
 // scalar tail, and the sums stay in vector registers across rows. Built with -mavx2; called
-// only when the processor has AVX2 (pixelkernels.cpp decides).
+// only when the processor has AVX2 (pixelkernels.cpp decides). Everything here has internal
+// linkage or lives in the avx2 namespace, and no library template is used, so no AVX2 code
+// can stand in for a shared inline function elsewhere.
 
 #include "pixelkernels.h"
 
 #if defined(__AVX2__)
 
 #include <immintrin.h>
-
-#include <algorithm>
 
 namespace PixelKernels {
 namespace avx2 {
@@ -223,7 +223,7 @@ inline __m256i op(__m256i a, __m256i b)
 template <bool Erode>
 inline uint8_t op(uint8_t a, uint8_t b)
 {
-    return Erode ? std::min(a, b) : std::max(a, b);
+    return Erode ? (a < b ? a : b) : (a < b ? b : a);
 }
 
 template <bool Erode>
