@@ -1,5 +1,7 @@
 #include "defectmodel.h"
 
+#include "pixelkernels.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -107,17 +109,30 @@ void DefectModel::finalise(int s, int k, double edge1, double edge2)
     m_trained = true;
 }
 
-void DefectModel::detect(const cv::Mat &cutOut, cv::Mat &S)
+bool DefectModel::detect(const cv::Mat &cutOut, cv::Mat &S, RegionAlgorithms::Work *work,
+                         cv::Rect *bounds)
 {
     S.create(cutOut.size(), CV_8U);
+    if (bounds)
+        *bounds = cv::Rect();
     if (!m_trained || cutOut.size() != m_mask.size()) {
         S.setTo(0);
-        return;
+        return false;
     }
     if (m_mode == BandMode) {
-        cv::inRange(cutOut, m_detectLow, m_detectHigh, S);
-        cv::bitwise_not(S, S);
-        return;
+        // One pass: outside [low, high] (opened to 0..255 outside the mask) differs.
+        const bool note = work && bounds;
+        if (note)
+            work->clearNotes(S.cols, S.rows);
+        const bool any = PixelKernels::outsideBand({cutOut.ptr<uint8_t>(0), cutOut.step},
+                                                   {m_detectLow.ptr<uint8_t>(0), m_detectLow.step},
+                                                   {m_detectHigh.ptr<uint8_t>(0), m_detectHigh.step},
+                                                   S.ptr<uint8_t>(0), S.step, S.cols, S.rows,
+                                                   note ? work->rowOr.data() : nullptr,
+                                                   note ? work->colOr.data() : nullptr) != 0;
+        if (note && any)
+            *bounds = work->notedBounds(S.cols, S.rows);
+        return any;
     }
     int best = -1;
     int bestCount = 0;
@@ -133,4 +148,7 @@ void DefectModel::detect(const cv::Mat &cutOut, cv::Mat &S)
         }
     }
     m_outputs[size_t(best)].copyTo(S);
+    if (bounds && work && bestCount > 0)
+        *bounds = RegionAlgorithms::nonZeroBounds(S, *work);
+    return bestCount > 0;
 }

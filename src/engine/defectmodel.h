@@ -7,6 +7,8 @@
 //
 // Order per training: reset, init, addSample per template, finalise.
 
+#include "regionalgorithms.h"
+
 #include <opencv2/core.hpp>
 
 #include <vector>
@@ -21,8 +23,10 @@ public:
     // sensitivity: parameter B; k: the system value amplify; edge thresholds 100 and 150.
     // A model that received no sample stays untrained (it finds nothing).
     void finalise(int sensitivity, int k, double edge1 = 100, double edge2 = 150);
-    // S (created at the region size when needed): 255 = differs, 0 = fits.
-    void detect(const cv::Mat &cutOut, cv::Mat &S);
+    // S (created at the region size when needed): 255 = differs, 0 = fits. Returns whether
+    // a pixel differs; with work, their bounding rectangle goes to bounds.
+    bool detect(const cv::Mat &cutOut, cv::Mat &S, RegionAlgorithms::Work *work = nullptr,
+                cv::Rect *bounds = nullptr);
 
     bool trained() const { return m_trained; }
     int mode() const { return m_mode; }

@@ -12,6 +12,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 
 namespace {
@@ -202,7 +203,8 @@ void DetectionEngine::clearResultImage()
         m_resultAllDirty = false;
     } else {
         for (const cv::Rect &r : m_dirty)
-            m_results.resultImage(r).setTo(0);
+            for (int y = r.y; y < r.y + r.height; ++y)
+                std::memset(m_results.resultImage.ptr<uchar>(y) + r.x, 0, size_t(r.width));
     }
     m_dirty.clear();
 }
@@ -217,8 +219,10 @@ int DetectionEngine::temperature(int step, int k)
     return int(m_camera->queryThermal(query));
 }
 
-int DetectionEngine::greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch, const cv::Mat &effective,
-                                     cv::Mat &S, cv::Mat &scratch) const
+bool DetectionEngine::greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch,
+                                      const cv::Mat &map, const cv::Mat &mask, cv::Mat &S,
+                                      int &closing, int &opening, RegionAlgorithms::Work *work,
+                                      cv::Rect *bounds) const
 {
     int lo = 0, hi = 255;
     if (f == DetectionSet::FnSpot) {
@@ -230,13 +234,14 @@ int DetectionEngine::greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat 
     } else {  // white area, white count
         lo = B & 0xFF;
     }
-    RegionAlgorithms::greyRange(patch, lo, hi, S, effective);
+    const bool found = RegionAlgorithms::greyRange(patch, lo, hi, S, map, mask, work, bounds);
     if (f == DetectionSet::FnWhiteCount) {
-        const int size = std::max(A, 1);
-        RegionAlgorithms::close(S, S, size, scratch);
-        return size;
+        closing = opening = std::max(A, 1);
+    } else {
+        closing = 0;
+        opening = m_params->minSpot;
     }
-    return m_params->minSpot;
+    return found;
 }
 
 const cv::Mat &DetectionEngine::processCapture(int step, const cv::Mat &input)
@@ -254,6 +259,25 @@ const cv::Mat &DetectionEngine::processCapture(int step, const cv::Mat &input)
     }
     run(step, m_lastFrame);
     return m_lastFrame;
+}
+
+cv::Mat &DetectionEngine::patchImage(const cv::Size &size)
+{
+    const size_t bytes = size_t(size.area());
+    if (m_patchStore.total() < bytes)
+        m_patchStore.create(1, int(bytes), CV_8UC1);
+    m_patch = cv::Mat(size, CV_8UC1, m_patchStore.data);
+    return m_patch;
+}
+
+cv::Mat &DetectionEngine::foundImage(const cv::Size &size)
+{
+    // One buffer for the largest region so far; each region takes a continuous view of it.
+    const size_t bytes = size_t(size.area());
+    if (m_foundStore.total() < bytes)
+        m_foundStore.create(1, int(bytes), CV_8UC1);
+    m_found = cv::Mat(size, CV_8UC1, m_foundStore.data);
+    return m_found;
 }
 
 void DetectionEngine::run(int s, const cv::Mat &frame)
@@ -285,11 +309,20 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
     record.entries.resize(0);
     record.roiOK.resize(0);
 
-    const cv::Mat *image = &to8Bit(frame, m_grey);
+    // The 8-bit frame and the brightness match are made region by region, only where the
+    // regions are: each pixel comes out as converting or scaling the whole frame gives it.
+    // Scaling needs the norm of the whole 8-bit frame (cv::normalize's factor).
+    const bool colour = frame.type() == CV_8UC4;
+    const cv::Mat *image = &frame;
+    bool scale = false;
+    double factor = 0.0;
     if (m_params->matchTemplateBrightness && m_templateNorm[s] > 0) {
-        cv::normalize(*image, m_scaled, m_templateNorm[s], 0, cv::NORM_L2);
-        image = &m_scaled;
+        image = &to8Bit(frame, m_grey);
+        const double norm = cv::norm(*image, cv::NORM_L2);
+        factor = norm > DBL_EPSILON ? m_templateNorm[s] / norm : 0.0;
+        scale = true;
     }
+    const bool convert = colour && !scale;
     clearResultImage();
 
     const SysParam &p = *m_params;
@@ -318,8 +351,15 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
         const int32_t A = m_set->paramA[s][k];
         const int32_t B = m_set->paramB[s][k];
         const int32_t C = m_set->paramC[s][k];
-        const cv::Mat patch = (*image)(r);
-        Work &work = m_work[s][k];
+        cv::Mat patch = (*image)(r);
+        if (f != DetectionSet::FnTemperature && (scale || convert)) {
+            cv::Mat &own = patchImage(r.size());
+            if (scale)
+                patch.convertTo(own, CV_8U, factor, 0);
+            else
+                ColorConverter::toGrey8(patch, own, m_params->grayChannel != 0);
+            patch = own;
+        }
         bool ok = true;
         int value = 0;
 
@@ -335,22 +375,38 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
             value = int(m_similarity[s][k].score(patch));
             ok = value >= B;
         } else {
-            int opening = 1;
+            int closing = 0, opening = 1;
+            bool found = false;
+            cv::Rect bounds;
+            cv::Mat &S = foundImage(r.size());
             if (f == DetectionSet::FnDefect) {
-                m_defect[s][k].detect(patch, work.S);
+                found = m_defect[s][k].detect(patch, S, &m_steps, &bounds);
                 opening = p.showAllParams ? A : p.filterSize;
             } else {
-                cv::bitwise_and(m_permission[s](r), roiMask, work.effective);
-                opening = greyRangePixels(f, A, B, patch, work.effective, work.S, work.scratch);
+                found = greyRangePixels(f, A, B, patch, m_permission[s](r), roiMask, S,
+                                        closing, opening, &m_steps, &bounds);
             }
             RegionAlgorithms::Measure m;
-            // Nothing found before the opening: nothing after it either, and the result image
+            // Nothing found before the filter: nothing after it either, and the result image
             // is already clear over the rectangle.
-            if (cv::countNonZero(work.S) > 0) {
-                RegionAlgorithms::open(work.S, work.D, opening, work.scratch);
-                work.D.copyTo(res.resultImage(r));
-                m_dirty.push_back(r);
-                m = RegionAlgorithms::measure(work.D, r.tl(), boxes.boxes, m_contours);
+            if (found) {
+                // Where an earlier region of the step wrote, this region's result replaces
+                // it over the whole rectangle; elsewhere only the part that can hold
+                // something is written.
+                bool overlaps = false;
+                for (const cv::Rect &d : m_dirty)
+                    overlaps = overlaps || (d & r).area() > 0;
+                cv::Mat out = res.resultImage(r);
+                const cv::Rect win =
+                    RegionAlgorithms::filter(S, out, closing, opening, m_steps, overlaps, &bounds);
+                if (overlaps || win == cv::Rect(0, 0, r.width, r.height))
+                    m_dirty.push_back(r);
+                else if (!win.empty())
+                    m_dirty.push_back(win + r.tl());
+                if (!win.empty()) {
+                    const cv::Rect all(0, 0, win.width, win.height);
+                    m = RegionAlgorithms::measure(out(win), r.tl() + win.tl(), boxes.boxes, m_steps, &all);
+                }
             }
             boxes.count = m.boxCount;
             value = m.area;
@@ -432,17 +488,17 @@ DetectionEngine::Preview DetectionEngine::preview(const DetectionSet &edited, in
     cv::Mat converted;
     const cv::Mat &image = to8Bit(source, converted);
     const cv::Mat patch = image(r);
-    cv::Mat effective, S, D, scratch;
-    if (m_permission[s].empty())
-        effective = mask.clone();
-    else
-        cv::bitwise_and(m_permission[s](r), mask, effective);
-    const int opening = greyRangePixels(f, edited.paramA[s][k], edited.paramB[s][k], patch, effective, S, scratch);
-    RegionAlgorithms::open(S, D, opening, scratch);
-    D.copyTo(m_results.resultImage(r));
+    cv::Mat S;
+    int closing = 0, opening = 1;
+    const cv::Mat noMap;
+    greyRangePixels(f, edited.paramA[s][k], edited.paramB[s][k], patch,
+                    m_permission[s].empty() ? noMap : m_permission[s](r), mask, S, closing, opening);
+    cv::Mat out = m_results.resultImage(r);
+    const cv::Rect win = RegionAlgorithms::filter(S, out, closing, opening, m_steps, false);
     m_dirty.push_back(r);
-    const RegionAlgorithms::Measure m =
-        RegionAlgorithms::measure(D, r.tl(), nullptr, m_contours);
+    RegionAlgorithms::Measure m;
+    if (!win.empty())
+        m = RegionAlgorithms::measure(out(win), r.tl() + win.tl(), nullptr, m_steps);
     result.value = f == DetectionSet::FnWhiteCount ? m.contours : m.area;
     result.boxCount = m.boxCount;
     result.computed = true;

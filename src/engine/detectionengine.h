@@ -5,8 +5,10 @@
 // function. Runs on the GUI thread of the inspection cycle; nothing is locked.
 //
 // Buffers: permission maps are allocated at the first training of a step, the result image
-// and the colour/brightness work frames once per camera; every region keeps its own work
-// images, so a run allocates nothing frame-sized (and, after the first run, almost nothing).
+// and the colour/brightness work frames once per camera; the regions share work images that
+// only grow, so once the largest region has been judged a run allocates nothing. A region is
+// judged in one pass over its pixels; the opening and the contour measure then work only
+// where that pass found something.
 
 #include "camera/framepool.h"
 #include "defectmodel.h"
@@ -115,15 +117,19 @@ public:
 
 private:
     struct Work {
-        cv::Mat effective, S, D, scratch;
+        cv::Mat effective;
     };
     const cv::Mat &to8Bit(const cv::Mat &frame, cv::Mat &buffer) const;
     void clearResultImage();
     // The grey-range functions (spot, black area, white area, white count): the pixels of patch
-    // within the range the parameters give, where effective allows, into S (white count closes
-    // them). Returns the opening size for what was found.
-    int greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch, const cv::Mat &effective,
-                        cv::Mat &S, cv::Mat &scratch) const;
+    // within the range the parameters give, where the permission map patch and the region's
+    // mask allow, into S. Returns whether any was found (with work: their bounds); closing receives the size of the
+    // closing that comes first (white count, else 0) and opening the size of the opening.
+    bool greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch, const cv::Mat &map,
+                         const cv::Mat &mask, cv::Mat &S, int &closing, int &opening,
+                         RegionAlgorithms::Work *work = nullptr, cv::Rect *bounds = nullptr) const;
+    cv::Mat &foundImage(const cv::Size &size);
+    cv::Mat &patchImage(const cv::Size &size);
 
     DetectionSet *m_set;
     TemplateLibrary *m_pictures;
@@ -146,8 +152,10 @@ private:
     std::vector<cv::Rect> m_dirty;     // result-image areas written since the last clear
     bool m_resultAllDirty = true;
     cv::Mat m_grey;                    // colour frames converted
-    cv::Mat m_scaled;                  // brightness-matched frame
     FramePool m_corrected;             // alignment output
     cv::Mat m_lastFrame;
-    std::vector<std::vector<cv::Point>> m_contours;
+    // Work images of the region being judged, shared by all regions: they stay in cache.
+    cv::Mat m_found, m_foundStore;
+    cv::Mat m_patch, m_patchStore;     // a region's 8-bit (converted or scaled) pixels
+    RegionAlgorithms::Work m_steps;
 };

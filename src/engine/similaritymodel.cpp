@@ -1,5 +1,7 @@
 #include "similaritymodel.h"
 
+#include "pixelkernels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -59,11 +61,17 @@ float SimilarityModel::score(const cv::Mat &cutOut)
         cutOut.copyTo(m_masked, m_mask);
         y = &m_masked;
     }
-    const double sy = cv::sum(*y)[0];
-    const double syy = y->dot(*y);
+    const PixelKernels::Plane yp{y->ptr<uint8_t>(0), y->step};
+    const int64_t sy = PixelKernels::sum(yp, y->cols, y->rows);
+    const int64_t syy = PixelKernels::dot(yp, yp, y->cols, y->rows);
+    m_sums.resize(m_vectors.size());
+    for (size_t t = 0; t < m_vectors.size(); ++t)
+        m_sums[t] = PixelKernels::dot(yp, {m_vectors[t].values.ptr<uint8_t>(0), m_vectors[t].values.step},
+                                      y->cols, y->rows);
     double best = 0.0;
-    for (const Vector &v : m_vectors) {
-        const double r = correlation(v.sum, v.sumSq, sy, syy, y->dot(v.values), double(m_n));
+    for (size_t t = 0; t < m_vectors.size(); ++t) {
+        const Vector &v = m_vectors[t];
+        const double r = correlation(v.sum, v.sumSq, double(sy), double(syy), double(m_sums[t]), double(m_n));
         best = std::max(best, r);
     }
     return float(100.0 * best);

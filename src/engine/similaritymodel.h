@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
 #include <vector>
 
 class SimilarityModel {
@@ -39,4 +40,5 @@ private:
     std::vector<cv::Mat> m_samples;
     std::vector<Vector> m_vectors;
     cv::Mat m_masked;  // work image of the cut-out's masked values
+    std::vector<int64_t> m_sums;  // the cut-out's dot product with each template
 };

@@ -1,5 +1,6 @@
 // The algorithms on their own: colour conversion, the defect model's band and nearest-template
-// modes, the similarity score, the grey range and the region measurement.
+// modes, the similarity score, the grey range and the region measurement; the run's own
+// passes against OpenCV's functions on random images.
 
 #include "engine/colorconverter.h"
 #include "engine/defectmodel.h"
@@ -69,6 +70,10 @@ private slots:
     void greyRange_data();
     void greyRange();
     void measureCapsBoxes();
+    void filterAndMeasureMatchOpenCV_data();
+    void filterAndMeasureMatchOpenCV();
+    void passesMatchOpenCV_data();
+    void passesMatchOpenCV();
 };
 
 void TestAlgorithms::colourPixels_data()
@@ -324,9 +329,9 @@ void TestAlgorithms::measureCapsBoxes()
     cv::Mat image(200, 300, CV_8UC1, cv::Scalar(0));
     for (int i = 0; i < 150; ++i)
         image(cv::Rect(5 + (i % 15) * 19, 5 + (i / 15) * 19, 4, 4)).setTo(255);
-    std::vector<std::vector<cv::Point>> contours;
+    RegionAlgorithms::Work work;
     RegionAlgorithms::Box boxes[RegionAlgorithms::kMaxBoxes];
-    const auto m = RegionAlgorithms::measure(image, cv::Point(1000, 2000), boxes, contours);
+    const auto m = RegionAlgorithms::measure(image, cv::Point(1000, 2000), boxes, work);
     QCOMPARE(m.contours, 150);
     QCOMPARE(m.boxCount, 99);
     QCOMPARE(m.area, 150 * 9);  // a 4 x 4 square's contour encloses 3 x 3
@@ -337,11 +342,213 @@ void TestAlgorithms::measureCapsBoxes()
         QCOMPARE(b.bottom - b.top, 4);
     }
     // A 1 x 1 opening changes nothing; a 5 x 5 one removes 4 x 4 squares.
-    cv::Mat out, work;
+    cv::Mat out;
     RegionAlgorithms::open(image, out, 1, work);
     QCOMPARE(cv::countNonZero(out), 150 * 16);
     RegionAlgorithms::open(image, out, 5, work);
     QCOMPARE(cv::countNonZero(out), 0);
+}
+
+namespace {
+
+// What the run computed before it had passes of its own: cv::dilate / cv::erode with the
+// elliptic kernel, then cv::findContours, cv::contourArea and cv::boundingRect.
+struct Reference {
+    cv::Mat image;
+    int area = 0, contours = 0;
+    std::vector<cv::Rect> boxes;
+};
+
+Reference openCvFilter(const cv::Mat &src, int closeSize, int openSize)
+{
+    Reference r;
+    cv::Mat a = src.clone(), b;
+    auto kernel = [](int size) { return cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(size, size)); };
+    if (closeSize > 1) {
+        cv::dilate(a, b, kernel(closeSize));
+        cv::erode(b, a, kernel(closeSize));
+    }
+    if (openSize > 1) {
+        cv::erode(a, b, kernel(openSize));
+        cv::dilate(b, a, kernel(openSize));
+    }
+    r.image = a;
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(a, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    double area = 0;
+    for (const auto &c : contours) {
+        area = std::trunc(area + cv::contourArea(c));
+        if (r.boxes.size() < size_t(RegionAlgorithms::kMaxBoxes))
+            r.boxes.push_back(cv::boundingRect(c));
+    }
+    r.area = int(area);
+    r.contours = int(contours.size());
+    return r;
+}
+
+// Blobs, lines, rings, single pixels and speckle, touching the borders or not; non-zero
+// pixels are 255 or, now and then, another value.
+cv::Mat randomTwoLevel(cv::RNG &rng, int w, int h)
+{
+    cv::Mat image(h, w, CV_8UC1, cv::Scalar(0));
+    const int shapes = rng.uniform(0, 12);
+    for (int i = 0; i < shapes; ++i) {
+        const cv::Point c(rng.uniform(-5, w + 5), rng.uniform(-5, h + 5));
+        const int v = rng.uniform(0, 8) == 0 ? rng.uniform(1, 255) : 255;
+        switch (rng.uniform(0, 5)) {
+        case 0: cv::circle(image, c, rng.uniform(0, 20), cv::Scalar(v), cv::FILLED); break;
+        case 1: cv::circle(image, c, rng.uniform(2, 20), cv::Scalar(v), rng.uniform(1, 3)); break;
+        case 2: cv::line(image, c, c + cv::Point(rng.uniform(-30, 30), rng.uniform(-30, 30)), cv::Scalar(v), 1); break;
+        case 3: cv::rectangle(image, cv::Rect(c.x, c.y, rng.uniform(1, 30), rng.uniform(1, 30)), cv::Scalar(v), cv::FILLED); break;
+        default: image.at<uchar>(std::clamp(c.y, 0, h - 1), std::clamp(c.x, 0, w - 1)) = uchar(v); break;
+        }
+    }
+    if (rng.uniform(0, 3) == 0) {
+        cv::Mat noise(h, w, CV_8UC1);
+        rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+        image.setTo(255, noise > rng.uniform(150, 250));
+    }
+    return image;
+}
+
+} // namespace
+
+void TestAlgorithms::filterAndMeasureMatchOpenCV_data()
+{
+    QTest::addColumn<int>("seed");
+    for (int seed = 1; seed <= 6; ++seed)
+        QTest::addRow("seed %d", seed) << seed;
+}
+
+// Random two-level images of many sizes (narrower and wider than a vector block), in the
+// middle of a larger image (as a region's rectangle in a frame): the opening (after the white
+// count's closing) and the measure give exactly what OpenCV gives.
+void TestAlgorithms::filterAndMeasureMatchOpenCV()
+{
+    QFETCH(int, seed);
+    cv::RNG rng{uint64(seed)};
+    RegionAlgorithms::Work work;
+    for (int round = 0; round < 150; ++round) {
+        const int w = rng.uniform(1, 120), h = rng.uniform(1, 90);
+        const cv::Mat src = randomTwoLevel(rng, w, h);
+        const int closeSize = rng.uniform(0, 3) == 0 ? rng.uniform(1, 8) : 0;
+        const int openSize = rng.uniform(1, 10);
+        const Reference expected = openCvFilter(src, closeSize, openSize);
+
+        // The region's rectangle in a larger result image that holds something else around it.
+        cv::Mat result(h + 6, w + 9, CV_8UC1, cv::Scalar(77));
+        cv::Mat out = result(cv::Rect(4, 3, w, h));
+        const cv::Rect win = RegionAlgorithms::filter(src, out, closeSize, openSize, work, true);
+        const QByteArray what = QStringLiteral("round %1: %2 x %3, closing %4, opening %5")
+                                    .arg(round).arg(w).arg(h).arg(closeSize).arg(openSize).toUtf8();
+        QVERIFY2(cv::countNonZero(out != expected.image) == 0, what.constData());
+        QVERIFY2(cv::countNonZero(result.row(0) != 77) == 0, what.constData());
+        QVERIFY2(cv::countNonZero(result.col(w + 8) != 77) == 0, what.constData());
+        QVERIFY2(cv::countNonZero(expected.image) == 0 || (win & cv::boundingRect(expected.image)) == cv::boundingRect(expected.image),
+                 what.constData());
+
+        RegionAlgorithms::Box boxes[RegionAlgorithms::kMaxBoxes];
+        const cv::Point offset(1000 + round, 2000);
+        const RegionAlgorithms::Measure m = RegionAlgorithms::measure(out, offset, boxes, work);
+        QVERIFY2(m.area == expected.area, what.constData());
+        QVERIFY2(m.contours == expected.contours, what.constData());
+        QVERIFY2(m.boxCount == int(expected.boxes.size()), what.constData());
+        for (int i = 0; i < m.boxCount; ++i) {
+            const cv::Rect &e = expected.boxes[size_t(i)];
+            QVERIFY2(boxes[i].left == e.x + offset.x && boxes[i].top == e.y + offset.y &&
+                         boxes[i].right == e.x + e.width + offset.x && boxes[i].bottom == e.y + e.height + offset.y,
+                     what.constData());
+        }
+        // The same measure on the window the filter returned, placed by its corner.
+        if (!win.empty()) {
+            const cv::Rect all(0, 0, win.width, win.height);
+            const RegionAlgorithms::Measure inWin =
+                RegionAlgorithms::measure(out(win), offset + win.tl(), boxes, work, &all);
+            QVERIFY2(inWin.area == m.area && inWin.contours == m.contours, what.constData());
+            if (inWin.boxCount > 0)
+                QVERIFY2(boxes[0].left == expected.boxes[0].x + offset.x, what.constData());
+        }
+    }
+}
+
+void TestAlgorithms::passesMatchOpenCV_data()
+{
+    QTest::addColumn<int>("seed");
+    for (int seed = 1; seed <= 3; ++seed)
+        QTest::addRow("seed %d", seed) << seed;
+}
+
+// The grey range with two masks, the defect band and the similarity score over rows cut from a
+// wide frame, of widths around the vector blocks: the same as inRange / bitwise_and, the band
+// through inRange, and the score from cv::sum and Mat::dot.
+void TestAlgorithms::passesMatchOpenCV()
+{
+    QFETCH(int, seed);
+    cv::RNG rng{uint64(seed) * 31};
+    cv::Mat frame(300, 700, CV_8UC1);
+    rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
+    RegionAlgorithms::Work work;
+    for (int round = 0; round < 120; ++round) {
+        const int w = rng.uniform(1, 140), h = rng.uniform(1, 60);
+        const cv::Rect r(rng.uniform(0, frame.cols - w), rng.uniform(0, frame.rows - h), w, h);
+        const cv::Mat patch = frame(r);
+        const QByteArray what = QStringLiteral("round %1: %2 x %3").arg(round).arg(w).arg(h).toUtf8();
+
+        cv::Mat m1(h, w, CV_8UC1), m2(h, w, CV_8UC1);
+        rng.fill(m1, cv::RNG::UNIFORM, 0, 256);
+        m1.setTo(255, m1 > 100);
+        m1.setTo(0, m1 < 60);
+        rng.fill(m2, cv::RNG::UNIFORM, 0, 2);
+        m2 *= 255;
+        const int lo = rng.uniform(0, 256), hi = rng.uniform(0, 256);
+        cv::Mat expected, mine;
+        cv::inRange(patch, cv::Scalar(lo), cv::Scalar(hi), expected);
+        cv::bitwise_and(expected, m1, expected);
+        cv::bitwise_and(expected, m2, expected);
+        cv::Rect bounds;
+        const bool any = RegionAlgorithms::greyRange(patch, lo, hi, mine, m1, m2, &work, &bounds);
+        QVERIFY2(cv::countNonZero(mine != expected) == 0, what.constData());
+        QVERIFY2(any == (cv::countNonZero(expected) > 0), what.constData());
+        if (any)
+            QVERIFY2(bounds == cv::boundingRect(expected), what.constData());
+
+        // Defect band from two random templates.
+        cv::Mat t1 = frame(cv::Rect(frame.cols - w, frame.rows - h, w, h)).clone(), t2;
+        cv::add(t1, cv::Scalar(rng.uniform(0, 30)), t2);
+        cv::Mat mask(h, w, CV_8UC1, cv::Scalar(255));
+        if (w > 2 && h > 2)
+            mask(cv::Rect(0, 0, w / 2, h / 2)).setTo(0);
+        DefectModel model;
+        train(model, {t1, t2}, rng.uniform(0, 40), rng.uniform(0, 4), mask);
+        cv::Mat S;
+        const bool differs = model.detect(patch, S, &work, &bounds);
+        cv::Mat inside, open = model.high().clone(), openLow = model.low().clone();
+        open.setTo(255, mask == 0);
+        openLow.setTo(0, mask == 0);
+        cv::inRange(patch, openLow, open, inside);
+        QVERIFY2(cv::countNonZero(S != ~inside) == 0, what.constData());
+        QVERIFY2(differs == (cv::countNonZero(S) > 0), what.constData());
+        if (differs)
+            QVERIFY2(bounds == cv::boundingRect(S), what.constData());
+
+        // Similarity against two templates over the mask.
+        SimilarityModel similarity;
+        similarity.reset();
+        similarity.init(w, h, mask);
+        similarity.addSample(t1);
+        similarity.addSample(t2);
+        similarity.finalise();
+        cv::Mat y = cv::Mat::zeros(h, w, CV_8UC1), x1 = y.clone(), x2 = y.clone();
+        patch.copyTo(y, mask);
+        t1.copyTo(x1, mask);
+        t2.copyTo(x2, mask);
+        const double n = cv::countNonZero(mask);
+        double best = 0;
+        for (const cv::Mat &x : {x1, x2})
+            best = std::max(best, SimilarityModel::correlation(cv::sum(x)[0], x.dot(x), cv::sum(y)[0],
+                                                               y.dot(y), x.dot(y), n));
+        QVERIFY2(similarity.score(patch) == float(100.0 * best), what.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAlgorithms)
