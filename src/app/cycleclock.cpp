@@ -36,7 +36,7 @@ private:
 
 } // namespace
 
-CycleClock *CycleClock::system()
+CycleClock *CycleClock::qtTimers()
 {
     static SystemCycleClock clock;
     return &clock;

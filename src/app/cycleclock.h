@@ -4,7 +4,7 @@
 
 // The time source of the inspection cycle: its timers (pass, input confirmation, step
 // countdowns, watchdog, result display, output pulses) and the clock of its cycle times. The
-// program runs them as Qt timers on the monotonic clock (CycleClock::system()); a test may give
+// program runs them as Qt timers on the monotonic clock (CycleClock::qtTimers()); a test may give
 // the cycle a clock of its own that it advances by hand, so that delays take no wall time.
 
 // One timer of the cycle, with the part of QTimer's behaviour the cycle uses: start(ms) sets the
@@ -43,5 +43,5 @@ public:
     virtual qint64 msecs() const = 0;
 
     // Qt timers and the monotonic clock; one for the whole process.
-    static CycleClock *system();
+    static CycleClock *qtTimers();
 };

@@ -51,7 +51,7 @@ int InspectionCycle::regionOutputIndex(int choice)
 }
 
 InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
-    : QObject(parent), m_parts(parts), m_clock(parts.clock ? parts.clock : CycleClock::system())
+    : QObject(parent), m_parts(parts), m_clock(parts.clock ? parts.clock : CycleClock::qtTimers())
 {
     auto timer = [this] { return m_clock->createTimer(this); };
     m_passTimer = timer();

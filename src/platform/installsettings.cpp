@@ -1,6 +1,9 @@
 #include "installsettings.h"
 
 #include <QDir>
+#include <QtGlobal>
+
+#include <climits>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -28,6 +31,39 @@ QString InstallSettings::value(const QString &key, const QString &defaultValue) 
     const QString text = v.type() == QVariant::StringList ? v.toStringList().join(QLatin1Char(','))
                                                            : v.toString();
     return text.trimmed().isEmpty() ? defaultValue : text.trimmed();
+}
+
+namespace {
+// The whole-number keys: default, and the range a value must lie in to be used.
+struct IntKey {
+    const char *key;
+    int fallback;
+    int min;
+    int max;
+};
+const IntKey kIntKeys[] = {
+    {"io/heartbeatLimitMs", 2000, 1, INT_MAX},
+    {"modbus/port", 502, 0, 65535},  // 0 picks a free port
+    {"modbus/idleTimeoutSec", 60, 1, INT_MAX},
+    {"modbus/maxConnectionsPerPeer", 8, 1, INT_MAX},
+};
+} // namespace
+
+int InstallSettings::intValue(const char *key, bool *readable) const
+{
+    for (const IntKey &k : kIntKeys) {
+        if (qstrcmp(k.key, key) != 0)
+            continue;
+        const QString text = value(QLatin1String(key), QString());
+        bool ok = true;
+        const int n = text.isEmpty() ? k.fallback : text.toInt(&ok);
+        const bool valid = ok && n >= k.min && n <= k.max;
+        if (readable)
+            *readable = valid;
+        return valid ? n : k.fallback;
+    }
+    Q_ASSERT_X(false, "InstallSettings::intValue", key);
+    return 0;
 }
 
 QStringList InstallSettings::knownKeys()
@@ -86,15 +122,12 @@ QStringList InstallSettings::problems() const
     for (const QString &key : unknown)
         out << QStringLiteral("unknown key %1").arg(key);
     // Values of the right kind.
-    auto number = [&](const QString &key, int min, int max) {
-        const QString v = value(key, QString());
-        bool ok = true;
-        const int n = v.isEmpty() ? min : v.toInt(&ok);
-        if (!ok || n < min || n > max)
-            out << QStringLiteral("%1=%2").arg(key, v.left(30));
-    };
-    number(QStringLiteral("modbus/port"), 0, 65535);
-    number(QStringLiteral("io/heartbeatLimitMs"), 1, 600000);
+    for (const IntKey &k : kIntKeys) {
+        bool readable = true;
+        intValue(k.key, &readable);
+        if (!readable)
+            out << QStringLiteral("%1=%2").arg(QLatin1String(k.key), value(QLatin1String(k.key), QString()).left(30));
+    }
     const QString mode = value(QStringLiteral("platform/mode"), QStringLiteral("log")).toLower();
     if (mode != QLatin1String("log") && mode != QLatin1String("panel"))
         out << QStringLiteral("platform/mode=%1").arg(mode.left(30));
@@ -123,16 +156,12 @@ QString InstallSettings::serialDeviceFor(int ioPort) const
 
 int InstallSettings::ioHeartbeatLimitMs() const
 {
-    bool ok = false;
-    const int ms = value(QStringLiteral("io/heartbeatLimitMs"), QStringLiteral("2000")).toInt(&ok);
-    return ok && ms > 0 ? ms : 2000;
+    return intValue("io/heartbeatLimitMs");
 }
 
 int InstallSettings::modbusPort() const
 {
-    bool ok = false;
-    const int p = value(QStringLiteral("modbus/port"), QStringLiteral("502")).toInt(&ok);
-    return ok && p >= 0 && p < 65536 ? p : 502;  // 0 picks a free port
+    return intValue("modbus/port");
 }
 
 QString InstallSettings::modbusListenAddress() const
@@ -152,16 +181,12 @@ QStringList InstallSettings::modbusWritePeers() const
 
 int InstallSettings::modbusIdleTimeoutSec() const
 {
-    bool ok = false;
-    const int s = value(QStringLiteral("modbus/idleTimeoutSec"), QStringLiteral("60")).toInt(&ok);
-    return ok && s > 0 ? s : 60;
+    return intValue("modbus/idleTimeoutSec");
 }
 
 int InstallSettings::modbusMaxConnectionsPerPeer() const
 {
-    bool ok = false;
-    const int n = value(QStringLiteral("modbus/maxConnectionsPerPeer"), QStringLiteral("8")).toInt(&ok);
-    return ok && n > 0 ? n : 8;
+    return intValue("modbus/maxConnectionsPerPeer");
 }
 
 QString InstallSettings::advancedPasswordHash() const

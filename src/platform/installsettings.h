@@ -47,5 +47,9 @@ public:
     QString filePath() const { return m_path; }
 
 private:
+    // A whole-number key of the table in the source: its value when readable and in range, else
+    // its default (readable tells which).
+    int intValue(const char *key, bool *readable = nullptr) const;
+
     QString m_path;
 };

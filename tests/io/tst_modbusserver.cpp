@@ -500,6 +500,9 @@ private slots:
         const ModbusServerConfig e = ModbusServerConfig::fromInstallSettings(InstallSettings(dir.path()));
         QCOMPARE(e.idleTimeoutSec, 60);
         QCOMPARE(e.maxConnectionsPerPeer, 8);
+        // ... and are named as unreadable.
+        QCOMPARE(InstallSettings(dir.path()).problems(),
+                 (QStringList{"modbus/idleTimeoutSec=0", "modbus/maxConnectionsPerPeer=many"}));
     }
 };
 
