@@ -272,8 +272,12 @@ RegionEditSession::Result RegionEditSession::moveSelected(int dx, int dy)
     if (k < 0)
         return Result::NoSelection;
     ROIInterface *shape = m_edit->roi(m_step, k);
-    // The move is limited so that the whole area stays inside the image, at its size.
-    QRect target = QRect(shape->topLeft(), shape->bottomRight()).translated(dx, dy);
+    // The move is limited so that the whole area stays inside the image, at its size. A
+    // polygon's rectangle ends one short of its outermost vertices.
+    QRect target = QRect(shape->topLeft(), shape->bottomRight());
+    if (shape->shapeType() == ROIInterface::PolygonType)
+        target.adjust(0, 0, 1, 1);
+    target.translate(dx, dy);
     ROIInterface::clampRect(target, m_frame.width(), m_frame.height(), true);
     const QPoint delta = target.topLeft() - shape->topLeft();
     shape->moveBy(delta.x(), delta.y(), m_frame.width(), m_frame.height());
@@ -402,7 +406,6 @@ QStringList RegionEditSession::changeRecords(const DetectionSet &old, const Dete
             const bool functionChanged = old.function[s][k] != now.function[s][k];
             bool anyPhrase = false;
             const QString change = changeOf(now.function[s][k], o, n, &anyPhrase);
-            // A region moved to another index by a deletion before it is not a change of its own.
             if (!shapeChanged && !functionChanged && !anyPhrase)
                 continue;
             const QString function =
