@@ -368,6 +368,11 @@ bool RegionEditSession::isDirty() const
     return !m_edit->equals(m_running);
 }
 
+QString RegionEditSession::saveQuestion()
+{
+    return Text(PresentTexts::SaveRegionsQuestion);
+}
+
 QVector<int> RegionEditSession::enabledSteps() const
 {
     QVector<int> steps;

@@ -98,6 +98,8 @@ public:
     Result setOutput(int value);
 
     bool isDirty() const;
+    // The question the caller asks (asynchronously) when isDirty(); "no" means discard().
+    static QString saveQuestion();
     ApplyResult apply(const ApplyServices &services);
     // Drops every change: the copy becomes the running set again.
     void discard();

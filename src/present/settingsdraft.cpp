@@ -452,6 +452,11 @@ QString SettingsDraft::checkMessage(Check check)
     }
 }
 
+QString SettingsDraft::saveQuestion()
+{
+    return Text(PresentTexts::SaveSettingsQuestion);
+}
+
 QString SettingsDraft::changeText(const SysParam &oldValues, const SysParam &newValues)
 {
     QString text;

@@ -97,6 +97,8 @@ public:
     // The two validity checks and the comparison with the running record.
     Check check() const;
     static QString checkMessage(Check check);
+    // The question the caller asks (asynchronously) before apply(); "no" means discard().
+    static QString saveQuestion();
     // The apply routine; the caller has asked the save question (when check() was Ok).
     ApplyResult apply();
     // Pushes the running value again for every live camera setting the draft changed, then
