@@ -14,7 +14,7 @@ namespace {
 enum class Live { None, Camera, AllCameras };
 
 // One editable field: its entries, its range on the pages and the live push it triggers.
-struct FieldSpec {
+struct FieldRule {
     const char *name;
     int count;  // 1 scalar, n entries
     int32_t *(*at)(SysParam &, int);
@@ -30,7 +30,7 @@ struct FieldSpec {
 
 // The ranges are those of the settings pages (stored units: tenths of a second where the
 // page shows seconds). Derived and reserved fields are not editable.
-const FieldSpec kFields[] = {
+const FieldRule kFields[] = {
     CAMERA(exposeTime, 1, 100, CameraSetting::Exposure),
     CAMERA(adjustPlus, 0, 64, CameraSetting::Gain),
     CAMERA(sharp, 0, 100, CameraSetting::Sharpness),
@@ -131,9 +131,9 @@ const FieldSpec kFields[] = {
 #undef ARRAY
 #undef CAMERA
 
-const FieldSpec *findField(const QString &name)
+const FieldRule *findField(const QString &name)
 {
-    for (const FieldSpec &f : kFields)
+    for (const FieldRule &f : kFields)
         if (name == QLatin1String(f.name))
             return &f;
     return nullptr;
@@ -141,7 +141,7 @@ const FieldSpec *findField(const QString &name)
 
 int read(const SysParam &p, const char *field, int index = 0)
 {
-    const FieldSpec *f = findField(QLatin1String(field));
+    const FieldRule *f = findField(QLatin1String(field));
     return f ? *f->at(const_cast<SysParam &>(p), index) : 0;
 }
 
@@ -312,20 +312,20 @@ void SettingsDraft::reload()
 QStringList SettingsDraft::fieldNames()
 {
     QStringList names;
-    for (const FieldSpec &f : kFields)
+    for (const FieldRule &f : kFields)
         names << QLatin1String(f.name);
     return names;
 }
 
 int SettingsDraft::entryCount(const QString &field)
 {
-    const FieldSpec *f = findField(field);
+    const FieldRule *f = findField(field);
     return f ? f->count : 0;
 }
 
 SettingsDraft::Range SettingsDraft::range(const QString &field, int index) const
 {
-    const FieldSpec *f = findField(field);
+    const FieldRule *f = findField(field);
     if (!f || index < 0 || index >= f->count)
         return {};
     Range r{f->min, f->max, true};
@@ -336,7 +336,7 @@ SettingsDraft::Range SettingsDraft::range(const QString &field, int index) const
 
 int SettingsDraft::value(const QString &field, int index) const
 {
-    const FieldSpec *f = findField(field);
+    const FieldRule *f = findField(field);
     if (!f || index < 0 || index >= f->count)
         return 0;
     return *f->at(const_cast<SysParam &>(m_draft), index);
@@ -344,7 +344,7 @@ int SettingsDraft::value(const QString &field, int index) const
 
 bool SettingsDraft::set(const QString &field, int v, int index)
 {
-    const FieldSpec *f = findField(field);
+    const FieldRule *f = findField(field);
     const Range r = range(field, index);
     if (!f || !r.valid) {
         LOG(WARNING) << "settings: no field " << field.toStdString() << "[" << index << "]";
@@ -373,7 +373,7 @@ bool SettingsDraft::set(const QString &field, int v, int index)
 
 void SettingsDraft::pushLive(const QString &field, int index)
 {
-    const FieldSpec *f = findField(field);
+    const FieldRule *f = findField(field);
     if (!m_pusher || !f)
         return;
     if (f->live == Live::Camera && index < m_cameraCount)
