@@ -140,6 +140,49 @@ private slots:
         QCOMPARE(commands->state().detection, between == "ng" ? DetectionState::Stopped : DetectionState::Running);
         QCOMPARE(commands->state().screen, between == "ng" ? ScreenMode::NgAlarm : ScreenMode::Monitoring);
     }
+
+    // "Add as template" in the NG alarm view: refused while all cameras are shown; for the
+    // shown NG camera its frame becomes a template of the stopped step and the step is judged
+    // again; with both cameras' parts learned, the stop ends and clamping is allowed.
+    void addAsTemplateForTheShownNgCamera()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start([](SysParam &p) {
+            p.maxTemplates = 5;
+            p.amplify = 0;  // the band spans the templates' grey levels: a learned part fits
+        }));
+        CycleCommands *commands = m.core->commands();
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.waitOutputs(false, 0));
+        QVERIFY(ngStop(m));
+        m.panel.answer = true;
+
+        commands->addAsTemplate();  // both cameras shown
+        QCOMPARE(m.panel.current, Text(Texts::SwitchToAlarmCamera));
+        QVERIFY(m.panel.questions.isEmpty());
+
+        const int before = m.board.lineCount();
+        commands->showCamera(0);
+        commands->addAsTemplate();
+        QCOMPARE(m.panel.questions.size(), 1);
+        QCOMPARE(m.recordCount(Text(Texts::TemplateAdded).arg(1)), 1);
+        QVERIFY(QFile::exists(m.dir.path("cammer12/template1.bmp")));
+        // Camera 2 still sees the part: the stop stays.
+        QCOMPARE(commands->state().screen, ScreenMode::NgAlarm);
+        QVERIFY(commands->state().cameraOk.value(0));
+        QVERIFY(!commands->state().cameraOk.value(1));
+
+        commands->showCamera(1);
+        commands->addAsTemplate();
+        QTRY_VERIFY_WITH_TIMEOUT(commands->state().screen != ScreenMode::NgAlarm, 2000);
+        QVERIFY(m.waitOutputs(false, 0));
+        QVERIFY(m.clampingAllowedSince(before));
+        // The learned part is judged OK from now on.
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.waitOutputs(false, 0));
+        QVERIFY(commands->state().screen != ScreenMode::NgAlarm);
+    }
 };
 
 QTEST_MAIN(TestOperatorAnswers)
