@@ -70,9 +70,7 @@ void MonitorCore::build()
 
     // Cameras.
     CameraRegistry &registry = CameraRegistry::instance();
-    registry.setQuestionCallback([this](const QString &text) { return m_panel->askQuestion(text); });
     registry.setRecordCallback([this](const QString &line) { m_record->InsertRecord(line); });
-    registry.setCloseDatabasesCallback([this] { FLushAll(); });
     registry.discoverCameras();
     const QList<CameraInterface *> cameras = registry.createCameras(p);
     m_simulated = registry.simulated();
@@ -84,10 +82,7 @@ void MonitorCore::build()
         cs->start();
         m_stations.push_back(std::move(station));
     }
-    QList<CameraStation *> cameraStations;
-    for (auto &st : m_stations)
-        cameraStations << st->cameraStation();
-    registry.askStartupQuestions(p, cameraStations);
+    askCameraQuestion(registry.startupQuestion(p));
     LOG(INFO) << "cameras: " << m_stations.size() << (m_simulated ? " (simulated)" : "");
 
     // Modbus server and its two commands.
@@ -177,6 +172,35 @@ void MonitorCore::build()
     m_port->StartIOThread();
     LOG(INFO) << "monitor running: IO device " << m_port->deviceName().toStdString() << ", Modbus port "
               << m_modbus->serverPort();
+}
+
+void MonitorCore::askCameraQuestion(CameraRegistry::StartupQuestion question)
+{
+    if (question == CameraRegistry::StartupQuestion::None)
+        return;
+    answerCameraQuestion(question, m_panel->askQuestion(CameraRegistry::questionText(question)));
+}
+
+void MonitorCore::answerCameraQuestion(CameraRegistry::StartupQuestion question, bool yes)
+{
+    using Question = CameraRegistry::StartupQuestion;
+    if (!yes)
+        return;  // go on with the cameras found
+    QList<CameraStation *> stations;
+    for (auto &st : m_stations)
+        stations << st->cameraStation();
+    CameraRegistry &registry = CameraRegistry::instance();
+    if (question == Question::NoCamera) {
+        registry.saveCameraSerials(true, stations);
+        return;
+    }
+    // The cameras change at the next start: clamping cut and held first, then the binding
+    // cleared, the databases closed (FLushAll waits its 500 ms) and the computer restarted.
+    LOG(WARNING) << "camera count changed: serials cleared, restarting the computer";
+    shutdown();
+    registry.saveCameraSerials(true, stations);
+    FLushAll();
+    PlatformCommands::instance().restartComputer();
 }
 
 void MonitorCore::watchStores()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/endsequence.h"
+#include "camera/cameraregistry.h"
 
 #include <QObject>
 #include <QString>
@@ -67,6 +68,12 @@ private slots:
     void watchStores();
 
 private:
+    // The start-up question the cameras found call for, asked through the panel, and what a
+    // yes does: clear the bound serials; for a changed camera count also cut clamping, close
+    // the databases and restart the computer.
+    void askCameraQuestion(CameraRegistry::StartupQuestion question);
+    void answerCameraQuestion(CameraRegistry::StartupQuestion question, bool yes);
+
     OperatorPanel *m_panel;
     QString m_dir;
     SysParam *m_params;
