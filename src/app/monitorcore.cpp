@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QThread>
 
 #include <glog/logging.h>
@@ -84,7 +85,7 @@ void MonitorCore::build()
         cs->start();
         m_stations.push_back(std::move(station));
     }
-    askCameraQuestion(registry.startupQuestion(p));
+    const CameraRegistry::StartupQuestion cameraQuestion = registry.startupQuestion(p);
     LOG(INFO) << "cameras: " << m_stations.size() << (m_simulated ? " (simulated)" : "");
 
     // Modbus server and its two commands.
@@ -175,13 +176,21 @@ void MonitorCore::build()
     m_port->StartIOThread();
     LOG(INFO) << "monitor running: IO device " << m_port->deviceName().toStdString() << ", Modbus port "
               << m_modbus->serverPort();
+
+    // Asked once everything stands, so whenever the answer comes it finds the monitor whole.
+    askCameraQuestion(cameraQuestion);
 }
 
 void MonitorCore::askCameraQuestion(CameraRegistry::StartupQuestion question)
 {
     if (question == CameraRegistry::StartupQuestion::None)
         return;
-    answerCameraQuestion(question, m_panel->askQuestion(CameraRegistry::questionText(question)));
+    // Answered later, on this thread; the monitor may be gone by then.
+    QPointer<MonitorCore> self(this);
+    m_panel->ask(CameraRegistry::questionText(question), [self, question](bool yes) {
+        if (self)
+            self->answerCameraQuestion(question, yes);
+    });
 }
 
 void MonitorCore::answerCameraQuestion(CameraRegistry::StartupQuestion question, bool yes)

@@ -33,8 +33,10 @@ public:
     MonitorCore(OperatorPanel *panel, const QString &dir = QStringLiteral("."), QObject *parent = nullptr);
     ~MonitorCore() override;
 
-    // The main window's construction, then the IO thread. A restart asked for at start-up
-    // (camera count changed, serials cleared) goes through the platform layer.
+    // The main window's construction, then the IO thread. Then the start-up question the
+    // cameras found call for (none found / another number than bound) goes to the panel; the
+    // answer comes later. Yes clears the bound serials; for a changed count it also cuts
+    // clamping, closes the databases and restarts the computer through the platform layer.
     void build();
 
     InspectionCycle *cycle() const { return m_cycle.get(); }
