@@ -165,6 +165,26 @@ CameraViewPainter::CameraViewPainter()
 {
     const QFontMetricsF fm(m_font);
     m_labelTop = (kLabelHeight - fm.height()) / 2;
+    m_ascent = fm.ascent();
+}
+
+QImage CameraViewPainter::displayImage(const cv::Mat &frame)
+{
+    if (frame.empty() || frame.dims != 2)
+        return QImage();
+    switch (frame.type()) {
+    case CV_8UC4:
+        return frameImage(frame);
+    case CV_8UC1:
+    case CV_8UC3:
+        // Qt would widen a grey image itself, into a temporary of the frame's size at every
+        // draw; widening it here reuses one buffer and lets the draw take its fast path.
+        m_display.create(frame.rows, frame.cols, CV_8UC4);
+        cv::cvtColor(frame, m_display, frame.channels() == 1 ? cv::COLOR_GRAY2BGRA : cv::COLOR_BGR2BGRA);
+        return frameImage(m_display);
+    default:
+        return QImage();
+    }
 }
 
 QImage CameraViewPainter::frameImage(const cv::Mat &frame)
@@ -293,7 +313,29 @@ QVector<CameraViewPainter::Label> CameraViewPainter::labels(const CameraViewScen
 
 void CameraViewPainter::drawLabel(QPainter &painter, const Label &label)
 {
-    // Laid out once per text; the values of a step repeat from paint to paint.
+    // Left-aligned, vertically centred in the box; a glyph taller than the box is not cut.
+    const QPointF at(label.box.left(), label.box.top() + m_labelTop);
+    if (painter.transform().type() <= QTransform::TxTranslate) {
+        const QString key = label.colour.name() + label.text;
+        auto image = m_labelImages.find(key);
+        if (image == m_labelImages.end()) {
+            if (m_labelImages.size() > 512)
+                m_labelImages.clear();
+            const QFontMetricsF fm(m_font);
+            QImage bitmap(QSize(int(std::ceil(fm.horizontalAdvance(label.text))) + 4, int(std::ceil(fm.height()))),
+                          QImage::Format_ARGB32_Premultiplied);
+            bitmap.fill(Qt::transparent);
+            QPainter p(&bitmap);
+            p.setFont(m_font);
+            p.setPen(label.colour);
+            p.drawText(QPointF(0, m_ascent), label.text);
+            p.end();
+            image = m_labelImages.insert(key, bitmap);
+        }
+        painter.drawImage(at, *image);
+        return;
+    }
+    // Laid out once per text.
     auto it = m_texts.find(label.text);
     if (it == m_texts.end()) {
         if (m_texts.size() > 1024)
@@ -305,8 +347,7 @@ void CameraViewPainter::drawLabel(QPainter &painter, const Label &label)
         it = m_texts.insert(label.text, text);
     }
     painter.setPen(label.colour);
-    // Left-aligned, vertically centred in the box; a glyph taller than the box is not cut.
-    painter.drawStaticText(QPointF(label.box.left(), label.box.top() + m_labelTop), *it);
+    painter.drawStaticText(at, *it);
 }
 
 void CameraViewPainter::paint(QPainter &painter, QSize view, const CameraViewScene &s)
@@ -319,7 +360,7 @@ void CameraViewPainter::paint(QPainter &painter, QSize view, const CameraViewSce
     case CameraViewScene::SourceNgRecord: {
         // A stored picture, bare. A record source shows nothing until a picture is loaded.
         const QImage picture = s.pictureSource == CameraViewScene::SourceNgPictures
-                                   ? frameImage(s.frame)
+                                   ? displayImage(s.frame)
                                    : s.recordPicture;
         if (picture.isNull())
             return;
@@ -339,7 +380,7 @@ void CameraViewPainter::paint(QPainter &painter, QSize view, const CameraViewSce
 
 void CameraViewPainter::paintFull(QPainter &painter, QSize view, const CameraViewScene &s)
 {
-    const QImage frame = frameImage(s.frame);
+    const QImage frame = displayImage(s.frame);
     if (frame.isNull())
         return;
 

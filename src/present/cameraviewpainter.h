@@ -117,10 +117,18 @@ public:
 private:
     struct Pass;
     void paintFull(QPainter &painter, QSize view, const CameraViewScene &scene);
+    // The frame as a 32-bit image: a colour frame as it is, any other converted into the
+    // display image (allocated once per frame size).
+    QImage displayImage(const cv::Mat &frame);
     void drawLabel(QPainter &painter, const Label &label);
 
     QFont m_font;
     QFont m_legendFont;
     qreal m_labelTop = 0;  // from the box top to the top of the text line
-    QHash<QString, QStaticText> m_texts;
+    qreal m_ascent = 0;
+    cv::Mat m_display;     // CV_8UC4, the frame's size
+    // Labels drawn once into small images, by colour and text: the values of a step repeat
+    // from paint to paint, and a bitmap is far cheaper to draw than its glyphs.
+    QHash<QString, QImage> m_labelImages;
+    QHash<QString, QStaticText> m_texts;  // for zoomed views, where a bitmap would blur
 };

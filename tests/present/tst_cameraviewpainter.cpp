@@ -374,6 +374,16 @@ private slots:
             return;
         }
         QCOMPARE(rgb(img, leftEdge(r, 2)), rgb(outline));
+        // The label is drawn in the outline's colour inside its box.
+        const QVector<CameraViewPainter::Label> labels = CameraViewPainter::labels(f.scene, view);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels[0].colour, outline);
+        int inked = 0;
+        const QRect box = labels[0].box & img.rect();
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                inked += rgb(img, QPoint(x, y)) == rgb(outline);
+        QVERIFY2(inked > 50, qPrintable(QString::number(inked)));
         // Inside the region the frame stays.
         const QPoint inside(2 * (r.left() + 20), 2 * (r.top() + 50));
         QCOMPARE(rgb(img, inside), framePixel(f.scene.frame, r.left() + 20, r.top() + 50) & 0xFFFFFF);

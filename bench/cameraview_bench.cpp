@@ -1,0 +1,139 @@
+// Painting one camera view of 1920 x 1080 from a 1920 x 1080 frame (grey and colour) with 50
+// regions, against the least any view must do in the same run: the frame drawn scaled to the
+// view with QPainter::drawImage, plus the 50 outlines.
+
+#include "engine/detectionset.h"
+#include "engine/roiinterface.h"
+#include "present/cameraviewpainter.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int W = 1920;
+constexpr int H = 1080;
+constexpr int kRegions = 50;
+
+cv::Mat makeFrame(bool colour)
+{
+    cv::Mat grey(H, W, CV_8UC1);
+    cv::RNG rng(11);
+    rng.fill(grey, cv::RNG::UNIFORM, 0, 256);
+    cv::GaussianBlur(grey, grey, cv::Size(9, 9), 0);
+    cv::circle(grey, {600, 500}, 200, cv::Scalar(240), cv::FILLED);
+    if (!colour)
+        return grey;
+    cv::Mat bgra;
+    cv::cvtColor(grey, bgra, cv::COLOR_GRAY2BGRA);
+    return bgra;
+}
+
+// 50 rectangles on a 10 x 5 grid, every fifth one NG with a found spot.
+struct Scene {
+    DetectionSet set{0};
+    std::unique_ptr<DetectionEngine::Results> results = std::make_unique<DetectionEngine::Results>();
+    cv::Mat frame;
+    CameraViewScene scene;
+    QImage view{W, H, QImage::Format_RGB32};
+
+    explicit Scene(bool colour, ScreenMode mode)
+        : frame(makeFrame(colour))
+    {
+        std::memset(results->roiOK, 1, sizeof results->roiOK);
+        std::memset(results->roiValue, 0, sizeof results->roiValue);
+        results->resultImage = cv::Mat::zeros(H, W, CV_8UC1);
+        for (int k = 0; k < kRegions; ++k) {
+            const QRect r(40 + (k % 10) * 185, 60 + (k / 10) * 200, 150, 150);
+            ROIInterface *shape = ROIInterface::create(ROIInterface::RectangleType);
+            static_cast<QRect &>(*shape) = r;
+            set.rois[0].emplace_back(shape);
+            set.roiCount[0] = k + 1;
+            set.function[0][k] = k % 3 == 0 ? DetectionSet::FnSpot : DetectionSet::FnDefect;
+            set.paramB[0][k] = 25;
+            set.paramC[0][k] = 100;
+            results->roiValue[0][k] = 10 * k;
+            if (k % 5 == 0) {
+                results->roiOK[0][k] = 0;
+                cv::circle(results->resultImage, {r.center().x(), r.center().y()}, 30, cv::Scalar(255), cv::FILLED);
+            }
+        }
+        scene.frame = frame;
+        scene.running = &set;
+        scene.results = results.get();
+        scene.screenMode = mode;
+        scene.pictureSource = mode == ScreenMode::NgAlarm ? CameraViewScene::SourceLive
+                                                          : CameraViewScene::SourceClosed;
+        scene.blinkPhase = 1;
+        scene.cameraOk = false;
+        scene.realtimeRoi = true;
+        scene.alarmArea = 100;
+    }
+};
+
+void BM_Baseline(benchmark::State &state)
+{
+    Scene s(state.range(0) != 0, ScreenMode::ResultShown);
+    const QImage frame = CameraViewPainter::frameImage(s.frame);
+    const float sx = float(W) / float(frame.width());
+    const float sy = float(H) / float(frame.height());
+    for (auto _ : state) {
+        QPainter p(&s.view);
+        p.drawImage(QRect(0, 0, W, H), frame);
+        p.setPen(QPen(Qt::green, 3));
+        for (const auto &shape : s.set.rois[0])
+            shape->drawScaled(p, sx, sy);
+        p.end();
+        benchmark::DoNotOptimize(s.view.constBits());
+    }
+}
+
+void paintView(benchmark::State &state, ScreenMode mode)
+{
+    Scene s(state.range(0) != 0, mode);
+    CameraViewPainter painter;
+    for (auto _ : state) {
+        QPainter p(&s.view);
+        painter.paint(p, QSize(W, H), s.scene);
+        p.end();
+        benchmark::DoNotOptimize(s.view.constBits());
+    }
+}
+
+// The verdict shown: outlines in their colours and 50 labels.
+void BM_CameraView_Result(benchmark::State &state)
+{
+    paintView(state, ScreenMode::ResultShown);
+}
+
+// The NG alarm view in its red phase: the spots of 10 NG regions on top.
+void BM_CameraView_NgBlink(benchmark::State &state)
+{
+    paintView(state, ScreenMode::NgAlarm);
+}
+
+} // namespace
+
+BENCHMARK(BM_Baseline)->Arg(0)->Arg(1)->ArgName("colour")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraView_Result)->Arg(0)->Arg(1)->ArgName("colour")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraView_NgBlink)->Arg(0)->Arg(1)->ArgName("colour")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
