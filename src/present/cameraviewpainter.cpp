@@ -22,25 +22,9 @@ const LangText kAreaText = {{"报警面积", "Area", "報警面積", "アラー�
 
 const QColor kGuideAreaColour(QStringLiteral("#E9967A"));
 
-// Colour tables of the pixel marks: 0 stays transparent, every other value is the mark.
-QVector<QRgb> markTable(QRgb colour)
-{
-    QVector<QRgb> table(256, colour);
-    table[0] = 0;
-    return table;
-}
-
-const QVector<QRgb> &redMarks()
-{
-    static const QVector<QRgb> table = markTable(0xFFFF0000u);
-    return table;
-}
-
-const QVector<QRgb> &cyanMarks()
-{
-    static const QVector<QRgb> table = markTable(0xFF00FFFFu);
-    return table;
-}
+// Colours of the pixel marks, as blue, green, red, alpha.
+const cv::Scalar kRedMark(0, 0, 255, 255);
+const cv::Scalar kCyanMark(255, 255, 0, 255);
 
 QFont viewFont(int pixelSize)
 {
@@ -124,6 +108,7 @@ struct CameraViewPainter::Pass {
     int step = 0;
     int count = 0;
     int selected = -1;
+    cv::Mat *buffer = nullptr;  // the marks' work image
 
     QRectF toView(const cv::Rect &r) const
     {
@@ -140,22 +125,24 @@ struct CameraViewPainter::Pass {
             & cv::Rect(0, 0, image.width(), image.height());
     }
 
-    // Paints the non-zero pixels of marks inside rect in the colours of table: an indexed view
-    // over the 8-bit image, cut to the pixels that are set, scaled like the frame.
-    void mark(QPainter &painter, const cv::Mat &marks, cv::Rect rect, const QVector<QRgb> &table) const
+    // Paints the non-zero pixels of marks inside rect in colour, scaled like the frame: a
+    // small image of the part of rect where marks are set, built in the reused buffer.
+    void mark(QPainter &painter, const cv::Mat &marks, cv::Rect rect, const cv::Scalar &colour) const
     {
         if (marks.empty() || marks.type() != CV_8UC1 || marks.cols != image.width()
             || marks.rows != image.height() || rect.empty())
             return;
         const cv::Mat patch = marks(rect);
-        const cv::Rect set = cv::boundingRect(patch);
-        if (set.empty())
+        const cv::Rect used = cv::boundingRect(patch);
+        if (used.empty())
             return;
-        const cv::Mat part = patch(set);
-        QImage view(const_cast<uchar *>(part.data), part.cols, part.rows, int(part.step),
-                    QImage::Format_Indexed8);
-        view.setColorTable(table);
-        painter.drawImage(toView(cv::Rect(rect.x + set.x, rect.y + set.y, set.width, set.height)), view);
+        const cv::Mat part = patch(used);
+        buffer->create(part.rows, part.cols, CV_8UC4);
+        buffer->setTo(cv::Scalar::all(0));
+        buffer->setTo(colour, part);
+        const QImage overlay(buffer->data, buffer->cols, buffer->rows, int(buffer->step),
+                             QImage::Format_ARGB32_Premultiplied);
+        painter.drawImage(toView(cv::Rect(rect.x + used.x, rect.y + used.y, used.width, used.height)), overlay);
     }
 };
 
@@ -391,6 +378,7 @@ void CameraViewPainter::paintFull(QPainter &painter, QSize view, const CameraVie
     pass.step = sceneStep(s);
     pass.count = regionCount(pass.set, pass.step);
     pass.selected = templateSelection(s, pass.count);
+    pass.buffer = &m_mark;
     const bool templateSource = s.pictureSource == CameraViewScene::SourceTemplate;
 
     painter.save();
@@ -408,15 +396,15 @@ void CameraViewPainter::paintFull(QPainter &painter, QSize view, const CameraVie
         && s.blinkPhase == 1 && validStep(pass.step)) {
         for (int k = 0; k < pass.count; ++k) {
             if (s.results->roiOK[pass.step][k] == 0)
-                pass.mark(painter, *found, pass.bounds(k), redMarks());
+                pass.mark(painter, *found, pass.bounds(k), kRedMark);
         }
     }
     if (templateSource && !s.ignoreImage.empty()) {
         for (int k = 0; k < pass.count; ++k)
-            pass.mark(painter, s.ignoreImage, pass.bounds(k), cyanMarks());
+            pass.mark(painter, s.ignoreImage, pass.bounds(k), kCyanMark);
     }
     if (found && s.previewMarked && s.selectedRoi >= 0 && s.selectedRoi < pass.count)
-        pass.mark(painter, *found, pass.bounds(s.selectedRoi), cyanMarks());
+        pass.mark(painter, *found, pass.bounds(s.selectedRoi), kCyanMark);
 
     if (drawsRegions(s) && pass.count > 0) {
         // Outlines.

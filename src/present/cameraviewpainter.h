@@ -80,8 +80,9 @@ struct CameraViewScene {
 //
 // The frame is drawn once, scaled to the view; the region outlines, labels and aids go on top
 // with the view scales. Pixel marks (NG spots in red, ignored points and the live preview in
-// cyan) are drawn as small indexed images over the regions' bounding rectangles, each one a
-// view over the 8-bit image it shows: no frame-sized image is made per paint.
+// cyan) are drawn as small images over the part of a region's bounding rectangle where they
+// are set. A colour frame is drawn straight from the capture buffer; a grey one is widened
+// once per paint into a display image allocated once. No other frame-sized image is made.
 //
 // Keep one painter per view: it caches the label layouts. GUI thread only.
 class CameraViewPainter {
@@ -127,6 +128,7 @@ private:
     qreal m_labelTop = 0;  // from the box top to the top of the text line
     qreal m_ascent = 0;
     cv::Mat m_display;     // CV_8UC4, the frame's size
+    cv::Mat m_mark;        // CV_8UC4, at most one region's size
     // Labels drawn once into small images, by colour and text: the values of a step repeat
     // from paint to paint, and a bitmap is far cheaper to draw than its glyphs.
     QHash<QString, QImage> m_labelImages;
