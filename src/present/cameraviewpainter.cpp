@@ -14,6 +14,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -22,9 +24,52 @@ const LangText kAreaText = {{"报警面积", "Area", "報警面積", "アラー�
 
 const QColor kGuideAreaColour(QStringLiteral("#E9967A"));
 
-// Colours of the pixel marks, as blue, green, red, alpha.
-const cv::Scalar kRedMark(0, 0, 255, 255);
-const cv::Scalar kCyanMark(255, 255, 0, 255);
+// Colours of the pixel marks (premultiplied, opaque).
+constexpr quint32 kRedMark = 0xFFFF0000u;
+constexpr quint32 kCyanMark = 0xFF00FFFFu;
+
+bool anySet(const uchar *p, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 v;
+        std::memcpy(&v, p + i, 8);
+        if (v)
+            return true;
+    }
+    for (; i < n; ++i) {
+        if (p[i])
+            return true;
+    }
+    return false;
+}
+
+// The bounding rectangle of the non-zero pixels of an 8-bit patch (empty when none is set),
+// in one pass: rows are tested eight bytes at a time and the set rows are ORed together to
+// find the columns.
+cv::Rect setBounds(const cv::Mat &patch, std::vector<uchar> &columns)
+{
+    int top = -1, bottom = -1;
+    columns.assign(size_t(patch.cols), 0);
+    for (int y = 0; y < patch.rows; ++y) {
+        const uchar *row = patch.ptr<uchar>(y);
+        if (!anySet(row, patch.cols))
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        for (int x = 0; x < patch.cols; ++x)
+            columns[size_t(x)] |= row[x];
+    }
+    if (top < 0)
+        return cv::Rect();
+    int left = 0, right = patch.cols - 1;
+    while (!columns[size_t(left)])
+        ++left;
+    while (!columns[size_t(right)])
+        --right;
+    return cv::Rect(left, top, right - left + 1, bottom - top + 1);
+}
 
 QFont viewFont(int pixelSize)
 {
@@ -108,7 +153,7 @@ struct CameraViewPainter::Pass {
     int step = 0;
     int count = 0;
     int selected = -1;
-    cv::Mat *buffer = nullptr;  // the marks' work image
+    MarkWork *work = nullptr;
 
     QRectF toView(const cv::Rect &r) const
     {
@@ -127,20 +172,24 @@ struct CameraViewPainter::Pass {
 
     // Paints the non-zero pixels of marks inside rect in colour, scaled like the frame: a
     // small image of the part of rect where marks are set, built in the reused buffer.
-    void mark(QPainter &painter, const cv::Mat &marks, cv::Rect rect, const cv::Scalar &colour) const
+    void mark(QPainter &painter, const cv::Mat &marks, cv::Rect rect, quint32 colour) const
     {
         if (marks.empty() || marks.type() != CV_8UC1 || marks.cols != image.width()
             || marks.rows != image.height() || rect.empty())
             return;
         const cv::Mat patch = marks(rect);
-        const cv::Rect used = cv::boundingRect(patch);
+        const cv::Rect used = setBounds(patch, work->columns);
         if (used.empty())
             return;
         const cv::Mat part = patch(used);
-        buffer->create(part.rows, part.cols, CV_8UC4);
-        buffer->setTo(cv::Scalar::all(0));
-        buffer->setTo(colour, part);
-        const QImage overlay(buffer->data, buffer->cols, buffer->rows, int(buffer->step),
+        work->overlay.create(part.rows, part.cols, CV_32SC1);
+        for (int y = 0; y < part.rows; ++y) {
+            const uchar *in = part.ptr<uchar>(y);
+            quint32 *out = work->overlay.ptr<quint32>(y);
+            for (int x = 0; x < part.cols; ++x)
+                out[x] = in[x] ? colour : 0u;
+        }
+        const QImage overlay(work->overlay.data, part.cols, part.rows, int(work->overlay.step),
                              QImage::Format_ARGB32_Premultiplied);
         painter.drawImage(toView(cv::Rect(rect.x + used.x, rect.y + used.y, used.width, used.height)), overlay);
     }
@@ -278,12 +327,12 @@ QVector<CameraViewPainter::Label> CameraViewPainter::labels(const CameraViewScen
         l.colour = outlineColour(s, step, k);
         if (withLimits) {
             l.text = QStringLiteral("%1: %2 / %3 ")
-                         .arg(k + 1)
-                         .arg(limitText(set->function[step][k], set->paramB[step][k], set->paramC[step][k],
-                                        s.showAllParams, s.alarmArea))
-                         .arg(value);
+                         .arg(numberText(k + 1),
+                              limitText(set->function[step][k], set->paramB[step][k], set->paramC[step][k],
+                                        s.showAllParams, s.alarmArea),
+                              numberText(value));
         } else {
-            l.text = QStringLiteral("%1: %2").arg(k + 1).arg(value);
+            l.text = QStringLiteral("%1: %2").arg(numberText(k + 1), numberText(value));
         }
         if (selected >= 0) {
             l.box = QRect(view.width() / 2 - 100, 5, kLabelWidth, kLabelHeight);
@@ -298,28 +347,44 @@ QVector<CameraViewPainter::Label> CameraViewPainter::labels(const CameraViewScen
     return out;
 }
 
+CameraViewPainter::LabelBitmap CameraViewPainter::labelBitmap(const Label &label) const
+{
+    const QFontMetricsF fm(m_font);
+    QImage full(QSize(int(std::ceil(fm.horizontalAdvance(label.text))) + 4, int(std::ceil(fm.height()))),
+                QImage::Format_ARGB32_Premultiplied);
+    full.fill(Qt::transparent);
+    QPainter p(&full);
+    p.setFont(m_font);
+    p.setPen(label.colour);
+    p.drawText(QPointF(0, m_ascent), label.text);
+    p.end();
+    // Only the inked part is kept: fewer pixels to blend at every paint.
+    const cv::Mat argb(full.height(), full.width(), CV_8UC4, full.bits(), size_t(full.bytesPerLine()));
+    cv::Mat alpha;
+    cv::extractChannel(argb, alpha, 3);
+    const cv::Rect ink = cv::boundingRect(alpha);
+    LabelBitmap out;
+    if (ink.empty())
+        return out;
+    out.image = full.copy(ink.x, ink.y, ink.width, ink.height);
+    out.offset = QPoint(ink.x, ink.y);
+    return out;
+}
+
 void CameraViewPainter::drawLabel(QPainter &painter, const Label &label)
 {
     // Left-aligned, vertically centred in the box; a glyph taller than the box is not cut.
     const QPointF at(label.box.left(), label.box.top() + m_labelTop);
     if (painter.transform().type() <= QTransform::TxTranslate) {
-        const QString key = label.colour.name() + label.text;
-        auto image = m_labelImages.find(key);
-        if (image == m_labelImages.end()) {
+        const LabelKey key(label.colour.rgb(), label.text);
+        auto cached = m_labelImages.find(key);
+        if (cached == m_labelImages.end()) {
             if (m_labelImages.size() > 512)
                 m_labelImages.clear();
-            const QFontMetricsF fm(m_font);
-            QImage bitmap(QSize(int(std::ceil(fm.horizontalAdvance(label.text))) + 4, int(std::ceil(fm.height()))),
-                          QImage::Format_ARGB32_Premultiplied);
-            bitmap.fill(Qt::transparent);
-            QPainter p(&bitmap);
-            p.setFont(m_font);
-            p.setPen(label.colour);
-            p.drawText(QPointF(0, m_ascent), label.text);
-            p.end();
-            image = m_labelImages.insert(key, bitmap);
+            cached = m_labelImages.insert(key, labelBitmap(label));
         }
-        painter.drawImage(at, *image);
+        if (!cached->image.isNull())
+            painter.drawImage(QPoint(qRound(at.x()), qRound(at.y())) + cached->offset, cached->image);
         return;
     }
     // Laid out once per text.
@@ -378,7 +443,7 @@ void CameraViewPainter::paintFull(QPainter &painter, QSize view, const CameraVie
     pass.step = sceneStep(s);
     pass.count = regionCount(pass.set, pass.step);
     pass.selected = templateSelection(s, pass.count);
-    pass.buffer = &m_mark;
+    pass.work = &m_mark;
     const bool templateSource = s.pictureSource == CameraViewScene::SourceTemplate;
 
     painter.save();

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QPair>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -16,6 +17,8 @@
 #include <QVector>
 
 #include <opencv2/core.hpp>
+
+#include <vector>
 
 class DetectionSet;
 class QPainter;
@@ -122,15 +125,26 @@ private:
     // display image (allocated once per frame size).
     QImage displayImage(const cv::Mat &frame);
     void drawLabel(QPainter &painter, const Label &label);
+    struct LabelBitmap;
+    LabelBitmap labelBitmap(const Label &label) const;
 
     QFont m_font;
     QFont m_legendFont;
     qreal m_labelTop = 0;  // from the box top to the top of the text line
     qreal m_ascent = 0;
     cv::Mat m_display;     // CV_8UC4, the frame's size
-    cv::Mat m_mark;        // CV_8UC4, at most one region's size
+    struct MarkWork {
+        cv::Mat overlay;               // 32-bit, at most one region's size
+        std::vector<uchar> columns;    // columns holding a set pixel
+    };
+    MarkWork m_mark;
     // Labels drawn once into small images, by colour and text: the values of a step repeat
     // from paint to paint, and a bitmap is far cheaper to draw than its glyphs.
-    QHash<QString, QImage> m_labelImages;
+    struct LabelBitmap {
+        QImage image;   // the inked part of the text (null for blank text)
+        QPoint offset;  // of the inked part from the top-left of the text line
+    };
+    using LabelKey = QPair<QRgb, QString>;
+    QHash<LabelKey, LabelBitmap> m_labelImages;
     QHash<QString, QStaticText> m_texts;  // for zoomed views, where a bitmap would blur
 };

@@ -474,6 +474,8 @@ private slots:
         cv::Mat ignore = cv::Mat::zeros(H, W, CV_8UC1);
         cv::rectangle(ignore, {60, 60}, {80, 80}, cv::Scalar(255), cv::FILLED);   // in region 0
         cv::rectangle(ignore, {150, 60}, {165, 80}, cv::Scalar(255), cv::FILLED); // between the regions
+        ignore.at<uchar>(40, 41) = 1;    // first row of region 0
+        ignore.at<uchar>(139, 139) = 7;  // its last pixel
         cv::rectangle(f.results->resultImage, {200, 100}, {220, 120}, cv::Scalar(255), cv::FILLED);
         f.scene.ignoreImage = ignore;
         f.scene.pictureSource = source;
@@ -484,6 +486,9 @@ private slots:
         const QImage img = f.render(QSize(W, H));
         const QRgb cyan = qRgb(0, 255, 255) & 0xFFFFFF;
         QCOMPARE(rgb(img, QPoint(70, 70)), ignoreShown ? cyan : framePixel(f.frame, 70, 70) & 0xFFFFFF);
+        QCOMPARE(rgb(img, QPoint(41, 40)), ignoreShown ? cyan : framePixel(f.frame, 41, 40) & 0xFFFFFF);
+        QCOMPARE(rgb(img, QPoint(139, 139)), ignoreShown ? cyan : framePixel(f.frame, 139, 139) & 0xFFFFFF);
+        QCOMPARE(rgb(img, QPoint(138, 139)), framePixel(f.frame, 138, 139) & 0xFFFFFF);
         // Only the regions' rectangles are marked.
         QCOMPARE(rgb(img, QPoint(158, 70)), framePixel(f.frame, 158, 70) & 0xFFFFFF);
         // The live preview of the selected region.
