@@ -13,6 +13,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -103,7 +104,7 @@ int regionCount(const DetectionSet *set, int step)
 {
     if (!set || !validStep(step))
         return 0;
-    return int(set->rois[step].size());
+    return std::min(int(set->rois[step].size()), int(DetectionSet::kMaxRois));
 }
 
 // The selected region of the template source, -1 when none (or out of range).

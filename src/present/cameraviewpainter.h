@@ -48,8 +48,9 @@ struct CameraViewScene {
     double zoomFactor = 1.0;
     QPointF panOffset;         // view pixels
 
-    // The capture buffer: CV_8UC1 grey or CV_8UC4 (blue, green, red, 0). Painted through a
-    // QImage over the same memory, never copied.
+    // The capture buffer: CV_8UC1 grey or CV_8UC4 (blue, green, red, 0). A colour frame is
+    // painted through a QImage over the same memory; a grey one is widened into the painter's
+    // display image. Neither is copied otherwise.
     cv::Mat frame;
     // The record picture loaded by the editor (sources 3 and 4); null when none is loaded.
     QImage recordPicture;
