@@ -5,7 +5,7 @@
 #include "app/operatorpanel.h"
 #include "app/screenpower.h"
 #include "app/startup.h"
-#include "app/ui/mapplication.h"
+#include "ui/mapplication.h"
 #include "base/logmanager.h"
 
 #include <QList>
