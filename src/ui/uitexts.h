@@ -28,3 +28,17 @@ extern const LangText Counters;       // %1 = total, %2 = NG
 extern const LangText MachineSafe;
 
 } // namespace UiTexts
+
+namespace UiTexts {
+
+// The machine-safety banner: one text per reason clamping is kept from the machine.
+extern const LangText SafetyIoBoardSilent;
+extern const LangText SafetyIoBoardNotApplying;
+extern const LangText SafetyCameraLost;
+extern const LangText SafetyClampingHeld;
+extern const LangText SafetyParamsDamaged;
+extern const LangText SafetyParamsRestored;
+extern const LangText SafetyRecordsNotWriting;
+extern const LangText CameraN;   // %1 = camera number (1-based)
+
+} // namespace UiTexts

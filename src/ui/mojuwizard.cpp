@@ -1,0 +1,272 @@
+#include "mojuwizard.h"
+
+#include "app/cyclecommands.h"
+#include "app/monitorstatus.h"
+#include "keypadhost.h"
+#include "look.h"
+#include "messagebox.h"
+#include "passwordbox.h"
+#include "questionbox.h"
+#include "uitexts.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariant>
+
+#include <cmath>
+
+namespace {
+
+// Re-reads the style sheet after a dynamic property changed.
+void restyle(QWidget *w)
+{
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+}
+
+} // namespace
+
+MoJuWizard::MoJuWizard(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MoJuWizard"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    m_safety = new QLabel(this);
+    m_safety->setObjectName(QStringLiteral("_lab_safety"));
+    m_safety->setAlignment(Qt::AlignCenter);
+    m_safety->setWordWrap(true);
+    m_safety->setMinimumHeight(64);
+    col->addWidget(m_safety);
+
+    m_cameraArea = new QWidget(this);
+    m_cameraArea->setObjectName(QStringLiteral("CameraWgtBox"));
+    new QGridLayout(m_cameraArea);
+    col->addWidget(m_cameraArea, 1);
+
+    m_dock = new QWidget(this);
+    m_dock->setObjectName(QStringLiteral("pWgtDottomDock"));
+    m_dock->setAttribute(Qt::WA_StyledBackground);
+    auto *dock = new QHBoxLayout(m_dock);
+    dock->setContentsMargins(16, 8, 16, 8);
+    dock->setSpacing(24);
+    m_stateLabel = new QLabel(m_dock);
+    m_stateLabel->setObjectName(QStringLiteral("_lab_state"));
+    m_stateLabel->setMinimumWidth(220);
+    m_stateLabel->setAlignment(Qt::AlignCenter);
+    auto *times = new QVBoxLayout;
+    m_clock = new QLabel(m_dock);
+    m_clock->setObjectName(QStringLiteral("_lab_clock"));
+    m_cycle = new QLabel(m_dock);
+    m_cycle->setObjectName(QStringLiteral("_lab_cycle"));
+    times->addWidget(m_clock);
+    times->addWidget(m_cycle);
+    m_counters = new QLabel(m_dock);
+    m_counters->setObjectName(QStringLiteral("_lab_counters"));
+    m_startStop = new QPushButton(m_dock);
+    m_startStop->setObjectName(QStringLiteral("_btn_startstop"));
+    m_startStop->setIconSize(QSize(40, 40));
+    m_startStop->setFocusPolicy(Qt::NoFocus);
+    dock->addWidget(m_stateLabel);
+    dock->addLayout(times);
+    dock->addWidget(m_counters, 1);
+    dock->addWidget(m_startStop);
+    col->addWidget(m_dock);
+
+    m_message = new MessageBox(this);
+    m_question = new QuestionBox(this);
+    m_password = new PasswordBox(this);
+    m_keypads = new KeypadHost(this);
+    connect(m_startStop, &QPushButton::clicked, this, &MoJuWizard::SlotStartStop);
+
+    m_clockTimer = new QTimer(this);
+    connect(m_clockTimer, &QTimer::timeout, this, &MoJuWizard::refreshClock);
+    m_clockTimer->start(1000);
+    showState(m_state);
+}
+
+MoJuWizard::~MoJuWizard()
+{
+    // The boxes answer what is still open (no, cancelled) before the window goes.
+    m_question->withdraw();
+    m_password->withdraw();
+}
+
+void MoJuWizard::attach(CycleCommands *commands, const CycleState &state)
+{
+    m_commands = commands;
+    showState(state);
+}
+
+// --- what the operator sees ---------------------------------------------------------------
+
+QString MoJuWizard::stateText(const CycleState &s)
+{
+    switch (s.detection) {
+    case DetectionState::Retraining:
+        return Text(UiTexts::StateSampling);
+    case DetectionState::Stopped:
+        return Text(UiTexts::StateStopped);
+    case DetectionState::Running:
+        break;
+    }
+    switch (s.phase) {
+    case DisplayPhase::Detecting:
+        return Text(UiTexts::StateDetecting);
+    case DisplayPhase::Done:
+        return Text(UiTexts::StateDone);
+    case DisplayPhase::Waiting:
+        return Text(UiTexts::StateWaiting);
+    }
+    return QString();
+}
+
+QString MoJuWizard::stateColour(const CycleState &s)
+{
+    switch (s.detection) {
+    case DetectionState::Retraining:
+        return QStringLiteral("#00FFFF");
+    case DetectionState::Stopped:
+        return QStringLiteral("#FF0000");
+    case DetectionState::Running:
+        break;
+    }
+    return QStringLiteral("#00FF00");
+}
+
+QStringList MoJuWizard::safetyTexts(int statusBits)
+{
+    using namespace MonitorStatus;
+    const struct {
+        int bit;
+        const LangText &text;
+    } reasons[] = {
+        {IoBoardSilent, UiTexts::SafetyIoBoardSilent},     {IoBoardNotApplying, UiTexts::SafetyIoBoardNotApplying},
+        {CameraLost, UiTexts::SafetyCameraLost},           {ClampingHeld, UiTexts::SafetyClampingHeld},
+        {ParamsDamaged, UiTexts::SafetyParamsDamaged},     {ParamsRestored, UiTexts::SafetyParamsRestored},
+        {RecordsNotWriting, UiTexts::SafetyRecordsNotWriting},
+    };
+    QStringList texts;
+    for (const auto &r : reasons) {
+        if (statusBits & r.bit)
+            texts << Text(r.text);
+    }
+    return texts;
+}
+
+void MoJuWizard::showState(const CycleState &state)
+{
+    m_state = state;
+    const CycleState &s = m_state;
+
+    m_stateLabel->setText(stateText(s));
+    m_stateLabel->setStyleSheet(QStringLiteral("color:%1;").arg(stateColour(s)));
+    m_cycle->setText(Text(UiTexts::CycleSeconds).arg(s.cycleTimeMs / 1000.0, 4, 'f', 1));
+    m_counters->setText(Text(UiTexts::Counters).arg(s.totalCycles).arg(s.ngCycles));
+
+    const QStringList reasons = safetyTexts(s.statusBits);
+    const bool alarm = !reasons.isEmpty();
+    m_safety->setText(alarm ? QStringLiteral("⚠  ") + reasons.join(QStringLiteral("   ·   "))
+                            : Text(UiTexts::MachineSafe));
+    if (m_safety->property("alarm").toBool() != alarm) {
+        m_safety->setProperty("alarm", alarm);
+        restyle(m_safety);
+    }
+
+    const bool running = s.detection != DetectionState::Stopped;
+    m_startStop->setText(Text(running ? UiTexts::StopDetect : UiTexts::StartDetect));
+    m_startStop->setIcon(Look::icon(running ? QStringLiteral("stop") : QStringLiteral("start")));
+    if (m_startStop->property("is_running").toBool() != running || !m_startStop->property("is_running").isValid()) {
+        m_startStop->setProperty("is_running", running);
+        restyle(m_startStop);
+    }
+
+    if (int(m_tiles.size()) != s.cameraCount)
+        buildCameraTiles(s.cameraCount);
+    for (int c = 0; c < int(m_tiles.size()); ++c) {
+        QLabel *tile = m_tiles[size_t(c)];
+        const bool ok = s.cameraOk[c];
+        tile->setText(Text(UiTexts::CameraN).arg(c + 1) + QStringLiteral("\n") +
+                      (ok ? QStringLiteral("OK") : QStringLiteral("NG")));
+        if (tile->property("isok").toBool() != ok || !tile->property("isok").isValid()) {
+            tile->setProperty("isok", ok);
+            restyle(tile);
+        }
+    }
+    refreshClock();
+}
+
+void MoJuWizard::buildCameraTiles(int cameras)
+{
+    auto *grid = static_cast<QGridLayout *>(m_cameraArea->layout());
+    for (QLabel *t : m_tiles)
+        delete t;
+    m_tiles.clear();
+    // Panels per row as the camera grid arranges them: all in one row up to three, then the
+    // square root (rounded down up to six, up from seven).
+    const int n = qMax(0, cameras);
+    const int perRow = n <= 3 ? qMax(1, n) : n <= 6 ? int(std::sqrt(double(n))) : int(std::ceil(std::sqrt(double(n))));
+    for (int c = 0; c < n; ++c) {
+        auto *tile = new QLabel(m_cameraArea);
+        tile->setObjectName(QStringLiteral("_lab_result"));
+        tile->setAlignment(Qt::AlignCenter);
+        grid->addWidget(tile, c / perRow, c % perRow);
+        m_tiles.push_back(tile);
+    }
+}
+
+void MoJuWizard::refreshClock()
+{
+    m_clock->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+}
+
+// --- the operator's commands ----------------------------------------------------------------
+
+void MoJuWizard::SlotStartStop()
+{
+    if (m_commands)
+        m_commands->startStop();
+}
+
+// --- OperatorPanel ------------------------------------------------------------------------
+
+void MoJuWizard::showMessage(const QString &text)
+{
+    m_message->showMessage(text);
+}
+
+void MoJuWizard::hideMessage()
+{
+    m_message->hideMessage();
+}
+
+void MoJuWizard::ask(const QString &text, Answer answer)
+{
+    m_question->ask(text, std::move(answer));
+}
+
+void MoJuWizard::askPassword(PasswordAnswer answer)
+{
+    m_password->askPassword(std::move(answer));
+}
+
+void MoJuWizard::applyScreenMode(ScreenMode mode)
+{
+    // The NG alarm view and the editor take the whole window for the cameras; until they exist
+    // the dock is hidden in those modes as it will be then.
+    m_dock->setVisible(mode != ScreenMode::NgAlarm && mode != ScreenMode::Editing);
+}
+
+void MoJuWizard::repaint()
+{
+    update();
+}
