@@ -170,6 +170,7 @@ void InspectionCycle::endPass()
 
 void InspectionCycle::setStatusBits(int bits, bool on)
 {
+    StateScope scope(this);
     m_status = on ? (m_status | bits) : (m_status & ~bits);
     if (m_parts.modbus && m_status != m_publishedStatus) {
         m_parts.modbus->SetReadRegister(MonitorStatus::kRegister, uint16_t(m_status));
@@ -216,6 +217,7 @@ void InspectionCycle::superviseLink()
 
 void InspectionCycle::stopForDamagedSettings()
 {
+    StateScope scope(this);
     m_parts.port->setClampHold(true);
     cut(0);
     cut(2);
@@ -306,9 +308,10 @@ void InspectionCycle::restoreNgStop(int step, int mask)
     ngShown = false;
     shownCamera = cameraCount() > 1 ? cameraCount() : 0;
     m_parts.panel->hidePages();
-    screenMode = 2;
+    screenMode = ScreenMode::NgAlarm;
+    ++m_ngStopSerial;
     m_parts.panel->openNgView(shownCamera);
-    m_parts.panel->applyScreenMode(2);
+    m_parts.panel->applyScreenMode(ScreenMode::NgAlarm);
     setStatusLed(Led3Red, 0);
     setStatusLed(Led3Green, 1);
     saveNgStop(mask);
@@ -318,6 +321,7 @@ void InspectionCycle::restoreNgStop(int step, int mask)
 
 void InspectionCycle::start()
 {
+    StateScope scope(this);
     // An NG stop that was on when the program ended comes back after the start-up's reset.
     int stopStep = -1, stopMask = 0;
     const bool stopped = readNgStop(stopStep, stopMask);
@@ -342,6 +346,7 @@ void InspectionCycle::start()
 
 void InspectionCycle::Run()
 {
+    StateScope scope(this);
     const SysParam &p = P();
     const int n = stepCount();
 
@@ -371,7 +376,7 @@ void InspectionCycle::Run()
 
     // 4. Frames.
     for (int i = 0; i < cameraCount(); ++i) {
-        if (m_parts.stations[i]->grabFrame() && p.useExternalTrigger && screenMode != 2)
+        if (m_parts.stations[i]->grabFrame() && p.useExternalTrigger && screenMode != ScreenMode::NgAlarm)
             newFrameMask |= 1 << i;
     }
 
@@ -400,7 +405,7 @@ void InspectionCycle::Run()
 
     // 6. NG alarm view: only re-detection triggers, and they re-detect the step that stopped
     //    the machine. One edge of input 3 is one re-detection.
-    if (screenMode == 2) {
+    if (screenMode == ScreenMode::NgAlarm) {
         currentDetect = m_stopStep;
         if (inputTriggered[1] || pendingTrigger == 1 ||
             (currentDetect > 0 && p.semiAuto && (inputTriggered[2] || pendingTrigger == 2))) {
@@ -448,7 +453,7 @@ void InspectionCycle::Run()
 
     // 8. Safety door trigger detection. The door trigger is consumed here, so one door signal
     //    runs the mould step once.
-    if (p.safetyDoorTriggersDetect && detectState != 3 && (inputTriggered[1] || pendingTrigger == 1)) {
+    if (p.safetyDoorTriggersDetect && detectState != DetectionState::Stopped && (inputTriggered[1] || pendingTrigger == 1)) {
         pendingTrigger = -1;
         inputTriggered[1] = false;
         for (int i = 0; i < cameraCount(); ++i) {
@@ -466,7 +471,7 @@ void InspectionCycle::Run()
     }
 
     // 9. Stopped.
-    if (detectState == 3) {
+    if (detectState == DetectionState::Stopped) {
         if (twoColor()) {
             if (inputTriggered[2] && p.moldSelect != 1)
                 side = 1;
@@ -489,7 +494,7 @@ void InspectionCycle::Run()
         return false;
     };
 
-    if (p.continuousTimedDetect && !anyCountdown() && screenMode != 2)
+    if (p.continuousTimedDetect && !anyCountdown() && screenMode != ScreenMode::NgAlarm)
         pendingTrigger = 0;
 
     if (manualStep != n) {
@@ -514,7 +519,7 @@ void InspectionCycle::Run()
             for (int i = 0; i < cameraCount(); ++i)
                 imageState[i][detect] = 1;
             TimerUp(step);
-            if (screenMode == 2 && !p.okNgPulseOutputs) {
+            if (screenMode == ScreenMode::NgAlarm && !p.okNgPulseOutputs) {
                 cut(0);
                 if (step == 0 && !p.noEjectorSignalInProd && !p.ejectorPulseOnProdNg)
                     cut(1);
@@ -682,11 +687,11 @@ void InspectionCycle::Run()
                     if (d > 0) {
                         countdown[t] = d / 10.0;
                         m_stepTimers[t]->start(100);
-                        displayPhase = 1;
+                        displayPhase = DisplayPhase::Detecting;
                     } else {
                         countdown[t] = 0;
                         TimerUp(t);
-                        if (detectState == 3) {
+                        if (detectState == DetectionState::Stopped) {
                             endPass();
                             return;
                         }
@@ -703,6 +708,7 @@ void InspectionCycle::Run()
 
 void InspectionCycle::inputConfirmed(int k)
 {
+    StateScope scope(this);
     m_inputConfirm[k]->stop();
     inputTriggered[k] = m_parts.port->InputLevel(k);
 }
@@ -718,6 +724,7 @@ void InspectionCycle::TimerCheckInput7() { inputConfirmed(7); }
 
 void InspectionCycle::TimerUp(int t)
 {
+    StateScope scope(this);
     const SysParam &p = P();
     if (t < 0 || t >= 8)
         return;
@@ -765,10 +772,10 @@ void InspectionCycle::TimerUp(int t)
     }
     CheckNG(false);
     m_parts.panel->repaint();
-    displayPhase = 2;
+    displayPhase = DisplayPhase::Done;
 
     // 5. Template auto update after a good mould.
-    if (screenMode != 2 && t == 1 && !recheckActive && p.templateAutoUpdate) {
+    if (screenMode != ScreenMode::NgAlarm && t == 1 && !recheckActive && p.templateAutoUpdate) {
         bool allOk = true;
         for (InspectionStation *st : m_parts.stations)
             allOk = allOk && st->ok();
@@ -782,6 +789,7 @@ void InspectionCycle::TimerUp(int t)
 
 void InspectionCycle::RunAlgorithm(int camera, int detect)
 {
+    StateScope scope(this);
     if (!beginRun(camera, detect))
         return;
     m_parts.stations[camera]->runStep(detect);
@@ -791,7 +799,7 @@ void InspectionCycle::RunAlgorithm(int camera, int detect)
 void InspectionCycle::runCameras(const QVector<int> &cameras, int detect)
 {
     // Re-training samples templates camera by camera and may end in the middle.
-    if (!m_parts.parallel || cameras.size() < 2 || detectState == 2) {
+    if (!m_parts.parallel || cameras.size() < 2 || detectState == DetectionState::Retraining) {
         for (int c : cameras)
             RunAlgorithm(c, detect);
         return;
@@ -830,7 +838,11 @@ bool InspectionCycle::beginRun(int camera, int detect)
                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")))));
     }
 
-    if (detectState == 2) {
+    if (detectState == DetectionState::Retraining) {
+        // Every template is sampled and the password box for the editor is up: detection waits
+        // for its answer (clamping stays cut).
+        if (m_editorLoginPending)
+            return false;
         if (st->needTemplate[detect]) {
             if (stepEnabled(detect))
                 st->saveReTrainImage(detect);
@@ -847,21 +859,50 @@ bool InspectionCycle::beginRun(int camera, int detect)
             cut(0);
             publish();
         }
-        detectState = 2;
+        detectState = DetectionState::Retraining;
         m_parts.panel->hidePages();
-        if (RequireLogin()) {
-            screenMode = 3;
-            m_parts.panel->applyScreenMode(3);
-            verdictsSuspended = true;
-        } else {
-            detectState = 1;
-        }
+        openEditorAfterResample();
         return false;
     }
 
     if (m_parts.records)
         m_parts.records->pushHistoryRecord(camera, detect);
     return true;
+}
+
+void InspectionCycle::openEditorAfterResample()
+{
+    const bool asked = P().isPswUsed && m_loginLevel == 0;
+    m_editorLoginPending = asked;
+    auto open = [this] {
+        m_editorLoginPending = false;
+        if (detectState != DetectionState::Retraining)
+            return;
+        screenMode = ScreenMode::Editing;
+        m_parts.panel->applyScreenMode(ScreenMode::Editing);
+        verdictsSuspended = true;
+    };
+    if (!asked) {
+        open();
+        return;
+    }
+    // A cancelled box leaves detection running without the editor.
+    QPointer<InspectionCycle> self(this);
+    m_parts.panel->askPassword([self, open](const QString &entered) {
+        if (!self)
+            return;
+        StateScope scope(self);
+        if (entered.isNull()) {
+            self->m_editorLoginPending = false;
+            if (self->detectState == DetectionState::Retraining)
+                self->detectState = DetectionState::Running;
+            return;
+        }
+        if (self->acceptPassword(entered))
+            open();
+        else
+            self->openEditorAfterResample();
+    });
 }
 
 void InspectionCycle::finishRun(int camera, int detect)
@@ -905,6 +946,7 @@ void InspectionCycle::finishRun(int camera, int detect)
 
 void InspectionCycle::StartDetect()
 {
+    StateScope scope(this);
     const SysParam &p = P();
     m_parts.port->ResetOutputs();
     if (p.cutEjectorWhenClamping)
@@ -912,7 +954,7 @@ void InspectionCycle::StartDetect()
     if (p.separateDetectSignals == 1 && p.cutEjectorAfterProdOk && p.ejectorPulse > 0)
         cut(1);
     publish();
-    screenMode = 0;  // an NG stop, if there was one, is over
+    screenMode = ScreenMode::Monitoring;  // an NG stop, if there was one, is over
     clearNgStop();
     recheckBudget[0] = recheckBudget[1] = 0;
     recheckActive = false;
@@ -921,11 +963,12 @@ void InspectionCycle::StartDetect()
         st->resetResults();
     for (double &c : countdown)
         c = 0;
-    detectState = 1;
+    detectState = DetectionState::Running;
 }
 
 void InspectionCycle::StopDetect()
 {
+    StateScope scope(this);
     // The operator stops monitoring on purpose (logged in, confirmed, recorded): the machine
     // then runs as without the monitor.
     m_parts.port->setClampHold(false);
@@ -945,7 +988,7 @@ void InspectionCycle::SetStopDetect()
             countdown[t] = 0;
         }
     }
-    detectState = 3;
+    detectState = DetectionState::Stopped;
 }
 
 void InspectionCycle::ResetRun()
@@ -958,34 +1001,65 @@ void InspectionCycle::ResetRun()
 
 bool InspectionCycle::acceptPassword(const QString &entered)
 {
-    loginLevel = Login::levelFor(entered, P(), m_parts.advancedPasswordHash, QDateTime::currentDateTime());
-    return loginLevel > 0;
+    StateScope scope(this);
+    m_loginLevel = Login::levelFor(entered, P(), m_parts.advancedPasswordHash, QDateTime::currentDateTime());
+    return m_loginLevel > 0;
 }
 
-bool InspectionCycle::askLogin()
+void InspectionCycle::TimerLogout()
 {
-    for (;;) {
-        const QString entered = m_parts.panel->askPassword();
-        if (entered.isNull())
-            return false;
-        if (acceptPassword(entered))
-            return true;
+    StateScope scope(this);
+    m_loginLevel = 0;
+}
+
+void InspectionCycle::askLogin(std::function<void()> then)
+{
+    QPointer<InspectionCycle> self(this);
+    m_parts.panel->askPassword([self, then](const QString &entered) {
+        if (!self || entered.isNull())
+            return;
+        if (self->acceptPassword(entered)) {
+            StateScope scope(self);
+            then();
+        } else {
+            self->askLogin(then);
+        }
+    });
+}
+
+void InspectionCycle::RequireLogin(std::function<void()> then)
+{
+    if (!P().isPswUsed || m_loginLevel > 0) {
+        then();
+        return;
     }
+    askLogin(std::move(then));
 }
 
-bool InspectionCycle::RequireLogin()
+std::function<void(bool)> InspectionCycle::guarded(std::function<void(bool)> f)
 {
-    if (!P().isPswUsed || loginLevel > 0)
-        return true;
-    return askLogin();
+    QPointer<InspectionCycle> self(this);
+    return [self, f](bool yes) {
+        if (!self)
+            return;
+        StateScope scope(self);
+        f(yes);
+    };
+}
+
+void InspectionCycle::showCamera(int c)
+{
+    StateScope scope(this);
+    shownCamera = qBound(0, c, cameraCount());
 }
 
 void InspectionCycle::SlotStartStop()
 {
+    StateScope scope(this);
     const SysParam &p = P();
-    if (m_parts.panel->pagesShown() || screenMode == 2)
+    if (m_parts.panel->pagesShown() || screenMode == ScreenMode::NgAlarm)
         return;
-    if (detectState == 3) {
+    if (detectState == DetectionState::Stopped) {
         recordLine(trWindow("手动设置开始检测"));
         if (m_parts.modbus)
             m_parts.modbus->SetReadRegister(0, 1);
@@ -998,11 +1072,23 @@ void InspectionCycle::SlotStartStop()
         setStatusLed(Led2Green, 0);
         return;
     }
-    const bool loggedIn = p.pswStopDetect && !p.isPswUsed ? askLogin() : RequireLogin();
-    if (!loggedIn)
-        return;
-    if (!m_parts.panel->askQuestion(trWindow("确定要停止检测吗？")))
-        return;
+    // Login, then the confirmation; both answers come later, and the stop happens only when
+    // nothing has stopped detection or brought up the NG alarm view meanwhile.
+    auto confirm = [this] {
+        m_parts.panel->ask(trWindow("确定要停止检测吗？"), guarded([this](bool yes) {
+            if (yes && detectState != DetectionState::Stopped && screenMode != ScreenMode::NgAlarm &&
+                !m_parts.panel->pagesShown())
+                stopByOperator();
+        }));
+    };
+    if (p.pswStopDetect && !p.isPswUsed)
+        askLogin(confirm);
+    else
+        RequireLogin(confirm);
+}
+
+void InspectionCycle::stopByOperator()
+{
     recordLine(trWindow("手动设置停止检测"));
     if (m_parts.modbus)
         m_parts.modbus->SetReadRegister(0, 0);
@@ -1023,8 +1109,9 @@ void InspectionCycle::ReCheck()
 
 void InspectionCycle::SlotReCheck()
 {
+    StateScope scope(this);
     const SysParam &p = P();
-    if (screenMode == 2)
+    if (screenMode == ScreenMode::NgAlarm)
         currentDetect = m_stopStep;
     for (InspectionStation *st : m_parts.stations)
         st->resetResults();
@@ -1049,7 +1136,8 @@ void InspectionCycle::SlotReCheck()
 
 void InspectionCycle::SlotManualTrig(int step)
 {
-    if (m_parts.panel->pagesShown() || screenMode == 3)
+    StateScope scope(this);
+    if (m_parts.panel->pagesShown() || screenMode == ScreenMode::Editing)
         return;
     if (step == 0 && !P().prodDetectEnable) {
         m_parts.panel->showMessage(trWindow("警告：成品检测没有启用！"));
@@ -1064,18 +1152,23 @@ void InspectionCycle::SlotManualTrig(int step)
 
 void InspectionCycle::SlotReTrain()
 {
-    const SysParam &p = P();
+    StateScope scope(this);
     if (m_parts.panel->pagesShown())
         return;
-    if (!RequireLogin())
-        return;
-    if (!m_parts.panel->askQuestion(Text(Texts::ResampleQuestion)))
-        return;
-    if (screenMode == 2)
-        return;
-    screenMode = 0;
+    RequireLogin([this] {
+        m_parts.panel->ask(Text(Texts::ResampleQuestion), guarded([this](bool yes) {
+            if (yes && screenMode != ScreenMode::NgAlarm)
+                resample();
+        }));
+    });
+}
+
+void InspectionCycle::resample()
+{
+    const SysParam &p = P();
+    screenMode = ScreenMode::Monitoring;
     ResetRun();
-    if (detectState == 3) {
+    if (detectState == DetectionState::Stopped) {
         StartDetect();
         if (p.cutClampAfterMoldOk && p.clampPulse > 0) {
             cut(0);
@@ -1083,7 +1176,7 @@ void InspectionCycle::SlotReTrain()
         }
         setStatusLed(Led2Red, 1);
     }
-    detectState = 2;
+    detectState = DetectionState::Retraining;
     for (InspectionStation *st : m_parts.stations) {
         st->deleteAllTemplates();
         for (int s = 0; s < stepCount(); ++s)
@@ -1095,6 +1188,7 @@ void InspectionCycle::SlotReTrain()
 
 void InspectionCycle::InCheck()
 {
+    StateScope scope(this);
     cut(0);
     publish();
     m_inCheck->stop();
@@ -1131,6 +1225,53 @@ void InspectionCycle::publishCounters()
     emit sigCountersChanged();
 }
 
+CycleState InspectionCycle::state() const
+{
+    CycleState st;
+    st.detection = detectState;
+    st.screen = screenMode;
+    st.phase = displayPhase;
+    st.cameraCount = cameraCount();
+    st.stepCount = stepCount();
+    st.currentDetect = currentDetect;
+    st.side = side;
+    st.shownCamera = shownCamera;
+    st.shownStep = shownStep;
+    st.loginLevel = m_loginLevel;
+    st.statusBits = m_status;
+    st.camerasOk = camerasOk;
+    st.noInput = noInputShown;
+    st.verdictsSuspended = verdictsSuspended;
+    st.manualRun = manualRun;
+    st.manualPending = manualStep != stepCount();
+    st.pendingCameras = {pendingCameras[0], pendingCameras[1]};
+    st.cycleTimeMs = cycleTime;
+    st.outputs = m_parts.port->outputImage();
+    st.inputs = m_parts.port->inputSnapshot();
+    st.cameraOk.reserve(cameraCount());
+    for (const InspectionStation *s : m_parts.stations)
+        st.cameraOk << s->ok();
+    const int timers = std::min(8, stepCount());
+    for (int t = 0; t < timers; ++t)
+        st.countdown << countdown[t];
+    st.pictures.reserve(cameraCount() * 8);
+    for (int c = 0; c < cameraCount() && c < 8; ++c)
+        for (int d = 0; d < 8; ++d)
+            st.pictures << PictureState(imageState[c][d]);
+    st.counters = counters;
+    return st;
+}
+
+void InspectionCycle::notifyState()
+{
+    const CycleState now = state();
+    if (m_publishedOnce && now == m_published)
+        return;
+    m_published = now;
+    m_publishedOnce = true;
+    emit sigStateChanged(now);
+}
+
 void InspectionCycle::leaveNgView()
 {
     clearNgStop();
@@ -1141,6 +1282,7 @@ void InspectionCycle::leaveNgView()
 
 void InspectionCycle::CheckNG(bool isClearNG)
 {
+    StateScope scope(this);
     const SysParam &p = P();
     // 1.
     if (verdictsSuspended)
@@ -1200,15 +1342,15 @@ void InspectionCycle::CheckNG(bool isClearNG)
         }
         recheckActive = false;
         publish();
-        if (screenMode == 2 && !productPulse) {
+        if (screenMode == ScreenMode::NgAlarm && !productPulse) {
             leaveNgView();
             if (s == 0) {
                 cut(2, false);
                 cut(1, false);
                 publish();
-                screenMode = 0;
+                screenMode = ScreenMode::Monitoring;
                 ResetRun();
-                detectState = 1;
+                detectState = DetectionState::Running;
                 if (!multiSide() && !p.semiAuto) {
                     pendingTrigger = 1;
                     forcedStep = 1;
@@ -1219,7 +1361,7 @@ void InspectionCycle::CheckNG(bool isClearNG)
         }
         doTemperaturePulse = true;
         doResultDisplay = true;
-    } else if (productPulse || screenMode == 2) {
+    } else if (productPulse || screenMode == ScreenMode::NgAlarm) {
         doResultDisplay = true;
     } else if (recheckBudget[s] > 0) {
         recheckActive = true;
@@ -1240,9 +1382,10 @@ void InspectionCycle::CheckNG(bool isClearNG)
         SetStopDetect();
         shownCamera = cameraCount() > 1 ? cameraCount() : 0;
         m_parts.panel->hidePages();
-        screenMode = 2;
+        screenMode = ScreenMode::NgAlarm;
+        ++m_ngStopSerial;
         m_parts.panel->openNgView(shownCamera);
-        m_parts.panel->applyScreenMode(2);
+        m_parts.panel->applyScreenMode(ScreenMode::NgAlarm);
         recheckActive = false;
         setStatusLed(Led3Red, 0);
         setStatusLed(Led3Green, 1);
@@ -1266,8 +1409,8 @@ void InspectionCycle::CheckNG(bool isClearNG)
 
     // 8. Result display.
     bool skipEjectorCut = false;
-    if (doResultDisplay && screenMode != 2 && screenMode != 3 && !m_parts.panel->pagesShown()) {
-        screenMode = 1;
+    if (doResultDisplay && screenMode != ScreenMode::NgAlarm && screenMode != ScreenMode::Editing && !m_parts.panel->pagesShown()) {
+        screenMode = ScreenMode::ResultShown;
         m_showTimer->start(2000);
         shownStep = currentDetect;
         m_parts.panel->repaint();
@@ -1411,14 +1554,15 @@ void InspectionCycle::imageHandOff()
 
 void InspectionCycle::TimerShow()
 {
+    StateScope scope(this);
     const SysParam &p = P();
     m_showTimer->stop();
-    if (screenMode != 2) {
+    if (screenMode != ScreenMode::NgAlarm) {
         setStatusLed(Led3Red, 1);
         setStatusLed(Led3Green, 1);
     }
     // In the NG alarm view the step stays the one that stopped the machine.
-    if (!recheckActive && currentDetect == shownStep && screenMode != 2) {
+    if (!recheckActive && currentDetect == shownStep && screenMode != ScreenMode::NgAlarm) {
         int next = currentDetect;
         for (int i = 0; i < stepCount(); ++i) {
             next = (next + 1) % stepCount();
@@ -1427,9 +1571,9 @@ void InspectionCycle::TimerShow()
         }
         currentDetect = next;
     }
-    displayPhase = 3;
-    if (screenMode == 1) {
-        screenMode = 0;
+    displayPhase = DisplayPhase::Waiting;
+    if (screenMode == ScreenMode::ResultShown) {
+        screenMode = ScreenMode::Monitoring;
         m_parts.panel->repaint();
     }
     if (m_reloadAllAfterShow) {
@@ -1448,6 +1592,7 @@ void InspectionCycle::TimerShow()
 
 void InspectionCycle::BackTrain()
 {
+    StateScope scope(this);
     const SysParam &p = P();
     verdictsSuspended = false;
     if (!p.okNgPulseOutputs) {
@@ -1457,14 +1602,15 @@ void InspectionCycle::BackTrain()
             cut(1);
     }
     publish();
-    detectState = 1;
+    detectState = DetectionState::Running;
     CheckNG(true);
-    displayPhase = 2;
+    displayPhase = DisplayPhase::Done;
     m_reloadAllAfterShow = true;
 }
 
 void InspectionCycle::OutTimerOutNG()
 {
+    StateScope scope(this);
     const SysParam &p = P();
     if (!p.noEjectorSignalInProd)
         cut(1, false);
@@ -1478,11 +1624,12 @@ void InspectionCycle::OutTimerOutNG()
 
 void InspectionCycle::OutTimerNotAllowClose()
 {
+    StateScope scope(this);
     if (P().okNgPulseOutputs) {
         cut(0, false);
         cut(1, false);
         cut(2, false);
-    } else if (detectState != 3) {
+    } else if (detectState != DetectionState::Stopped) {
         cut(0);
     }
     publish();
@@ -1490,10 +1637,11 @@ void InspectionCycle::OutTimerNotAllowClose()
 
 void InspectionCycle::OutTimerNotAllowThimble()
 {
+    StateScope scope(this);
     if (P().okNgPulseOutputs) {
         cut(0, false);
         cut(1, false);
-    } else if (detectState != 3) {
+    } else if (detectState != DetectionState::Stopped) {
         cut(1);
     }
     publish();
@@ -1501,47 +1649,65 @@ void InspectionCycle::OutTimerNotAllowThimble()
 
 void InspectionCycle::SlotNoCheckCur()
 {
+    StateScope scope(this);
     const SysParam &p = P();
-    if (screenMode == 2)
+    if (screenMode == ScreenMode::NgAlarm)
         currentDetect = m_stopStep;
-    const bool loggedIn = p.pswNoDetect && !p.isPswUsed ? askLogin() : RequireLogin();
-    if (!loggedIn)
-        return;
-    if (p.safetyDoorClearsAlarm && !m_parts.port->doorReleased()) {
-        m_parts.panel->showMessage(Text(Texts::OpenDoorToLift));
-        return;
-    }
+    // The answers come later: they act only on the NG stop (or the screen) they were asked on.
+    const bool inNgView = screenMode == ScreenMode::NgAlarm;
+    const int serial = m_ngStopSerial;
     const int d = currentDetect;
-    if (cameraCount() > 1 && shownCamera >= cameraCount()) {
-        if (!m_parts.panel->askQuestion(Text(Texts::NoDetectAllQuestion)))
+    auto stillAsked = [this, inNgView, serial, d] {
+        return (screenMode == ScreenMode::NgAlarm) == inNgView && m_ngStopSerial == serial && currentDetect == d;
+    };
+    auto afterLogin = [this, stillAsked, d] {
+        if (!stillAsked())
             return;
-        ResetRun();
-        for (int i = 0; i < cameraCount(); ++i)
-            if (imageState[i][d] == 3)
-                imageState[i][d] = 4;
-        CheckNG(true);
-        recordLine(Text(Texts::AllCamerasNoDetect));
-        return;
-    }
-    const int c = qBound(0, shownCamera, cameraCount() - 1);
-    InspectionStation *st = m_parts.stations[c];
-    if (st->ok() && ngShown) {
-        m_parts.panel->showMessage(Text(Texts::SwitchToAlarmCamera));
-        return;
-    }
-    if (!m_parts.panel->askQuestion(Text(Texts::NoDetectCameraQuestion).arg(c + 1)))
-        return;
-    st->dontDetect[d] = true;
-    if (imageState[c][d] == 3)
-        imageState[c][d] = 4;
-    recordLine(Text(Texts::CameraNoDetect).arg(c + 1));
-    SlotReCheck();
+        const SysParam &p = P();
+        if (p.safetyDoorClearsAlarm && !m_parts.port->doorReleased()) {
+            m_parts.panel->showMessage(Text(Texts::OpenDoorToLift));
+            return;
+        }
+        if (cameraCount() > 1 && shownCamera >= cameraCount()) {
+            m_parts.panel->ask(Text(Texts::NoDetectAllQuestion), guarded([this, stillAsked, d](bool yes) {
+                if (!yes || !stillAsked())
+                    return;
+                ResetRun();
+                for (int i = 0; i < cameraCount(); ++i)
+                    if (imageState[i][d] == 3)
+                        imageState[i][d] = 4;
+                CheckNG(true);
+                recordLine(Text(Texts::AllCamerasNoDetect));
+            }));
+            return;
+        }
+        const int c = qBound(0, shownCamera, cameraCount() - 1);
+        InspectionStation *st = m_parts.stations[c];
+        if (st->ok() && ngShown) {
+            m_parts.panel->showMessage(Text(Texts::SwitchToAlarmCamera));
+            return;
+        }
+        m_parts.panel->ask(Text(Texts::NoDetectCameraQuestion).arg(c + 1), guarded([this, stillAsked, d, c](bool yes) {
+            if (!yes || !stillAsked())
+                return;
+            m_parts.stations[c]->dontDetect[d] = true;
+            if (imageState[c][d] == 3)
+                imageState[c][d] = 4;
+            recordLine(Text(Texts::CameraNoDetect).arg(c + 1));
+            SlotReCheck();
+        }));
+    };
+    if (p.pswNoDetect && !p.isPswUsed)
+        askLogin(afterLogin);
+    else
+        RequireLogin(afterLogin);
 }
 
 // --- Modbus commands ---------------------------------------------------------------------
 
 void InspectionCycle::SlotClearCount()
 {
+    StateScope scope(this);
     counters.clear();
     publishCounters();
     recordLine(Text(Texts::CountCleared));
@@ -1550,6 +1716,7 @@ void InspectionCycle::SlotClearCount()
 
 void InspectionCycle::SlotChangeParamGroup(int g)
 {
+    StateScope scope(this);
     SysParam &p = *m_parts.params;
     if (g == p.paramGroupIndex)
         return;

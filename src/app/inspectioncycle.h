@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/cycleclock.h"
+#include "app/cyclestate.h"
 #include "app/productioncounters.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QThreadPool>
 #include <QVector>
 
@@ -61,39 +63,8 @@ public:
     void setStatusBits(int bits, bool on);
     int statusBits() const { return m_status; }
 
-    // --- cycle state -------------------------------------------------------------------
-    int detectState = 1;      // 1 running, 2 re-training, 3 stopped
-    int screenMode = 0;       // 0 monitoring, 1 result shown, 2 NG alarm view, 3 editing
-    int currentDetect = 0;
-    int side = 1;
-    bool inputTriggered[8] = {};
-    int pendingTrigger = -1;
-    int forcedStep = -1;
-    int manualStep = 0;
-    int pendingCameras[2] = {};
-    int recheckBudget[2] = {};
-    bool recheckActive = false;
-    double countdown[8] = {};
-    int cumulativeDelay = 0;
-    int displayPhase = 3;
-    bool manualRun = false;
-    bool doorTriggered = false;
-    bool saveTestImages = false;
-    qint64 cycleTime = 0;
-    bool noInputShown = false;
-    bool camerasOk = true;
-    int newFrameMask = 0;
-    int keepAliveCount = 0;
-
-    // --- verdict state -----------------------------------------------------------------
-    bool ngShown = false;
-    int shownStep = 0;
-    bool cycleNg[8] = {};
-    bool ngOutputs[10] = {};
-    int imageState[8][8] = {};
-    int shownCamera = 0;
-    bool verdictsSuspended = false;
-    int loginLevel = 0;
+    // The cycle as the screens see it; sigStateChanged publishes every change.
+    CycleState state() const;
 
     ProductionCounters counters;
 
@@ -141,19 +112,28 @@ public slots:
     // The Modbus commands: clear the counters; switch to parameter group g.
     void SlotClearCount();
     void SlotChangeParamGroup(int g);
-    void TimerLogout() { loginLevel = 0; }
+    void TimerLogout();
+    // The window's camera selector: camera c alone, or all cameras (c == cameraCount()).
+    void showCamera(int c);
 
     // The password box: sets the login level from the entered text; false when wrong.
     bool acceptPassword(const QString &entered);
-    bool RequireLogin();
-    // Shows the password box until a login results or it is cancelled.
-    bool askLogin();
+    // Runs `then` once the operator is logged in: at once when no password is needed, else
+    // after the password box was answered with a password that logs in. A cancelled box runs
+    // nothing. Returns at once either way: the box is answered later.
+    void RequireLogin(std::function<void()> then);
+    // Shows the password box (again after a wrong password) until a login results or it is
+    // cancelled, then runs `then` on a login.
+    void askLogin(std::function<void()> then);
+    int loginLevel() const { return m_loginLevel; }
 
 signals:
     // Counters were published (registers and count.txt are already written).
     void sigCountersChanged();
     // A parameter group switch asks for the program to restart.
     void sigRestartRequested();
+    // The cycle's state changed (published at the end of the pass or command that changed it).
+    void sigStateChanged(const CycleState &state);
 
 private:
     const SysParam &P() const { return *m_parts.params; }
@@ -175,6 +155,22 @@ private:
     qint64 now() const { return m_msecs ? m_msecs() : m_clock->msecs(); }
     void setStatusLed(int led, int on);
     void leaveNgView();
+    // Publishes the state when it changed since the last time; see StateScope.
+    void notifyState();
+    // An operator's answer arriving later runs only while the cycle still exists.
+    std::function<void(bool)> guarded(std::function<void(bool)> f);
+    struct StateScope {
+        explicit StateScope(InspectionCycle *c) : cycle(c) { ++cycle->m_stateDepth; }
+        ~StateScope()
+        {
+            if (--cycle->m_stateDepth == 0)
+                cycle->notifyState();
+        }
+        InspectionCycle *cycle;
+    };
+    void stopByOperator();
+    void resample();
+    void openEditorAfterResample();
     // Faults of the IO link: recorded and shown once, clamping held cut (every pass).
     void superviseLink();
     void saveNgStop(int cameraMask);
@@ -188,6 +184,42 @@ private:
     bool beginRun(int camera, int detect);
     void finishRun(int camera, int detect);
     void runCameras(const QVector<int> &cameras, int detect);
+
+    // --- cycle state -------------------------------------------------------------------
+    DetectionState detectState = DetectionState::Running;
+    ScreenMode screenMode = ScreenMode::Monitoring;
+    int currentDetect = 0;
+    int side = 1;
+    bool inputTriggered[8] = {};
+    int pendingTrigger = -1;
+    int forcedStep = -1;
+    int manualStep = 0;
+    int pendingCameras[2] = {};
+    int recheckBudget[2] = {};
+    bool recheckActive = false;
+    double countdown[8] = {};
+    int cumulativeDelay = 0;
+    DisplayPhase displayPhase = DisplayPhase::Waiting;
+    bool manualRun = false;
+    bool doorTriggered = false;
+    bool saveTestImages = false;
+    qint64 cycleTime = 0;
+    bool noInputShown = false;
+    bool camerasOk = true;
+    int newFrameMask = 0;
+    int keepAliveCount = 0;
+
+    // --- verdict state -----------------------------------------------------------------
+    bool ngShown = false;
+    int shownStep = 0;
+    bool cycleNg[8] = {};
+    bool ngOutputs[10] = {};
+    int imageState[8][8] = {};
+    int shownCamera = 0;
+    bool verdictsSuspended = false;
+    int m_loginLevel = 0;
+
+
 
     Parts m_parts;
     CycleClock *m_clock;
@@ -214,4 +246,9 @@ private:
     int m_publishedStatus = -1;
     uint32_t m_seenLinkEvents = 0;
     int m_shownLinkFaults = 0;
+    int m_stateDepth = 0;
+    CycleState m_published;
+    bool m_publishedOnce = false;
+    bool m_editorLoginPending = false; // every template re-sampled, the password box is up
+    int m_ngStopSerial = 0;            // counts NG stops: an answer belongs to one of them
 };

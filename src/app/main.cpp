@@ -3,6 +3,7 @@
 //   mould-monitor                      the main window, full screen, when a display exists
 //   mould-monitor --headless           no window: messages to the log, questions answered no
 //   mould-monitor --screenshots <dir>  also saves pictures of the window into <dir> (demo)
+#include "app/cyclecommands.h"
 #include "app/inspectioncycle.h"
 #include "app/monitorcore.h"
 #include "app/operatorpanel.h"
@@ -12,6 +13,7 @@
 #include "base/texts.h"
 #include "ui/look.h"
 #include "ui/mapplication.h"
+#include "ui/messagebox.h"
 #include "ui/mojuwizard.h"
 
 #include <QDir>
@@ -124,9 +126,10 @@ int main(int argc, char *argv[])
     core.build();
     app.setScreenPower(core.screen());
     if (wizard) {
-        wizard->hideMessage();
-        wizard->attach(core.commands(), core.cycle()->state());
-        QObject::connect(core.cycle(), &InspectionCycle::sigStateChanged, wizard.get(), &MoJuWizard::showState);
+        // The start-up text goes; a message the start-up showed meanwhile stays.
+        if (wizard->messageBox()->text() == QString(Text(Texts::SystemInitializing)).remove(QLatin1Char('\r')))
+            wizard->hideMessage();
+        wizard->attach(core.commands());
         if (!screenshots.isEmpty())
             saveScreenshots(wizard.get(), screenshots);
     }

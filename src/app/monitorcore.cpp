@@ -2,6 +2,7 @@
 
 #include "app/camerainspectionstation.h"
 #include "app/cyclerecords.h"
+#include "app/cyclecommands.h"
 #include "app/inspectioncycle.h"
 #include "app/operationrecord.h"
 #include "app/operatorpanel.h"
@@ -36,6 +37,7 @@ MonitorCore::MonitorCore(OperatorPanel *panel, const QString &dir, QObject *pare
 MonitorCore::~MonitorCore()
 {
     shutdown();
+    m_cycleCommands.reset();
     m_cycle.reset();
     m_commands.reset();
     m_modbus.reset();
@@ -70,7 +72,9 @@ void MonitorCore::build()
 
     // Cameras.
     CameraRegistry &registry = CameraRegistry::instance();
-    registry.setQuestionCallback([this](const QString &text) { return m_panel->askQuestion(text); });
+    // The registry's questions are answered no until the start-up questions are asked through
+    // the panel by this monitor.
+    registry.setQuestionCallback([](const QString &) { return false; });
     registry.setRecordCallback([this](const QString &line) { m_record->InsertRecord(line); });
     registry.setCloseDatabasesCallback([this] { FLushAll(); });
     registry.discoverCameras();
@@ -135,8 +139,9 @@ void MonitorCore::build()
     parts.workDir = m_dir;
     parts.advancedPasswordHash = install.advancedPasswordHash();
     m_cycle = std::make_unique<InspectionCycle>(parts);
+    m_cycleCommands = std::make_unique<CycleCommands>(m_cycle.get());
     // Every record line names the user level of whoever is logged in.
-    m_record->setLevelSource([this] { return m_cycle ? m_cycle->loginLevel : 0; });
+    m_record->setLevelSource([this] { return m_cycle ? m_cycle->loginLevel() : 0; });
     connect(m_commands.get(), &ModbusCommands::sigClearCounters, m_cycle.get(), &InspectionCycle::SlotClearCount);
     connect(m_commands.get(), &ModbusCommands::sigSwitchParamGroup, m_cycle.get(),
             &InspectionCycle::SlotChangeParamGroup);
@@ -211,12 +216,17 @@ void MonitorCore::TimerFPS()
 {
     watchStores();
     // LED 2 green blinks while detection runs and stays on while stopped.
-    if (m_cycle->detectState == 3) {
+    if (m_cycle->state().detection == DetectionState::Stopped) {
         SetStatusLed(2, 1);
     } else {
         m_ledPhase = !m_ledPhase;
         SetStatusLed(2, m_ledPhase ? 0 : 1);
     }
+}
+
+ParameterManager *MonitorCore::parameters() const
+{
+    return ParameterManager::instance();
 }
 
 void MonitorCore::FLushAll()

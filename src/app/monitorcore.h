@@ -11,6 +11,8 @@
 
 struct SysParam;
 class CameraInspectionStation;
+class CycleCommands;
+class ParameterManager;
 class ControlPort;
 class CycleRecords;
 class InspectionCycle;
@@ -35,6 +37,10 @@ public:
     void build();
 
     InspectionCycle *cycle() const { return m_cycle.get(); }
+    // The operator's commands and the cycle's published state: what a window uses.
+    CycleCommands *commands() const { return m_cycleCommands.get(); }
+    // The parameter store (running and edited records, the databases).
+    ParameterManager *parameters() const;
     ControlPort *port() const { return m_port.get(); }
     ModbusServer *modbus() const { return m_modbus.get(); }
     OperationRecord *record() const { return m_record.get(); }
@@ -79,6 +85,7 @@ private:
     std::unique_ptr<CycleRecords> m_records;
     RecordStores *m_stores = nullptr;  // m_records, as the stores they are
     std::unique_ptr<InspectionCycle> m_cycle;
+    std::unique_ptr<CycleCommands> m_cycleCommands;
     QTimer m_fpsTimer;
     bool m_ledPhase = false;
     bool m_simulated = false;

@@ -26,19 +26,21 @@ void HeadlessPanel::hideMessage()
     m_message.clear();
 }
 
-bool HeadlessPanel::askQuestion(const QString &text)
+void HeadlessPanel::ask(const QString &text, Answer answer)
 {
     LOG(INFO) << "question (answered no): " << oneLine(text);
-    return false;
+    if (answer)
+        answer(false);
 }
 
-QString HeadlessPanel::askPassword()
+void HeadlessPanel::askPassword(PasswordAnswer answer)
 {
     LOG(INFO) << "password box (cancelled)";
-    return QString();
+    if (answer)
+        answer(QString());
 }
 
-void HeadlessPanel::applyScreenMode(int mode)
+void HeadlessPanel::applyScreenMode(ScreenMode mode)
 {
-    LOG(INFO) << "screen mode " << mode;
+    LOG(INFO) << "screen mode " << int(mode);
 }

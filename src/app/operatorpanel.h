@@ -1,21 +1,33 @@
 #pragma once
 
+#include "app/cyclestate.h"
+
 #include <QString>
+
+#include <functional>
 
 // What the inspection cycle asks of the screen: the shared message box, questions, the
 // password box, screen modes and repaints. The main window implements it; tests script it; the
 // headless panel logs and answers with the safe default.
+//
+// Questions never wait: ask() and askPassword() return at once and the answer arrives later as
+// a call on the GUI thread, exactly once. A question replaced by a newer one, or withdrawn,
+// is answered no (the password box: cancelled). Whoever asks checks, when the answer comes,
+// that what it asked about still holds.
 class OperatorPanel {
 public:
+    using Answer = std::function<void(bool yes)>;
+    // The entered text, or a null string when the box was cancelled.
+    using PasswordAnswer = std::function<void(const QString &entered)>;
+
     virtual ~OperatorPanel() = default;
 
     virtual void showMessage(const QString &text) = 0;
     virtual void hideMessage() = 0;
-    // A question with two buttons; true for the affirmative one.
-    virtual bool askQuestion(const QString &text) = 0;
-    // Shows the password box; returns the entered text, or a null string when cancelled.
-    virtual QString askPassword() = 0;
-    virtual void applyScreenMode(int mode) = 0;
+    // A question with two buttons; yes for the affirmative one.
+    virtual void ask(const QString &text, Answer answer) = 0;
+    virtual void askPassword(PasswordAnswer answer) = 0;
+    virtual void applyScreenMode(ScreenMode mode) = 0;
     virtual void repaint() = 0;
     // The settings pages, region editor, camera-order or IO-name pages are on screen.
     virtual bool pagesShown() const { return false; }
@@ -26,14 +38,14 @@ public:
 };
 
 // The panel of a monitor without a screen: messages go to the log, questions get the safe
-// answer (no), the password box is cancelled.
+// answer (no) at once, the password box is cancelled.
 class HeadlessPanel : public OperatorPanel {
 public:
     void showMessage(const QString &text) override;
     void hideMessage() override;
-    bool askQuestion(const QString &text) override;
-    QString askPassword() override;
-    void applyScreenMode(int mode) override;
+    void ask(const QString &text, Answer answer) override;
+    void askPassword(PasswordAnswer answer) override;
+    void applyScreenMode(ScreenMode mode) override;
     void repaint() override {}
 
     QString shownMessage() const { return m_message; }

@@ -101,10 +101,13 @@ MoJuWizard::~MoJuWizard()
     m_password->withdraw();
 }
 
-void MoJuWizard::attach(CycleCommands *commands, const CycleState &state)
+void MoJuWizard::attach(CycleCommands *commands)
 {
+    if (m_commands)
+        disconnect(m_commands, nullptr, this, nullptr);
     m_commands = commands;
-    showState(state);
+    connect(commands, &CycleCommands::sigStateChanged, this, &MoJuWizard::showState);
+    showState(commands->state());
 }
 
 // --- what the operator sees ---------------------------------------------------------------
@@ -171,7 +174,7 @@ void MoJuWizard::showState(const CycleState &state)
     m_stateLabel->setText(stateText(s));
     m_stateLabel->setStyleSheet(QStringLiteral("color:%1;").arg(stateColour(s)));
     m_cycle->setText(Text(UiTexts::CycleSeconds).arg(s.cycleTimeMs / 1000.0, 4, 'f', 1));
-    m_counters->setText(Text(UiTexts::Counters).arg(s.totalCycles).arg(s.ngCycles));
+    m_counters->setText(Text(UiTexts::Counters).arg(s.counters.total).arg(s.counters.ng));
 
     const QStringList reasons = safetyTexts(s.statusBits);
     const bool alarm = !reasons.isEmpty();
@@ -194,7 +197,7 @@ void MoJuWizard::showState(const CycleState &state)
         buildCameraTiles(s.cameraCount);
     for (int c = 0; c < int(m_tiles.size()); ++c) {
         QLabel *tile = m_tiles[size_t(c)];
-        const bool ok = s.cameraOk[c];
+        const bool ok = s.cameraOk.value(c, true);
         tile->setText(Text(UiTexts::CameraN).arg(c + 1) + QStringLiteral("\n") +
                       (ok ? QStringLiteral("OK") : QStringLiteral("NG")));
         if (tile->property("isok").toBool() != ok || !tile->property("isok").isValid()) {

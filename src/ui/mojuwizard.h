@@ -26,8 +26,8 @@ public:
     explicit MoJuWizard(QWidget *parent = nullptr);
     ~MoJuWizard() override;
 
-    // The cycle to show and command (after MonitorCore::build()).
-    void attach(CycleCommands *commands, const CycleState &state);
+    // The cycle to show and command (after MonitorCore::build()): its state from now on.
+    void attach(CycleCommands *commands);
 
     // --- OperatorPanel ---------------------------------------------------------------------
     void showMessage(const QString &text) override;

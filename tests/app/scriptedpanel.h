@@ -5,16 +5,20 @@
 #include <QStringList>
 
 // A panel whose answers are scripted: questions answered with `answer`, the password box with
-// the queued texts (then cancelled).
+// the queued texts (then cancelled). With `deferAnswers` the questions and password boxes stay
+// open until the test answers them (answerQuestion / answerPassword), as a person would later.
 class ScriptedPanel : public OperatorPanel {
 public:
     QStringList messages;
     QStringList questions;
     QStringList passwords;
     bool answer = true;
+    bool deferAnswers = false;
     int passwordBoxes = 0;
     QString current;
-    QList<int> modes;
+    QList<ScreenMode> modes;
+    Answer openQuestion;
+    PasswordAnswer openPasswordBox;
 
     void showMessage(const QString &text) override
     {
@@ -22,16 +26,44 @@ public:
         current = text;
     }
     void hideMessage() override { current.clear(); }
-    bool askQuestion(const QString &text) override
+    void ask(const QString &text, Answer a) override
     {
         questions << text;
-        return answer;
+        if (!deferAnswers) {
+            a(answer);
+            return;
+        }
+        // A newer question replaces the open one, which is answered no.
+        if (Answer older = std::exchange(openQuestion, a))
+            older(false);
     }
-    QString askPassword() override
+    void askPassword(PasswordAnswer a) override
     {
         ++passwordBoxes;
-        return passwords.isEmpty() ? QString() : passwords.takeFirst();
+        if (!deferAnswers) {
+            a(passwords.isEmpty() ? QString() : passwords.takeFirst());
+            return;
+        }
+        if (PasswordAnswer older = std::exchange(openPasswordBox, a))
+            older(QString());
     }
-    void applyScreenMode(int mode) override { modes << mode; }
+    // Answers the open question (false when none is open).
+    bool answerQuestion(bool yes)
+    {
+        Answer a = std::exchange(openQuestion, nullptr);
+        if (!a)
+            return false;
+        a(yes);
+        return true;
+    }
+    bool answerPassword(const QString &entered)
+    {
+        PasswordAnswer a = std::exchange(openPasswordBox, nullptr);
+        if (!a)
+            return false;
+        a(entered);
+        return true;
+    }
+    void applyScreenMode(ScreenMode mode) override { modes << mode; }
     void repaint() override {}
 };

@@ -144,13 +144,13 @@ private slots:
             const int cycleFrom = board.lineCount();
             board.send(QStringLiteral("in 0x001"));  // the mould opens
             const int stepsMs = 100 * (p.trigInDelay[0] + p.trigInDelay[1]) + 100 * p.debounceTime;
-            QTRY_VERIFY_WITH_TIMEOUT(core.cycle()->pendingCameras[0] == 0 && core.cycle()->pendingCameras[1] == 0 &&
-                                         core.cycle()->displayPhase == 2,
+            QTRY_VERIFY_WITH_TIMEOUT(core.cycle()->state().pendingCameras[0] == 0 && core.cycle()->state().pendingCameras[1] == 0 &&
+                                         int(core.cycle()->state().phase) == 2,
                                      stepsMs + 10000);
             QTRY_VERIFY_WITH_TIMEOUT(!setOutputs(board, cycleFrom).isEmpty() &&
                                          !clampCut(setOutputs(board, cycleFrom).last()),
                                      5000);
-            QVERIFY(core.cycle()->camerasOk);
+            QVERIFY(core.cycle()->state().camerasOk);
 
             // The camera dies.
             GapMeter gaps;
@@ -177,7 +177,7 @@ private slots:
             const QString lossLine = Text(CameraTexts::CameraLost).arg(1).arg(QString::fromLatin1(kSerial));
             QCOMPARE(recordLines(lossLine), 1);
             QVERIFY(!core.station(0)->connected());
-            QVERIFY(!core.cycle()->camerasOk);
+            QVERIFY(!core.cycle()->state().camerasOk);
 
             // During the loss (close and reconnection attempts, each with discovery, on the
             // camera's device thread) the cycle's thread keeps serving the board's inputs.

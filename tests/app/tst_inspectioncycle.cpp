@@ -251,9 +251,9 @@ private slots:
         edge(0);
         QVERIFY(m_cycle->stepTimerActive(0));
         QVERIFY(m_cycle->stepTimerActive(1));
-        QVERIFY(m_cycle->countdown[0] <= 0.5 + 1e-9 && m_cycle->countdown[0] > 0.25);
-        QVERIFY(m_cycle->countdown[1] <= 1.5 + 1e-9 && m_cycle->countdown[1] > 1.25);
-        QCOMPARE(m_cycle->displayPhase, 1);
+        QVERIFY(m_cycle->state().countdown[0] <= 0.5 + 1e-9 && m_cycle->state().countdown[0] > 0.25);
+        QVERIFY(m_cycle->state().countdown[1] <= 1.5 + 1e-9 && m_cycle->state().countdown[1] > 1.25);
+        QCOMPARE(int(m_cycle->state().phase), 1);
         QCOMPARE(outputs() & (Clamp | Ejector), Clamp | Ejector);  // both cut at the cycle start
         QVERIFY(advanceUntil([&] { return m_cam[0].runs(0) == 1; }, 1000, 1));
         qInfo("product step %lld ms after the edge", now() - start);
@@ -287,7 +287,7 @@ private slots:
         const qint64 input3 = now();
         edge(2);
         QVERIFY(m_cycle->stepTimerActive(1));
-        QVERIFY(m_cycle->countdown[1] <= 1.0 + 1e-9 && m_cycle->countdown[1] > 0.75);
+        QVERIFY(m_cycle->state().countdown[1] <= 1.0 + 1e-9 && m_cycle->state().countdown[1] > 0.75);
         QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 1500, 1));
         QVERIFY(now() - input3 >= 1000 && now() - input3 <= 1100);
     }
@@ -351,7 +351,7 @@ private slots:
         QVERIFY(m_cycle->stepTimerActive(1));
         QCOMPARE(outputs() & Clamp, 0);  // no cut at the cycle start with pre-cut
         QVERIFY(advanceUntil([&] { return m_port->OutputBit(0); }, 2000, 1));
-        QVERIFY(m_cycle->countdown[1] <= 0.31);
+        QVERIFY(m_cycle->state().countdown[1] <= 0.31);
         QCOMPARE(outputs() & Clamp, int(Clamp));  // the board drives the pre-cut
         QCOMPARE(m_cam[0].runs(1), 0);
         QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 2000));
@@ -363,10 +363,10 @@ private slots:
         startCycle();
         m_cam[1].isConnected = false;
         QVERIFY(advanceUntil([&] { return m_panel.current == Text(Texts::CameraUnavailable); }, 200));
-        QVERIFY(!m_cycle->camerasOk);
+        QVERIFY(!m_cycle->state().camerasOk);
         QCOMPARE(outputs() & Clamp, int(Clamp));
         m_cam[1].isConnected = true;
-        QVERIFY(advanceUntil([&] { return m_cycle->camerasOk; }, 600));  // passes every 500 ms
+        QVERIFY(advanceUntil([&] { return m_cycle->state().camerasOk; }, 600));  // passes every 500 ms
         QVERIFY(m_panel.current.isEmpty());
         const qint64 back = now();
         QCOMPARE(m_cam[0].maintenanceCalls, 0);
@@ -401,8 +401,8 @@ private slots:
         QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == expectedRuns; }, 100 * expectedRuns + 100));
         advance(400);
         QCOMPARE(m_cam[0].runs(1), expectedRuns);
-        QCOMPARE(m_cycle->detectState, stops ? 3 : 1);
-        QCOMPARE(m_cycle->screenMode == 2, stops);
+        QCOMPARE(int(m_cycle->state().detection), stops ? 3 : 1);
+        QCOMPARE(int(m_cycle->state().screen) == 2, stops);
         QCOMPARE(m_modbus->readRegister(1), uint16_t(stops ? 2 : 0));
         QCOMPARE(m_modbus->readRegister(150), uint16_t(stops ? 2 : 1));
         QCOMPARE(m_modbus->readRegister(153), uint16_t(stops ? 2 : 1));
@@ -416,7 +416,7 @@ private slots:
             QCOMPARE(m_cam[0].log.count("ring 1"), 1);
             QVERIFY(m_records.calls.contains("ng 0 1"));
             QVERIFY(m_records.calls.contains("stat 0 1 NG"));
-            QCOMPARE(m_cycle->imageState[0][1], 3);
+            QCOMPARE(int(m_cycle->state().picture(0, 1)), 3);
         } else {
             QCOMPARE(outputs() & (Clamp | Alarm), 0);
             QVERIFY(!boardSaw(Alarm, Alarm, from));
@@ -433,23 +433,23 @@ private slots:
         startCycle();
         advance(300);  // the door's first edge is handled before the cycle
         press(0);
-        QVERIFY(advanceUntil([&] { return m_cycle->screenMode == 2; }, 500));
+        QVERIFY(advanceUntil([&] { return int(m_cycle->state().screen) == 2; }, 500));
         QCOMPARE(outputs() & (Clamp | Alarm), Clamp | Alarm);
         release(1);  // door opens: the alarm is lifted
         advance(100);
         QCOMPARE(outputs() & Alarm, 0);
-        QCOMPARE(m_cycle->screenMode, 2);
+        QCOMPARE(int(m_cycle->state().screen), 2);
         press(1);  // door closes: re-detection, this time OK
-        QVERIFY(advanceUntil([&] { return m_cycle->screenMode != 2; }, 500));
-        QVERIFY(advanceUntil([&] { return m_cycle->screenMode == 0; }, 2500));  // after the result display
-        QCOMPARE(m_cycle->detectState, 1);
+        QVERIFY(advanceUntil([&] { return int(m_cycle->state().screen) != 2; }, 500));
+        QVERIFY(advanceUntil([&] { return int(m_cycle->state().screen) == 0; }, 2500));  // after the result display
+        QCOMPARE(int(m_cycle->state().detection), 1);
         QCOMPARE(m_modbus->readRegister(1), uint16_t(0));
         QCOMPARE(outputs() & (Clamp | Alarm), 0);
         // The stored NG picture notes the OK re-detection; both pictures go to the saver.
         QVERIFY(m_records.calls.contains("update 0 1 7"));
         QVERIFY(m_records.calls.contains("update 0 1 8"));
         QVERIFY(m_records.calls.contains("handoff 0 1 1 1"));
-        QCOMPARE(m_cycle->imageState[0][1], 0);
+        QCOMPARE(int(m_cycle->state().picture(0, 1)), 0);
         QCOMPARE(m_cycle->counters.ng, 1);  // the re-detection after the stop is not counted
         QCOMPARE(m_cycle->counters.total, 1);
     }
@@ -472,12 +472,12 @@ private slots:
         QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 200));
         QCOMPARE(m_cam[1].runs(1), 1);
         QCOMPARE(m_cycle->counters.total, 0);  // a manual step is not counted
-        QVERIFY(!m_cycle->manualRun);
+        QVERIFY(!m_cycle->state().manualRun);
 
         // A manual NG stops the machine but is still not counted.
         m_cam[1].queue[0] << StepResult::Ng();
         m_cycle->SlotManualTrig(0);
-        QVERIFY(advanceUntil([&] { return m_cycle->screenMode == 2; }, 200));
+        QVERIFY(advanceUntil([&] { return int(m_cycle->state().screen) == 2; }, 200));
         QCOMPARE(outputs() & (Clamp | Ejector | Alarm), Clamp | Ejector | Alarm);
         QCOMPARE(m_cycle->counters.total, 0);
         QCOMPARE(m_cycle->counters.ng, 0);
@@ -521,7 +521,7 @@ private slots:
         advance(40);  // the pulse lasts 0.5 s
         QCOMPARE(outputs() & (Clamp | Ejector | Alarm), 0);
         QVERIFY(!boardSaw(Clamp, Clamp, from) || ng);  // no cut at the cycle start in pulse mode
-        QCOMPARE(m_cycle->detectState, 1);
+        QCOMPARE(int(m_cycle->state().detection), 1);
         QCOMPARE(m_cam[0].runs(1), 1);
         QCOMPARE(m_cycle->counters.ng, ng ? 1 : 0);
         if (ng)
@@ -556,8 +556,8 @@ private slots:
         QCOMPARE(outputs() & (Ejector | Out4 | Out5 | Alarm), Ejector | Out4 | Out5);
         advance(510);
         QCOMPARE(outputs() & (Ejector | Out4 | Out5 | Alarm), 0);
-        QCOMPARE(m_cycle->detectState, 1);
-        QCOMPARE(m_cycle->screenMode == 2, false);
+        QCOMPARE(int(m_cycle->state().detection), 1);
+        QCOMPARE(int(m_cycle->state().screen) == 2, false);
         QVERIFY(advanceUntil([&] { return m_cam[1].runs(1) == 1; }, 1000));
     }
 
@@ -573,7 +573,7 @@ private slots:
         QCOMPARE(outputs() & Alarm, int(Alarm));
         advance(510);
         QCOMPARE(outputs() & Alarm, 0);
-        QCOMPARE(m_cycle->detectState, 1);
+        QCOMPARE(int(m_cycle->state().detection), 1);
         QCOMPARE(m_modbus->readRegister(150), uint16_t(1));
         QCOMPARE(m_modbus->readRegister(152), uint16_t(2));
         QCOMPARE(m_modbus->readRegister(155), uint16_t(2));
@@ -614,20 +614,20 @@ private slots:
         startCycle();
         advance(300);
         press(0);
-        QVERIFY(advanceUntil([&] { return m_cycle->screenMode == 2; }, 500));
-        QCOMPARE(m_cycle->shownCamera, 2);
+        QVERIFY(advanceUntil([&] { return int(m_cycle->state().screen) == 2; }, 500));
+        QCOMPARE(m_cycle->state().shownCamera, 2);
         m_cycle->SlotNoCheckCur();
         QCOMPARE(m_panel.current, Text(Texts::OpenDoorToLift));
         QVERIFY(m_panel.questions.isEmpty());
-        QCOMPARE(m_cycle->screenMode, 2);
-        QCOMPARE(m_cycle->imageState[0][1], 3);
+        QCOMPARE(int(m_cycle->state().screen), 2);
+        QCOMPARE(int(m_cycle->state().picture(0, 1)), 3);
 
         release(1);  // the door opens
         QVERIFY(advanceUntil([&] { return m_port->doorReleased(); }, 200));
         m_cycle->SlotNoCheckCur();
         QCOMPARE(m_panel.questions, QStringList{Text(Texts::NoDetectAllQuestion)});
-        QCOMPARE(m_cycle->screenMode, 1);  // the alarm view is left; the verdict is shown
-        QCOMPARE(m_cycle->detectState, 1);
+        QCOMPARE(int(m_cycle->state().screen), 1);  // the alarm view is left; the verdict is shown
+        QCOMPARE(int(m_cycle->state().detection), 1);
         QVERIFY(recordLines().contains(Text(Texts::AllCamerasNoDetect)));
         QVERIFY(m_records.calls.contains("update 0 1 4"));  // noted "don't detect"
         QVERIFY(m_records.calls.contains("handoff 0 1 0 1"));
@@ -640,16 +640,16 @@ private slots:
         m_cam[0].queue[1] << StepResult::Ng() << StepResult::Ng();
         startCycle();
         press(0);
-        QVERIFY(advanceUntil([&] { return m_cycle->screenMode == 2; }, 500));
-        m_cycle->shownCamera = 1;  // the OK camera is shown
+        QVERIFY(advanceUntil([&] { return int(m_cycle->state().screen) == 2; }, 500));
+        m_cycle->showCamera(1);  // the OK camera is shown
         m_cycle->SlotNoCheckCur();
         QCOMPARE(m_panel.current, Text(Texts::SwitchToAlarmCamera));
-        m_cycle->shownCamera = 0;
+        m_cycle->showCamera(0);
         m_cycle->SlotNoCheckCur();
         QVERIFY(m_cam[0].dontDetect[1]);
         QCOMPARE(m_cam[0].runs(1), 1);  // not re-run: marked don't-detect
         QCOMPARE(m_cam[1].runs(1), 2);
-        QCOMPARE(m_cycle->screenMode, 1);
+        QCOMPARE(int(m_cycle->state().screen), 1);
         QVERIFY(recordLines().contains("Camera 1 do not detect the mold"));
     }
 
@@ -660,19 +660,19 @@ private slots:
         m_params.stopClampOnStop = 1;
         startCycle();
         m_cycle->SlotStartStop();  // cancelled password box
-        QCOMPARE(m_cycle->detectState, 1);
+        QCOMPARE(int(m_cycle->state().detection), 1);
         m_panel.passwords = QStringList{"0000", "4321"};
         m_cycle->SlotStartStop();  // wrong, then right
         QCOMPARE(m_panel.passwordBoxes, 3);
-        QCOMPARE(m_cycle->loginLevel, 1);
-        QCOMPARE(m_cycle->detectState, 3);
+        QCOMPARE(m_cycle->loginLevel(), 1);
+        QCOMPARE(int(m_cycle->state().detection), 3);
         QCOMPARE(m_modbus->readRegister(0), uint16_t(0));
         QCOMPARE(outputs() & Clamp, int(Clamp));
         press(0);  // stopped: no cycle
         advance(400);
         QCOMPARE(m_cam[0].runs(1), 0);
         m_cycle->SlotStartStop();
-        QCOMPARE(m_cycle->detectState, 1);
+        QCOMPARE(int(m_cycle->state().detection), 1);
         QCOMPARE(m_modbus->readRegister(0), uint16_t(1));
         const QStringList lines = recordLines();
         QVERIFY(lines.contains(QString::fromUtf8("手动设置停止检测")));
@@ -687,13 +687,13 @@ private slots:
         const qint64 start = now();
         edge(0);
         QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 500));
-        QVERIFY(advanceUntil([&] { return m_cycle->noInputShown; }, 3000, 1));
+        QVERIFY(advanceUntil([&] { return m_cycle->state().noInput; }, 3000, 1));
         QVERIFY(now() - start >= 1000 && now() - start <= 1100);  // I-Time 1 s after the cycle start
         QCOMPARE(m_panel.current, Text(Texts::NoInputSignal));
         QCOMPARE(outputs() & Clamp, int(Clamp));
         QVERIFY(recordLines().contains(Text(Texts::NoInputSignal)));
         edge(0);  // the next cycle hides it
-        QVERIFY(advanceUntil([&] { return !m_cycle->noInputShown; }, 200));
+        QVERIFY(advanceUntil([&] { return !m_cycle->state().noInput; }, 200));
         QVERIFY(m_panel.current.isEmpty());
     }
 
@@ -701,22 +701,22 @@ private slots:
     {
         startCycle();
         m_cycle->SlotReTrain();
-        QCOMPARE(m_cycle->detectState, 2);
+        QCOMPARE(int(m_cycle->state().detection), 2);
         QVERIFY(m_cam[0].log.contains("delete templates"));
         press(0);
         QVERIFY(advanceUntil([&] { return m_cam[1].log.count("template 1") == 1; }, 200));
         QCOMPARE(m_cam[0].log.count("template 0"), 1);
         QCOMPARE(m_cam[0].runs(1), 0);  // sampling, not detecting
         // All sampled: clamping stays cut and the region editor opens, verdicts suspended.
-        QCOMPARE(m_cycle->detectState, 2);
-        QCOMPARE(m_cycle->screenMode, 3);
-        QVERIFY(m_cycle->verdictsSuspended);
-        QVERIFY(m_panel.modes.contains(3));
+        QCOMPARE(int(m_cycle->state().detection), 2);
+        QCOMPARE(int(m_cycle->state().screen), 3);
+        QVERIFY(m_cycle->state().verdictsSuspended);
+        QVERIFY(m_panel.modes.contains(ScreenMode::Editing));
         QCOMPARE(outputs() & Clamp, int(Clamp));
         QVERIFY(recordLines().contains(Text(Texts::ResamplingTemplate)));
         m_cycle->BackTrain();  // leaving the editor
         const qint64 left = now();
-        QCOMPARE(m_cycle->detectState, 1);
+        QCOMPARE(int(m_cycle->state().detection), 1);
         QCOMPARE(outputs() & Clamp, 0);
         QVERIFY(advanceUntil([&] { return m_cam[0].log.count("reload 1") == 1; }, 4000));
         QVERIFY(now() - left >= 2000);  // after the result display

@@ -143,7 +143,7 @@ private slots:
             cycle.start();
             for (int round = 0; round < 2; ++round) {
                 cycle.SlotManualTrig(1);
-                QTRY_VERIFY_WITH_TIMEOUT(cycle.manualStep == cycle.stepCount() && !cycle.manualRun, 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(!cycle.state().manualPending && !cycle.state().manualRun, 5000);
                 QTest::qWait(250);
                 for (auto &st : m_stations) {
                     const DetectionEngine::Results &r = st->engine()->results();
@@ -153,7 +153,7 @@ private slots:
                 }
                 cycle.StartDetect();  // leave the alarm view for the next round
             }
-            QVERIFY(panel.modes.contains(2));  // an NG stopped the machine each time
+            QVERIFY(panel.modes.contains(ScreenMode::NgAlarm));  // an NG stopped the machine each time
             m_stations.clear();
         }
         QVERIFY(!results[0].isEmpty());
@@ -203,12 +203,12 @@ private slots:
         QVERIFY(board.waitForLine("^tx status", 3000));
         const int hour = QTime::currentTime().hour();
         board.send("in 0x001");  // the mould opens
-        QTRY_COMPARE_WITH_TIMEOUT(cycle.screenMode, 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(cycle.state().screen), 2, 10000);
         // The part is taken out; closing the safety door re-detects and clears the alarm,
         // and the NG picture goes to the saver with the note of how it was cleared.
         replay(0, "good.bmp", "good.bmp");
         board.send("in 0x003");
-        QTRY_VERIFY_WITH_TIMEOUT(cycle.screenMode != 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(int(cycle.state().screen) != 2, 10000);
 
         QTRY_COMPARE_WITH_TIMEOUT(QDir(m_dir->path("alarmimage/camera1/detect2/NG")).entryList({"1_*.jpg"}).size(), 1,
                                   10000);

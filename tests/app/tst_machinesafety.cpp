@@ -199,7 +199,7 @@ private slots:
         allowClamping(m);
         m.partLeft(true);
         QVERIFY(m.mouldCycle());
-        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 2000);
         QVERIFY(m.waitOutputs(true, 1));
         // Kept at once, not at the end: a crash now keeps it too.
         QVERIFY(QFile::exists(m.dir.path("ngstop.txt")));
@@ -207,8 +207,8 @@ private slots:
         m.stop();
         const int restart = m.board.lineCount();
         QVERIFY(m.start(invertedPolarity));
-        QCOMPARE(m.cycle()->screenMode, 2);
-        QCOMPARE(m.cycle()->detectState, 3);
+        QCOMPARE(int(m.cycle()->state().screen), 2);
+        QCOMPARE(int(m.cycle()->state().detection), 3);
         QCOMPARE(m.core->modbus()->readRegister(1), uint16_t(2));
         QVERIFY(m.waitOutputs(true, 1));
         QCOMPARE(m.recordCount(Text(Texts::NgStopRestored).arg(Text(Texts::CameraNgPiece).arg(1) +
@@ -217,21 +217,21 @@ private slots:
                  1);
         QTest::qWait(1500);
         QVERIFY(!m.clampingAllowedSince(restart));
-        QCOMPARE(m.cycle()->screenMode, 2);
+        QCOMPARE(int(m.cycle()->state().screen), 2);
 
         // The door re-detects the mould: still a part in it, the stop stays.
         m.release(MonitorScenario::DoorClosed);
         QTest::qWait(400);
         m.press(MonitorScenario::DoorClosed);
         QTest::qWait(1000);
-        QCOMPARE(m.cycle()->screenMode, 2);
+        QCOMPARE(int(m.cycle()->state().screen), 2);
         QVERIFY(QFile::exists(m.dir.path("ngstop.txt")));
         // Cleared: the next door cycle finds the mould empty.
         m.partLeft(false);
         m.release(MonitorScenario::DoorClosed);
         QTest::qWait(400);
         m.press(MonitorScenario::DoorClosed);
-        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 0, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 0, 3000);
         QVERIFY(!QFile::exists(m.dir.path("ngstop.txt")));
         QCOMPARE(m.core->modbus()->readRegister(1), uint16_t(0));
         QVERIFY(m.waitOutputs(false, 0));
@@ -271,13 +271,13 @@ private slots:
             allowClamping(m);
             m.partLeft(true);
             QVERIFY(m.mouldCycle());
-            QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 2, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 2000);
             QVERIFY(m.waitOutputs(true, 1));
             return;
         }
         QCOMPARE(m.recordCount(file), 1);
         QVERIFY(m.panel.current.contains(file));
-        QCOMPARE(m.cycle()->detectState, 3);
+        QCOMPARE(int(m.cycle()->state().detection), 3);
         QCOMPARE(m.core->modbus()->readRegister(0), uint16_t(0));
         QCOMPARE(readRegister(m, MonitorStatus::kRegister) & MonitorStatus::ParamsDamaged,
                  int(MonitorStatus::ParamsDamaged));
@@ -393,23 +393,23 @@ private slots:
         allowClamping(m);
         m.partLeft(true);
         QVERIFY(m.mouldCycle());
-        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 3000);
         QTest::qWait(2500);  // the result display of the re-detection ends
-        QCOMPARE(m.cycle()->currentDetect, 1);
+        QCOMPARE(m.cycle()->state().currentDetect, 1);
 
         // The part is still there: the door's re-detection judges the mould NG again.
         m.release(MonitorScenario::DoorClosed);
         QTest::qWait(400);
         m.press(MonitorScenario::DoorClosed);
         QTest::qWait(1200);
-        QCOMPARE(m.cycle()->screenMode, 2);
+        QCOMPARE(int(m.cycle()->state().screen), 2);
         QVERIFY(m.clampingCut());
 
         m.partLeft(false);
         m.release(MonitorScenario::DoorClosed);
         QTest::qWait(400);
         m.press(MonitorScenario::DoorClosed);
-        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 0, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 0, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(m.dir.path("alarmimage/camera1/detect2/NG")).entryList(QDir::Files).isEmpty(),
                                  5000);
     }
@@ -427,17 +427,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m.cycle()->stepTimerActive(0), 2000);
         QTRY_VERIFY_WITH_TIMEOUT(!m.cycle()->stepTimerActive(0), 2000);
         m.pulse(MonitorScenario::EjectorBack);
-        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 2, 4000);
-        QCOMPARE(m.cycle()->currentDetect, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 4000);
+        QCOMPARE(m.cycle()->state().currentDetect, 1);
 
         m.pulse(MonitorScenario::EjectorBack);  // re-detects once: still NG
         QTest::qWait(600);
-        QCOMPARE(m.cycle()->screenMode, 2);
+        QCOMPARE(int(m.cycle()->state().screen), 2);
         m.partLeft(false);
         QTest::qWait(1500);
-        QCOMPARE(m.cycle()->screenMode, 2);  // no edge, no re-detection
+        QCOMPARE(int(m.cycle()->state().screen), 2);  // no edge, no re-detection
         m.pulse(MonitorScenario::EjectorBack);
-        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 0, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 0, 3000);
         m.release(MonitorScenario::MouldOpen);
     }
 };

@@ -26,8 +26,8 @@ private:
             InspectionCycle *c = m.cycle();
             // Every counted mould verdict (OK or NG), the moment it is taken.
             QObject::connect(c, &InspectionCycle::sigCountersChanged, &m_sampler, [this, c] {
-                m_events << (c->screenMode == 2 ? QStringLiteral("ng%1") : QStringLiteral("v%1")).arg(c->currentDetect);
-                m_mode = c->screenMode;
+                m_events << (int(c->state().screen) == 2 ? QStringLiteral("ng%1") : QStringLiteral("v%1")).arg(c->state().currentDetect);
+                m_mode = int(c->state().screen);
             });
             // Product verdicts (not counted) by the result display, timers and the NG view.
             QObject::connect(&m_sampler, &QTimer::timeout, [this, c] { sample(c); });
@@ -43,12 +43,12 @@ private:
                     m_events << QStringLiteral("t%1").arg(t);
                 m_timer[t] = active;
             }
-            if (c->screenMode == 1 && c->shownStep % 2 == 0 && (m_mode != 1 || m_shown != c->shownStep))
-                m_events << QStringLiteral("v%1").arg(c->shownStep);
-            if (m_mode == 2 && c->screenMode != 2)
+            if (int(c->state().screen) == 1 && c->state().shownStep % 2 == 0 && (m_mode != 1 || m_shown != c->state().shownStep))
+                m_events << QStringLiteral("v%1").arg(c->state().shownStep);
+            if (m_mode == 2 && int(c->state().screen) != 2)
                 m_events << QStringLiteral("clear");
-            m_mode = c->screenMode;
-            m_shown = c->shownStep;
+            m_mode = int(c->state().screen);
+            m_shown = c->state().shownStep;
         }
 
         // Output k as the board was told since the last question about it.
@@ -136,10 +136,10 @@ private:
                 m.panel.answer = true;
                 m.cycle()->SlotStartStop();
                 m.panel.answer = false;
-                if (m.cycle()->detectState != (token == "stop" ? 3 : 1))
+                if (int(m.cycle()->state().detection) != (token == "stop" ? 3 : 1))
                     trace.note("(" + token + " refused)");
             } else if (token == "side?") {
-                trace.note(QStringLiteral("s%1").arg(m.cycle()->side));
+                trace.note(QStringLiteral("s%1").arg(m.cycle()->state().side));
             } else if (token == "clamp?" || token == "ejector?") {
                 QTest::qWait(50);  // the last change reaches the board
                 trace.outputs(token == "clamp?" ? 0 : 1, token == "clamp?" ? "clamp" : "ejector");
@@ -154,7 +154,7 @@ private:
                              Text(Texts::AlarmPiece);
         if (m.recordCount(line) != stops)
             trace.note(QStringLiteral("(%1 NG stop lines recorded)").arg(m.recordCount(line)));
-        if (m.cycle()->screenMode == 2 && !m.waitOutputs(true, 1, 1000))
+        if (int(m.cycle()->state().screen) == 2 && !m.waitOutputs(true, 1, 1000))
             trace.note("(NG view without clamping cut and the alarm)");
         return trace.text();
     }

@@ -182,7 +182,7 @@ private slots:
         QVERIFY(m.mouldCycle());
         m.partLeft(true);
         QVERIFY(m.mouldCycle());
-        QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->screenMode, 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 2000);
         ProductionCounters onDisk;
         onDisk.CountRead(m.dir.path("count.txt"));
         QCOMPARE(onDisk.total, 2);

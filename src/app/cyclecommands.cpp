@@ -1,0 +1,35 @@
+#include "cyclecommands.h"
+
+#include "app/inspectioncycle.h"
+
+CycleCommands::CycleCommands(InspectionCycle *cycle, QObject *parent) : QObject(parent), m_cycle(cycle)
+{
+    qRegisterMetaType<CycleState>("CycleState");
+    connect(m_cycle, &InspectionCycle::sigStateChanged, this, &CycleCommands::sigStateChanged);
+}
+
+CycleState CycleCommands::state() const { return m_cycle->state(); }
+
+void CycleCommands::startStop() { m_cycle->SlotStartStop(); }
+void CycleCommands::reTrain() { m_cycle->SlotReTrain(); }
+void CycleCommands::manualTrigger(int step) { m_cycle->SlotManualTrig(step); }
+
+void CycleCommands::redetect()
+{
+    // Only the NG alarm view re-detects on the operator's word; elsewhere the machine's signals
+    // start detection.
+    if (m_cycle->state().screen == ScreenMode::NgAlarm)
+        m_cycle->SlotReCheck();
+}
+
+void CycleCommands::dontDetect()
+{
+    if (m_cycle->state().screen == ScreenMode::NgAlarm)
+        m_cycle->SlotNoCheckCur();
+}
+
+void CycleCommands::showCamera(int c) { m_cycle->showCamera(c); }
+void CycleCommands::clearCounters() { m_cycle->SlotClearCount(); }
+void CycleCommands::switchGroup(int g) { m_cycle->SlotChangeParamGroup(g); }
+bool CycleCommands::login(const QString &password) { return m_cycle->acceptPassword(password); }
+void CycleCommands::logout() { m_cycle->TimerLogout(); }

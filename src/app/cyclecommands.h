@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/cyclestate.h"
+
+#include <QObject>
+
+class InspectionCycle;
+
+// The operator's commands to the inspection cycle, in one place: the window's buttons call
+// these and nothing else of the cycle. Each command checks what the cycle's rules ask (pages
+// shown, NG alarm view, login) itself; questions and the password box are asked through the
+// panel and answered later, so every command returns at once.
+class CycleCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit CycleCommands(InspectionCycle *cycle, QObject *parent = nullptr);
+
+    CycleState state() const;
+
+    // Start detection, or (after login and confirmation) stop it.
+    void startStop();
+    // Re-sample every template (login, confirmation), then open the editor.
+    void reTrain();
+    // Run step `step` at once on the next pass (product 0, mould 1, ...).
+    void manualTrigger(int step);
+    // NG alarm view: detect the step that stopped the machine again.
+    void redetect();
+    // NG alarm view: the shown camera (or all cameras when all are shown) not detected this
+    // time (login, confirmation), then re-detect.
+    void dontDetect();
+    // Shows camera c alone, or all cameras when c == the camera count.
+    void showCamera(int c);
+    void clearCounters();
+    // Switches to parameter group g (the program restarts).
+    void switchGroup(int g);
+    // The password box's text: true when it logs in. logout() drops the login at once.
+    bool login(const QString &password);
+    void logout();
+
+signals:
+    void sigStateChanged(const CycleState &state);
+
+private:
+    InspectionCycle *m_cycle;
+};

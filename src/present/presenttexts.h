@@ -1,0 +1,80 @@
+#pragma once
+
+#include "base/language.h"
+
+// Operator-visible texts of the edit sessions, as
+// {simplified Chinese, English, traditional Chinese, Japanese}.
+namespace PresentTexts {
+
+// Applying the settings
+extern const LangText NoAlgorithmEnabled;
+extern const LangText NoCameraEnabled;
+extern const LangText SaveSettingsQuestion;
+extern const LangText RestartNoteLimits;
+extern const LangText RestartNoteIo;
+extern const LangText RestartNoteGeneral;
+extern const LangText PasswordEmpty;
+extern const LangText PasswordMismatch;
+extern const LangText PasswordChanged;
+
+// The change text of the settings
+extern const LangText ModifySystemParameters;
+extern const LangText ChangedFromTo;         // T1: %1 label, %2 old, %3 new
+extern const LangText ChangedTo;             // T2: %1 label, followed by Active or Deactive
+extern const LangText Active;
+extern const LangText Deactive;
+extern const LangText DelayChanged;          // %1 step label, %2 old, %3 new
+extern const LangText RecheckTimesChanged;   // %1 step label, %2 old, %3 new
+extern const LangText PasswordModified;
+extern const LangText StepLabelProd;
+extern const LangText StepLabelMold;
+extern const LangText MoldSelectLabel;
+extern const LangText MoldLeft;
+extern const LangText MoldRight;
+extern const LangText MoldAll;
+
+// Region edit session
+extern const LangText SaveRegionsQuestion;
+extern const LangText RegionRecordPrefix;    // %1 camera number, %2 step name
+extern const LangText RegionAdded;           // %1 shape, %2 area number, %3 description
+extern const LangText RegionDeleted;         // %1 shape, %2 area number, %3 description
+extern const LangText RegionChanged;         // %1 shape, %2 area number, %3%4%5 the change
+extern const LangText FunctionIs;
+extern const LangText FunctionFrom;          // followed by the old label and FunctionTo
+extern const LangText FunctionTo;
+extern const LangText PositionModified;
+extern const LangText DescribeDefect;        // %1 sensitivity B, %2 filter A, %3 area C
+extern const LangText DescribeSpot;          // %1 min grey, %2 max grey, %3 min area, %4 max area
+extern const LangText DescribePosition;      // %1 speed B, %2 accuracy C, %3 least match A
+extern const LangText DescribeTemperature;   // %1 low, %2 high, %3 emissivity, %4 type, %5 reflection, %6 compensation
+extern const LangText ChangeDefect;          // %1%2%3 phrases
+extern const LangText ChangeSpot;            // %1..%4 phrases
+extern const LangText ChangePosition;        // %1..%3 phrases
+extern const LangText ChangeTemperature;     // %1..%6 phrases
+extern const LangText PhraseSensitivity;
+extern const LangText PhraseArea;
+extern const LangText PhraseMinSize;
+extern const LangText PhraseMinGrey;
+extern const LangText PhraseMaxGrey;
+extern const LangText PhraseMinArea;
+extern const LangText PhraseMaxArea;
+extern const LangText PhraseSearchSpeed;
+extern const LangText PhraseAccuracy;
+extern const LangText PhraseLeastMatch;
+extern const LangText PhraseLowAlarm;
+extern const LangText PhraseHighAlarm;
+extern const LangText PhraseEmissivity;
+extern const LangText PhraseTemperatureType;
+extern const LangText PhraseReflection;
+extern const LangText PhraseCompensation;
+// Functions without their own texts (black and white area, similarity, white count).
+extern const LangText DescribeOther;         // %1 label, %2 A, %3 B, %4 C
+extern const LangText ChangeOther;           // %1 label, %2%3%4 phrases
+extern const LangText PhraseParamA;
+extern const LangText PhraseParamB;
+extern const LangText PhraseParamC;
+
+// Step names: standard machine 0 product, 1 mould; two-colour and turntable the four sides.
+QString stepName(int step, int machineType);
+
+} // namespace PresentTexts
