@@ -166,6 +166,14 @@ QStringList MoJuWizard::safetyTexts(int statusBits)
     return texts;
 }
 
+QString MoJuWizard::safetyLevel(int statusBits)
+{
+    using namespace MonitorStatus;
+    if (statusBits & ~(ClampingHeld | ParamsRestored))
+        return QStringLiteral("alarm");
+    return statusBits ? QStringLiteral("hold") : QStringLiteral("ok");
+}
+
 void MoJuWizard::showState(const CycleState &state)
 {
     m_state = state;
@@ -177,11 +185,11 @@ void MoJuWizard::showState(const CycleState &state)
     m_counters->setText(Text(UiTexts::Counters).arg(s.counters.total).arg(s.counters.ng));
 
     const QStringList reasons = safetyTexts(s.statusBits);
-    const bool alarm = !reasons.isEmpty();
-    m_safety->setText(alarm ? QStringLiteral("⚠  ") + reasons.join(QStringLiteral("   ·   "))
-                            : Text(UiTexts::MachineSafe));
-    if (m_safety->property("alarm").toBool() != alarm) {
-        m_safety->setProperty("alarm", alarm);
+    const QString level = safetyLevel(s.statusBits);
+    m_safety->setText(reasons.isEmpty() ? Text(UiTexts::MachineSafe)
+                                        : QStringLiteral("⚠  ") + reasons.join(QStringLiteral("   ·   ")));
+    if (m_safety->property("level").toString() != level) {
+        m_safety->setProperty("level", level);
         restyle(m_safety);
     }
 

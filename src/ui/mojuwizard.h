@@ -54,6 +54,9 @@ public:
     static QString stateColour(const CycleState &s);
     // The reasons of the safety banner, one text each, in the current language.
     static QStringList safetyTexts(int statusBits);
+    // "ok" (green), "hold" (amber: clamping held until a mould step judges OK, settings
+    // restored) or "alarm" (red: a fault holds the machine).
+    static QString safetyLevel(int statusBits);
 
 public slots:
     void showState(const CycleState &state);
