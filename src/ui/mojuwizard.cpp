@@ -184,8 +184,12 @@ void MoJuWizard::showState(const CycleState &state)
     m_cycle->setText(Text(UiTexts::CycleSeconds).arg(s.cycleTimeMs / 1000.0, 4, 'f', 1));
     m_counters->setText(Text(UiTexts::Counters).arg(s.counters.total).arg(s.counters.ng));
 
-    const QStringList reasons = safetyTexts(s.statusBits);
-    const QString level = safetyLevel(s.statusBits);
+    // An NG stop holds the machine as surely as a fault: first on the banner.
+    const bool ngStop = s.screen == ScreenMode::NgAlarm;
+    QStringList reasons = safetyTexts(s.statusBits);
+    if (ngStop)
+        reasons.prepend(Text(UiTexts::SafetyNgStop));
+    const QString level = ngStop ? QStringLiteral("alarm") : safetyLevel(s.statusBits);
     m_safety->setText(reasons.isEmpty() ? Text(UiTexts::MachineSafe)
                                         : QStringLiteral("⚠  ") + reasons.join(QStringLiteral("   ·   ")));
     if (m_safety->property("level").toString() != level) {
@@ -195,6 +199,8 @@ void MoJuWizard::showState(const CycleState &state)
 
     const bool running = s.detection != DetectionState::Stopped;
     m_startStop->setText(Text(running ? UiTexts::StopDetect : UiTexts::StartDetect));
+    // The cycle takes no start or stop in the NG alarm view or while regions are edited.
+    m_startStop->setEnabled(s.screen != ScreenMode::NgAlarm && s.screen != ScreenMode::Editing);
     m_startStop->setIcon(Look::icon(running ? QStringLiteral("stop") : QStringLiteral("start")));
     if (m_startStop->property("is_running").toBool() != running || !m_startStop->property("is_running").isValid()) {
         m_startStop->setProperty("is_running", running);
@@ -206,10 +212,14 @@ void MoJuWizard::showState(const CycleState &state)
     for (int c = 0; c < int(m_tiles.size()); ++c) {
         QLabel *tile = m_tiles[size_t(c)];
         const bool ok = s.cameraOk.value(c, true);
+        // OK only once something was judged: before the first verdict the tile stays neutral.
+        const bool judged = !ok || (c < 8 && s.counters.cameraTotal[c] > 0);
+        const QString result = !judged ? QStringLiteral("none") : ok ? QStringLiteral("ok") : QStringLiteral("ng");
         tile->setText(Text(UiTexts::CameraN).arg(c + 1) + QStringLiteral("\n") +
-                      (ok ? QStringLiteral("OK") : QStringLiteral("NG")));
-        if (tile->property("isok").toBool() != ok || !tile->property("isok").isValid()) {
+                      (!judged ? QStringLiteral("—") : ok ? QStringLiteral("OK") : QStringLiteral("NG")));
+        if (tile->property("result").toString() != result) {
             tile->setProperty("isok", ok);
+            tile->setProperty("result", result);
             restyle(tile);
         }
     }
@@ -272,9 +282,9 @@ void MoJuWizard::askPassword(PasswordAnswer answer)
 
 void MoJuWizard::applyScreenMode(ScreenMode mode)
 {
-    // The NG alarm view and the editor take the whole window for the cameras; until they exist
-    // the dock is hidden in those modes as it will be then.
-    m_dock->setVisible(mode != ScreenMode::NgAlarm && mode != ScreenMode::Editing);
+    // The layout follows the published state (showState); the mode arrives there as well.
+    m_state.screen = mode;
+    showState(m_state);
 }
 
 void MoJuWizard::repaint()

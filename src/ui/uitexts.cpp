@@ -27,6 +27,7 @@ const LangText MachineSafe = {{"机器连接正常", "Machine link normal", "機
 
 namespace UiTexts {
 
+const LangText SafetyNgStop = {{"NG报警：已禁止合模", "NG alarm: clamping cut", "NG報警：已禁止合模", "NG警報：型締め禁止"}};
 const LangText SafetyIoBoardSilent = {{"IO板无应答", "IO board not answering", "IO板無應答", "IOボード応答なし"}};
 const LangText SafetyIoBoardNotApplying = {{"IO板未执行输出", "IO board not applying the outputs", "IO板未執行輸出",
                                             "IOボードが出力を実行しない"}};

@@ -32,6 +32,7 @@ extern const LangText MachineSafe;
 namespace UiTexts {
 
 // The machine-safety banner: one text per reason clamping is kept from the machine.
+extern const LangText SafetyNgStop;
 extern const LangText SafetyIoBoardSilent;
 extern const LangText SafetyIoBoardNotApplying;
 extern const LangText SafetyCameraLost;

@@ -63,6 +63,7 @@ private slots:
         s.cycleTimeMs = 2500;
         s.counters.total = 17;
         s.counters.ng = 3;
+        s.counters.cameraTotal[0] = 17;
         w.showState(s);
         QCOMPARE(w.stateLabel()->text(), text);
         QVERIFY2(w.stateLabel()->styleSheet().contains(colour, Qt::CaseInsensitive), qPrintable(w.stateLabel()->styleSheet()));
@@ -73,40 +74,53 @@ private slots:
         QVERIFY(w.countersLabel()->text().contains(QLatin1String("3")));
         const QList<QLabel *> tiles = w.findChildren<QLabel *>(QStringLiteral("_lab_result"));
         QCOMPARE(tiles.size(), 2);
-        QCOMPARE(tiles[0]->property("isok").toBool(), true);
-        QCOMPARE(tiles[1]->property("isok").toBool(), false);
+        QCOMPARE(tiles[0]->property("result").toString(), QStringLiteral("ok"));
+        QCOMPARE(tiles[1]->property("result").toString(), QStringLiteral("ng"));
         QVERIFY(tiles[1]->text().endsWith(QLatin1String("NG")));
+        // Nothing judged yet: neither OK nor NG.
+        s.cameraOk = {true, true};
+        s.counters.cameraTotal[0] = 0;
+        w.showState(s);
+        QCOMPARE(tiles[0]->property("result").toString(), QStringLiteral("none"));
+        QVERIFY(!tiles[0]->text().contains(QLatin1String("OK")));
     }
 
     void safetyBanner_data()
     {
         QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("ngStop");
         QTest::addColumn<QStringList>("texts");  // in English
         QTest::addColumn<QString>("level");
-        QTest::newRow("nothing holds the machine") << 0 << QStringList{"Machine link normal"} << "ok";
-        QTest::newRow("held until a mould OK") << int(MonitorStatus::ClampingHeld) << QStringList{"Clamping held cut"} << "hold";
-        QTest::newRow("silent board") << int(MonitorStatus::IoBoardSilent) << QStringList{"IO board not answering"} << "alarm";
+        QTest::newRow("nothing holds the machine") << 0 << false << QStringList{"Machine link normal"} << "ok";
+        QTest::newRow("held until a mould OK") << int(MonitorStatus::ClampingHeld) << false << QStringList{"Clamping held cut"} << "hold";
+        QTest::newRow("silent board") << int(MonitorStatus::IoBoardSilent) << false << QStringList{"IO board not answering"} << "alarm";
         QTest::newRow("camera lost and clamping held")
-            << int(MonitorStatus::CameraLost | MonitorStatus::ClampingHeld) << QStringList{"Camera lost", "Clamping held cut"}
+            << int(MonitorStatus::CameraLost | MonitorStatus::ClampingHeld) << false << QStringList{"Camera lost", "Clamping held cut"}
             << "alarm";
-        QTest::newRow("settings damaged") << int(MonitorStatus::ParamsDamaged) << QStringList{"Settings damaged: detection stopped"}
-                                          << "alarm";
+        QTest::newRow("settings damaged") << int(MonitorStatus::ParamsDamaged) << false
+                                          << QStringList{"Settings damaged: detection stopped"} << "alarm";
+        QTest::newRow("NG stop, clamping held") << int(MonitorStatus::ClampingHeld) << true
+                                                << QStringList{"NG alarm: clamping cut", "Clamping held cut"} << "alarm";
     }
     void safetyBanner()
     {
         QFETCH(int, bits);
+        QFETCH(bool, ngStop);
         QFETCH(QStringList, texts);
         QFETCH(QString, level);
         languageIndex = 1;
         MoJuWizard w;
         CycleState s;
         s.statusBits = bits;
+        s.screen = ngStop ? ScreenMode::NgAlarm : ScreenMode::Monitoring;
         w.showState(s);
+        QCOMPARE(w.startStopButton()->isEnabled(), !ngStop);
         for (const QString &t : texts)
             QVERIFY2(w.safetyBanner()->text().contains(t), qPrintable(w.safetyBanner()->text()));
         QCOMPARE(w.safetyBanner()->property("level").toString(), level);
         // Back to a sound machine: the banner says so and is no longer an alarm.
         s.statusBits = 0;
+        s.screen = ScreenMode::Monitoring;
         w.showState(s);
         QCOMPARE(w.safetyBanner()->text(), QStringLiteral("Machine link normal"));
         QCOMPARE(w.safetyBanner()->property("level").toString(), QStringLiteral("ok"));
