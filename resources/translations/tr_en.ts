@@ -31,4 +31,86 @@
         <translation>Camera %1 reconnected</translation>
     </message>
 </context>
+<context>
+    <name>CameraWgt_DataWidget_Title</name>
+    <message>
+        <source>取样中</source>
+        <translation>Sampling</translation>
+    </message>
+    <message>
+        <source>停止中</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>检测中</source>
+        <translation>Detecting</translation>
+    </message>
+    <message>
+        <source>检测完</source>
+        <translation>Detected</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>成品</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>模腔</source>
+        <translation>Mould</translation>
+    </message>
+    <message>
+        <source>左成品</source>
+        <translation>L-Product</translation>
+    </message>
+    <message>
+        <source>左模腔</source>
+        <translation>L-Mould</translation>
+    </message>
+    <message>
+        <source>右成品</source>
+        <translation>R-Product</translation>
+    </message>
+    <message>
+        <source>右模腔</source>
+        <translation>R-Mould</translation>
+    </message>
+    <message>
+        <source>%1号相机 %2 %3</source>
+        <translation>Camera %1 %2 %3</translation>
+    </message>
+    <message>
+        <source>帧率 </source>
+        <translation>FPS </translation>
+    </message>
+    <message>
+        <source>NG数 </source>
+        <translation>NG </translation>
+    </message>
+    <message>
+        <source>总数 </source>
+        <translation>Total </translation>
+    </message>
+</context>
+<context>
+    <name>DottomDockWidget</name>
+    <message>
+        <source>周期%1秒</source>
+        <translation>Cycle %1s</translation>
+    </message>
+    <message>
+        <source>停止检测</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>开始检测</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>重新取样</source>
+        <translation>Resample</translation>
+    </message>
+</context>
 </TS>

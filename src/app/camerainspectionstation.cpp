@@ -143,6 +143,18 @@ void CameraInspectionStation::reloadTemplates(int step)
     m_engine->train(step);
 }
 
+int CameraInspectionStation::addTemplate(int step)
+{
+    const cv::Mat &tested = m_engine->correctedFrame();
+    const cv::Mat frame = tested.empty() ? capturedFrame() : tested;
+    if (frame.empty())
+        return -1;
+    const int slot = m_templates->addTemplate(step, frame);
+    if (slot >= 0)
+        m_engine->train(step);
+    return slot;
+}
+
 bool CameraInspectionStation::saveFrame(const QString &path) const
 {
     const cv::Mat frame = capturedFrame();

@@ -58,6 +58,7 @@ public:
     void saveReTrainImage(int step) override;
     void deleteAllTemplates() override;
     void reloadTemplates(int step) override;
+    int addTemplate(int step) override;
     bool saveFrame(const QString &path) const override;
     void storeNgImage(int step) override;
     void deliverRecords() override;

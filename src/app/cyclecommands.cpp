@@ -28,6 +28,8 @@ void CycleCommands::dontDetect()
         m_cycle->SlotNoCheckCur();
 }
 
+void CycleCommands::addAsTemplate() { m_cycle->SlotAddTemp(); }
+
 void CycleCommands::showCamera(int c) { m_cycle->showCamera(c); }
 void CycleCommands::clearCounters() { m_cycle->SlotClearCount(); }
 void CycleCommands::switchGroup(int g) { m_cycle->SlotChangeParamGroup(g); }

@@ -28,6 +28,9 @@ public:
     // NG alarm view: the shown camera (or all cameras when all are shown) not detected this
     // time (login, confirmation), then re-detect.
     void dontDetect();
+    // NG alarm view: the shown NG camera's frame becomes a template (login, confirmation), then
+    // re-detect.
+    void addAsTemplate();
     // Shows camera c alone, or all cameras when c == the camera count.
     void showCamera(int c);
     void clearCounters();

@@ -8,6 +8,7 @@
 #include "app/operatorpanel.h"
 #include "app/screenpower.h"
 #include "base/texts.h"
+#include "engine/enginetexts.h"
 #include "io/controlport.h"
 #include "io/iothread.h"
 #include "io/modbusserver.h"
@@ -1698,6 +1699,54 @@ void InspectionCycle::SlotNoCheckCur()
         }));
     };
     if (p.pswNoDetect && !p.isPswUsed)
+        askLogin(afterLogin);
+    else
+        RequireLogin(afterLogin);
+}
+
+void InspectionCycle::SlotAddTemp()
+{
+    StateScope scope(this);
+    const SysParam &p = P();
+    if (screenMode != ScreenMode::NgAlarm)
+        return;
+    currentDetect = m_stopStep;
+    const int c = shownCamera;
+    if ((cameraCount() > 1 && c >= cameraCount()) || m_parts.stations[qBound(0, c, cameraCount() - 1)]->ok()) {
+        m_parts.panel->showMessage(Text(Texts::SwitchToAlarmCamera));
+        return;
+    }
+    if (p.safetyDoorClearsAlarm && !m_parts.port->doorReleased()) {
+        m_parts.panel->showMessage(Text(Texts::OpenDoorToLift));
+        return;
+    }
+    if (p.maxTemplates <= 1) {
+        m_parts.panel->showMessage(Text(EngineTexts::MaxTemplatesOne));
+        return;
+    }
+    const int serial = m_ngStopSerial;
+    const int d = currentDetect;
+    auto stillAsked = [this, serial, d, c] {
+        return screenMode == ScreenMode::NgAlarm && m_ngStopSerial == serial && currentDetect == d && shownCamera == c;
+    };
+    auto afterLogin = [this, stillAsked, d, c] {
+        if (!stillAsked())
+            return;
+        m_parts.panel->ask(Text(Texts::AddTemplateQuestion), guarded([this, stillAsked, d, c](bool yes) {
+            if (!yes || !stillAsked())
+                return;
+            recordLine(Text(Texts::TemplateAdded).arg(c + 1));
+            const int slot = m_parts.stations[c]->addTemplate(d);
+            if (slot < 0)
+                LOG(WARNING) << "camera " << c + 1 << ": the frame could not be added as a template of step " << d + 1;
+            else
+                LOG(INFO) << "camera " << c + 1 << ": template " << slot << " of step " << d + 1 << " added";
+            if (imageState[c][d] == int(PictureState::NgTaken))
+                imageState[c][d] = int(PictureState::ClearedAddTemplate);
+            SlotReCheck();
+        }));
+    };
+    if (p.pswAddTemplate && !p.isPswUsed)
         askLogin(afterLogin);
     else
         RequireLogin(afterLogin);

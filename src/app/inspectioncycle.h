@@ -109,6 +109,9 @@ public slots:
     void OutTimerNotAllowClose();
     void OutTimerNotAllowThimble();
     void SlotNoCheckCur();
+    // NG alarm view: the live frame of the shown NG camera becomes a template of the step that
+    // stopped the machine (login, confirmation), then the step is re-detected.
+    void SlotAddTemp();
     // The Modbus commands: clear the counters; switch to parameter group g.
     void SlotClearCount();
     void SlotChangeParamGroup(int g);

@@ -37,6 +37,9 @@ public:
     virtual void saveReTrainImage(int step) = 0;
     virtual void deleteAllTemplates() = 0;
     virtual void reloadTemplates(int step) = 0;
+    // Adds the frame of the last run as a template of step and retrains the step. Returns the
+    // slot, or a negative number when nothing was added.
+    virtual int addTemplate(int step) { (void)step; return -1; }
     // The latest frame as a BMP file (test images).
     virtual bool saveFrame(const QString &path) const = 0;
     // Copies the tested frame into the NG image ring of the step.

@@ -45,6 +45,8 @@ public:
     ModbusServer *modbus() const { return m_modbus.get(); }
     OperationRecord *record() const { return m_record.get(); }
     ScreenPower *screen() const { return m_screen.get(); }
+    // The result pictures, statistics and temperature history.
+    RecordStores *stores() const { return m_stores; }
     int cameraCount() const { return int(m_stations.size()); }
     CameraInspectionStation *station(int c) const { return m_stations[size_t(c)].get(); }
     bool simulated() const { return m_simulated; }

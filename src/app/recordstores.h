@@ -51,6 +51,8 @@ public:
     ResultStatistics *statistics() const { return m_stats.get(); }
     ResultImageStore *imageStore() const { return m_store.get(); }
     SaveFialImageThread *saver() const { return m_saver.get(); }
+    // The temperature history (searches for the chart).
+    TemperatureChartData *history() const { return m_history; }
 
 private:
     void savePicture(int camera, int step, int kind, bool doorTriggered);

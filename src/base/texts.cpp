@@ -83,6 +83,10 @@ const LangText NoDetectCameraQuestion = {{"确定相机%1\r\n 不检测此模吗
                                           "Be sure not to detect this mold \r\n for camera %1?",
                                           "確定相機%1\r\n 不檢測此模嗎？",
                                           "カメラ%1で\r\n この金型を検査しませんか？"}};
+const LangText AddTemplateQuestion = {{"确定要添加到\r\n模板库吗？", "Be sure to add to the template \r\n library?",
+                                      "確定要新增到\r\n模板庫嗎？", "テンプレートライブラリに\r\n追加しますか？"}};
+const LangText TemplateAdded = {{"相机%1添加了一个模板", "Camerar %1 added a template", "相機%1新增了一個模板",
+                                "カメラ%1がテンプレートを追加しました"}};
 const LangText SwitchToAlarmCamera = {{"提示：请先切换到\r\n 报警相机再操作！",
                                        "Tip: Please switch to the alarm \r\n camera before proceeding!",
                                        "提示：請先切換到\r\n 報警相機再操作！",

@@ -44,6 +44,8 @@ extern const LangText OpenDoorToLift;
 extern const LangText NoDetectAllQuestion;
 extern const LangText NoDetectCameraQuestion;
 extern const LangText SwitchToAlarmCamera;
+extern const LangText AddTemplateQuestion;
+extern const LangText TemplateAdded;  // %1 = camera number
 extern const LangText GroupRestored;
 
 // Safety of the machine link

@@ -2,6 +2,23 @@
 
 namespace PresentTexts {
 
+const LangText BannerParamsDamaged = {{"参数文件 PARAM.db 已损坏：检测已停止，合模已切断",
+                                       "Settings file PARAM.db is damaged: detection stopped, clamping cut",
+                                       "參數檔案 PARAM.db 已損壞：檢測已停止，合模已切斷",
+                                       "設定ファイル PARAM.db が破損：検査停止、型締め遮断"}};
+const LangText BannerParamsRestored = {{"参数文件已损坏，已恢复最后一份完好的副本",
+                                        "Settings file was damaged: its last good copy was restored",
+                                        "參數檔案已損壞，已恢復最後一份完好的副本",
+                                        "設定ファイルが破損したため、最後の正常なコピーを復元しました"}};
+const LangText BannerRecordsNotWriting = {{"记录无法写入（操作记录、统计或图片文件夹）",
+                                           "Records cannot be written (operation record, statistics or picture folder)",
+                                           "記錄無法寫入（操作記錄、統計或圖片資料夾）",
+                                           "記録を書き込めません（操作記録、統計、画像フォルダ）"}};
+const LangText BannerClampingHeld = {{"合模已切断，等待模腔检测合格",
+                                      "Clamping cut until the mould is judged OK",
+                                      "合模已切斷，等待模腔檢測合格",
+                                      "金型検査が OK になるまで型締め遮断"}};
+
 const LangText NoAlgorithmEnabled = {
     {"警告：检测算法未启用，\r\n请重新设置！", "Warning: Detection algorithm is not \r\n enabled, please reset!",
      "警告：檢測演算法未啟用，\r\n請重新設定！", "警告：検査アルゴリズムが\r\n有効ではありません。再設定してください！"}};

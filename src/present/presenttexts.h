@@ -6,6 +6,12 @@
 // {simplified Chinese, English, traditional Chinese, Japanese}.
 namespace PresentTexts {
 
+// The banner of what holds the machine
+extern const LangText BannerParamsDamaged;
+extern const LangText BannerParamsRestored;
+extern const LangText BannerRecordsNotWriting;
+extern const LangText BannerClampingHeld;
+
 // Applying the settings
 extern const LangText NoAlgorithmEnabled;
 extern const LangText NoCameraEnabled;

@@ -1,0 +1,158 @@
+#include "cyclestatusmodel.h"
+
+#include "app/cyclecommands.h"
+#include "app/monitorstatus.h"
+#include "base/texts.h"
+#include "present/presenttexts.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The camera panel's texts, translated in the panel's context.
+QString trPanel(const char *chinese)
+{
+    return QCoreApplication::translate("CameraWgt_DataWidget_Title", chinese);
+}
+
+QString trDock(const char *chinese)
+{
+    return QCoreApplication::translate("DottomDockWidget", chinese);
+}
+
+} // namespace
+
+CycleStatusModel::CycleStatusModel(CycleCommands *commands, QObject *parent) : QObject(parent)
+{
+    if (!commands)
+        return;
+    m_state = commands->state();
+    connect(commands, &CycleCommands::sigStateChanged, this, &CycleStatusModel::setState);
+}
+
+void CycleStatusModel::setState(const CycleState &state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit changed();
+}
+
+QString CycleStatusModel::stateText() const
+{
+    switch (m_state.detection) {
+    case DetectionState::Retraining:
+        return trPanel("取样中");
+    case DetectionState::Stopped:
+        return trPanel("停止中");
+    case DetectionState::Running:
+        break;
+    }
+    switch (m_state.phase) {
+    case DisplayPhase::Detecting:
+        return trPanel("检测中");
+    case DisplayPhase::Done:
+        return trPanel("检测完");
+    case DisplayPhase::Waiting:
+        return trPanel("等待中");
+    }
+    return QString();
+}
+
+QColor CycleStatusModel::stateColor() const
+{
+    switch (m_state.detection) {
+    case DetectionState::Retraining:
+        return QColor(QStringLiteral("#00ffff"));
+    case DetectionState::Stopped:
+        return QColor(QStringLiteral("#FF0000"));
+    case DetectionState::Running:
+        break;
+    }
+    return QColor(QStringLiteral("#00FF00"));
+}
+
+QString CycleStatusModel::stepName(int step, bool multiSide) const
+{
+    if (multiSide) {
+        switch (step) {
+        case 0: return trPanel("左成品");
+        case 1: return trPanel("左模腔");
+        case 2: return trPanel("右成品");
+        case 3: return trPanel("右模腔");
+        default: return QString();
+        }
+    }
+    switch (step) {
+    case 0: return trPanel("成品");
+    case 1: return trPanel("模腔");
+    default: return QString();
+    }
+}
+
+QString CycleStatusModel::countdownText() const
+{
+    for (double c : m_state.countdown)
+        if (c > 0)
+            return c > 0.02 ? QString::number(c, 'g', 3) : QString();
+    return QString();
+}
+
+QString CycleStatusModel::cameraLine(int camera, bool multiSide) const
+{
+    QString text = trPanel("%1号相机 %2 %3").arg(camera + 1).arg(stepName(m_state.currentDetect, multiSide), stateText());
+    const QString countdown = countdownText();
+    if (!countdown.isEmpty())
+        text += QLatin1Char(' ') + countdown;
+    return text;
+}
+
+QString CycleStatusModel::cycleTimeText() const
+{
+    return trDock("周期%1秒").arg(double(m_state.cycleTimeMs) / 10.0, 4, 'f', 1);
+}
+
+QString CycleStatusModel::startStopText() const
+{
+    return m_state.running() ? trDock("停止检测") : trDock("开始检测");
+}
+
+QString CycleStatusModel::countersText(int camera) const
+{
+    if (camera < 0 || camera >= 8)
+        return QString();
+    return trPanel("NG数 ") + QString::number(m_state.counters.cameraNg[camera]) + QLatin1Char(' ') + trPanel("总数 ") +
+           QString::number(m_state.counters.cameraTotal[camera]);
+}
+
+QStringList CycleStatusModel::banner() const
+{
+    using namespace MonitorStatus;
+    const int bits = m_state.statusBits;
+    QStringList lines;
+    if (bits & ParamsDamaged)
+        lines << Text(PresentTexts::BannerParamsDamaged);
+    if (bits & IoBoardSilent)
+        lines << Text(Texts::IoBoardNotAnswering);
+    if (bits & IoBoardNotApplying)
+        lines << Text(Texts::IoBoardNotApplying);
+    if ((bits & CameraLost) || !m_state.camerasOk)
+        lines << Text(Texts::CameraUnavailable);
+    if (bits & RecordsNotWriting)
+        lines << Text(PresentTexts::BannerRecordsNotWriting);
+    if (bits & ParamsRestored)
+        lines << Text(PresentTexts::BannerParamsRestored);
+    if (m_state.noInput)
+        lines << Text(Texts::NoInputSignal);
+    if (bits & ClampingHeld)
+        lines << Text(PresentTexts::BannerClampingHeld);
+    for (QString &l : lines)
+        l = l.replace(QLatin1String("\r\n"), QLatin1String(" ")).simplified();
+    return lines;
+}
+
+bool CycleStatusModel::bannerIsFault() const
+{
+    using namespace MonitorStatus;
+    return (m_state.statusBits & ~ClampingHeld) != 0 || !m_state.camerasOk || m_state.noInput;
+}

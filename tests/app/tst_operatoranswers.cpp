@@ -1,0 +1,189 @@
+// The operator answers questions and the password box later, on the screen's own time, while
+// the machine goes on. Through the monitor as it starts, with board-sim on a pty: an answer
+// acts only on what it was asked about, and clamping stays a verdict's.
+#include "app/cyclecommands.h"
+#include "base/texts.h"
+#include "monitorscenario.h"
+
+class TestOperatorAnswers : public QObject {
+    Q_OBJECT
+
+    static void protectedByPassword(SysParam &p)
+    {
+        p.isPswUsed = 1;
+        ParameterManager::setOperatorPassword(p, "4321");
+    }
+
+    static bool ngStop(MonitorScenario &m)
+    {
+        m.partLeft(true);
+        if (!m.mouldCycle())
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (m.core->commands()->state().screen != ScreenMode::NgAlarm && t.elapsed() < 2000)
+            QTest::qWait(10);
+        return m.core->commands()->state().screen == ScreenMode::NgAlarm && m.waitOutputs(true, 1);
+    }
+
+    // The door opened and closed: the NG view re-detects the mould.
+    static void doorCycle(MonitorScenario &m)
+    {
+        m.release(MonitorScenario::DoorClosed);
+        QTest::qWait(400);
+        m.press(MonitorScenario::DoorClosed);
+    }
+
+private slots:
+    void initTestCase() { languageIndex = 1; }
+
+    // "Don't detect" asked during one NG stop and answered yes after the mould was cleared, a
+    // door cycle re-detected it and a new NG stop came: the late answer changes nothing. Asked
+    // anew, the same answer clears the stop.
+    void lateAnswerActsOnlyOnItsOwnNgStop()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start(protectedByPassword));
+        CycleCommands *commands = m.core->commands();
+        QSignalSpy published(commands, &CycleCommands::sigStateChanged);
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.waitOutputs(false, 0));
+        QVERIFY(ngStop(m));
+        QVERIFY(!published.isEmpty());
+        QCOMPARE(published.last().at(0).value<CycleState>().screen, ScreenMode::NgAlarm);
+
+        m.panel.deferAnswers = true;
+        commands->dontDetect();
+        QCOMPARE(m.panel.passwordBoxes, 1);
+        QTest::qWait(300);  // passes go on while the box is up
+        QVERIFY(m.panel.answerPassword(QStringLiteral("4321")));
+        QCOMPARE(m.panel.questions.size(), 1);  // both cameras shown: "all cameras?"
+        QVERIFY(m.panel.openQuestion);
+
+        // Meanwhile: the mould is cleared, the door re-detects it OK, clamping is allowed...
+        m.partLeft(false);
+        doorCycle(m);
+        QTRY_COMPARE_WITH_TIMEOUT(commands->state().screen, ScreenMode::ResultShown, 3000);
+        QVERIFY(m.waitOutputs(false, 0));
+        // ...and a new part is left: a new NG stop.
+        QVERIFY(ngStop(m));
+        const int before = m.board.lineCount();
+
+        QVERIFY(m.panel.answerQuestion(true));
+        QTest::qWait(600);
+        QCOMPARE(commands->state().screen, ScreenMode::NgAlarm);
+        QCOMPARE(commands->state().detection, DetectionState::Stopped);
+        QVERIFY(!m.clampingAllowedSince(before));
+        QVERIFY(m.alarmOn());
+        QCOMPARE(m.recordCount(Text(Texts::AllCamerasNoDetect)), 0);
+
+        // The operator asks again for this stop: now the answer acts.
+        commands->dontDetect();
+        QCOMPARE(m.panel.passwordBoxes, 1);  // still logged in
+        QCOMPARE(m.panel.questions.size(), 2);
+        QVERIFY(m.panel.answerQuestion(true));
+        QTRY_VERIFY_WITH_TIMEOUT(commands->state().screen != ScreenMode::NgAlarm, 2000);
+        QCOMPARE(m.recordCount(Text(Texts::AllCamerasNoDetect)), 1);
+        QVERIFY(m.waitOutputs(false, 0));
+    }
+
+    // The stop question is answered yes only after an NG stop came: the machine stays in the
+    // NG stop (not an operator's stop, which would let it run as without the monitor). A
+    // cancelled password box asks nothing; a wrong password brings the box back.
+    void stopAnswerAfterAnNgStop_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addRow("NG stop") << "ng";
+        QTest::addRow("nothing") << "";
+    }
+    void stopAnswerAfterAnNgStop()
+    {
+        QFETCH(QString, between);
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start(protectedByPassword));
+        CycleCommands *commands = m.core->commands();
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.waitOutputs(false, 0));
+
+        m.panel.deferAnswers = true;
+        commands->startStop();
+        QVERIFY(m.panel.answerPassword(QString()));  // cancelled
+        QVERIFY(m.panel.questions.isEmpty());
+        commands->startStop();
+        QVERIFY(m.panel.answerPassword(QStringLiteral("wrong")));
+        QCOMPARE(m.panel.passwordBoxes, 3);  // asked again after a wrong password
+        QVERIFY(m.panel.answerPassword(QStringLiteral("4321")));
+        QCOMPARE(m.panel.questions.size(), 1);
+        QCOMPARE(commands->state().loginLevel, 1);
+
+        if (between == "ng")
+            QVERIFY(ngStop(m));
+        else
+            QVERIFY(m.mouldCycle());
+        QVERIFY(m.panel.answerQuestion(true));
+        QTest::qWait(300);
+        const QString stopped = QCoreApplication::translate("MoJuWizard", "手动设置停止检测");
+        if (between == "ng") {
+            QCOMPARE(commands->state().screen, ScreenMode::NgAlarm);
+            QCOMPARE(m.recordCount(stopped), 0);
+            QVERIFY(m.waitOutputs(true, 1));
+        } else {
+            QCOMPARE(commands->state().detection, DetectionState::Stopped);
+            QCOMPARE(m.recordCount(stopped), 1);
+        }
+
+        // Start/stop again: ignored in the NG view; a stopped monitor starts without a question.
+        commands->startStop();
+        QCOMPARE(m.panel.questions.size(), 1);
+        QCOMPARE(commands->state().detection, between == "ng" ? DetectionState::Stopped : DetectionState::Running);
+        QCOMPARE(commands->state().screen, between == "ng" ? ScreenMode::NgAlarm : ScreenMode::Monitoring);
+    }
+
+    // "Add as template" in the NG alarm view: refused while all cameras are shown; for the
+    // shown NG camera its frame becomes a template of the stopped step and the step is judged
+    // again; with both cameras' parts learned, the stop ends and clamping is allowed.
+    void addAsTemplateForTheShownNgCamera()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start([](SysParam &p) {
+            p.maxTemplates = 5;
+            p.amplify = 0;  // the band spans the templates' grey levels: a learned part fits
+        }));
+        CycleCommands *commands = m.core->commands();
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.waitOutputs(false, 0));
+        QVERIFY(ngStop(m));
+        m.panel.answer = true;
+
+        commands->addAsTemplate();  // both cameras shown
+        QCOMPARE(m.panel.current, Text(Texts::SwitchToAlarmCamera));
+        QVERIFY(m.panel.questions.isEmpty());
+
+        const int before = m.board.lineCount();
+        commands->showCamera(0);
+        commands->addAsTemplate();
+        QCOMPARE(m.panel.questions.size(), 1);
+        QCOMPARE(m.recordCount(Text(Texts::TemplateAdded).arg(1)), 1);
+        QVERIFY(QFile::exists(m.dir.path("cammer12/template1.bmp")));
+        // Camera 2 still sees the part: the stop stays.
+        QCOMPARE(commands->state().screen, ScreenMode::NgAlarm);
+        QVERIFY(commands->state().cameraOk.value(0));
+        QVERIFY(!commands->state().cameraOk.value(1));
+
+        commands->showCamera(1);
+        commands->addAsTemplate();
+        QTRY_VERIFY_WITH_TIMEOUT(commands->state().screen != ScreenMode::NgAlarm, 2000);
+        QVERIFY(m.waitOutputs(false, 0));
+        QVERIFY(m.clampingAllowedSince(before));
+        // The learned part is judged OK from now on.
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.waitOutputs(false, 0));
+        QVERIFY(commands->state().screen != ScreenMode::NgAlarm);
+    }
+};
+
+QTEST_MAIN(TestOperatorAnswers)
+#include "tst_operatoranswers.moc"

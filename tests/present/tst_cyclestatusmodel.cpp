@@ -1,0 +1,128 @@
+// The main window's view of the cycle: texts, colours and the banner from the published state,
+// in the languages of the tables and of the English translator file.
+#include "app/monitorstatus.h"
+#include "base/language.h"
+#include "base/texts.h"
+#include "common/testworkdir.h"
+#include "present/cyclestatusmodel.h"
+#include "present/presenttexts.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTranslator>
+#include <QtTest>
+
+class TestCycleStatusModel : public QObject {
+    Q_OBJECT
+
+    QTranslator m_english;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_english.load(TestWorkDir::binDir() + "/Translator/tr_en.qm"));
+        QCoreApplication::installTranslator(&m_english);
+        languageIndex = 1;
+    }
+
+    void stateLine_data()
+    {
+        QTest::addColumn<int>("detection");
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("multiSide");
+        QTest::addColumn<double>("countdown");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("colour");
+        QTest::addRow("waiting") << 1 << 3 << 1 << false << 0.0 << "Camera 2 Mould Waiting" << "#00ff00";
+        QTest::addRow("delay counting") << 1 << 1 << 0 << false << 1.2345 << "Camera 2 Product Detecting 1.23" << "#00ff00";
+        QTest::addRow("countdown too small") << 1 << 1 << 0 << false << 0.02 << "Camera 2 Product Detecting" << "#00ff00";
+        QTest::addRow("judged, right mould") << 1 << 2 << 3 << true << 0.0 << "Camera 2 R-Mould Detected" << "#00ff00";
+        QTest::addRow("no step name past 1") << 1 << 3 << 2 << false << 0.0 << "Camera 2  Waiting" << "#00ff00";
+        QTest::addRow("stopped") << 3 << 1 << 1 << false << 0.0 << "Camera 2 Mould Stopped" << "#ff0000";
+        QTest::addRow("re-sampling") << 2 << 3 << 1 << false << 0.0 << "Camera 2 Mould Sampling" << "#00ffff";
+    }
+    void stateLine()
+    {
+        QFETCH(int, detection);
+        QFETCH(int, phase);
+        QFETCH(int, step);
+        QFETCH(bool, multiSide);
+        QFETCH(double, countdown);
+        CycleState s;
+        s.detection = DetectionState(detection);
+        s.phase = DisplayPhase(phase);
+        s.currentDetect = step;
+        s.countdown = {0.0, countdown};
+        CycleStatusModel model;
+        model.setState(s);
+        QTEST(model.cameraLine(1, multiSide), "line");
+        QTEST(model.stateColor().name(), "colour");
+    }
+
+    void dockTexts()
+    {
+        CycleStatusModel model;
+        QSignalSpy changed(&model, &CycleStatusModel::changed);
+        CycleState s;
+        s.cycleTimeMs = 123;  // counted in 0.1 s
+        model.setState(s);
+        model.setState(s);  // the same state again is no change
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(model.cycleTimeText(), QStringLiteral("Cycle 12.3s"));
+        QCOMPARE(model.startStopText(), QStringLiteral("Stop"));
+        QVERIFY(model.startStopRunning());
+        s.detection = DetectionState::Stopped;
+        model.setState(s);
+        QCOMPARE(model.startStopText(), QStringLiteral("Start"));
+        QVERIFY(!model.startStopRunning());
+    }
+
+    // Every condition that holds the machine has its own line, faults before the clamping hold,
+    // in the chosen language.
+    void banner_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("camerasOk");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("fault");
+        using namespace MonitorStatus;
+        QTest::addRow("nothing") << 0 << true << 1 << QStringList() << false;
+        QTest::addRow("held only") << int(ClampingHeld) << true << 1
+                                   << QStringList{Text(PresentTexts::BannerClampingHeld, 1)} << false;
+        QTest::addRow("board silent, held") << int(IoBoardSilent | ClampingHeld) << true << 1
+                                            << QStringList{Text(Texts::IoBoardNotAnswering, 1).simplified(),
+                                                           Text(PresentTexts::BannerClampingHeld, 1)}
+                                            << true;
+        QTest::addRow("camera lost, japanese") << int(CameraLost) << false << 3
+                                               << QStringList{Text(Texts::CameraUnavailable, 3).simplified()} << true;
+        QTest::addRow("records, restored, chinese")
+            << int(RecordsNotWriting | ParamsRestored) << true << 0
+            << QStringList{Text(PresentTexts::BannerRecordsNotWriting, 0), Text(PresentTexts::BannerParamsRestored, 0)}
+            << true;
+        QTest::addRow("damaged first") << int(ParamsDamaged | IoBoardNotApplying) << true << 2
+                                       << QStringList{Text(PresentTexts::BannerParamsDamaged, 2),
+                                                      Text(Texts::IoBoardNotApplying, 2).simplified()}
+                                       << true;
+    }
+    void banner()
+    {
+        QFETCH(int, bits);
+        QFETCH(bool, camerasOk);
+        QFETCH(int, language);
+        languageIndex = language;
+        CycleState s;
+        s.statusBits = bits;
+        s.camerasOk = camerasOk;
+        CycleStatusModel model;
+        model.setState(s);
+        QStringList lines = model.banner();
+        languageIndex = 1;
+        QTEST(lines, "lines");
+        QTEST(model.bannerIsFault(), "fault");
+    }
+};
+
+QTEST_MAIN(TestCycleStatusModel)
+#include "tst_cyclestatusmodel.moc"
