@@ -1,7 +1,7 @@
 #include "mojuwizard.h"
 
 #include "app/cyclecommands.h"
-#include "app/monitorstatus.h"
+#include "present/cyclestatusmodel.h"
 #include "keypadhost.h"
 #include "look.h"
 #include "messagebox.h"
@@ -70,15 +70,13 @@ MoJuWizard::MoJuWizard(QWidget *parent) : QWidget(parent)
     m_cycle->setObjectName(QStringLiteral("_lab_cycle"));
     times->addWidget(m_clock);
     times->addWidget(m_cycle);
-    m_counters = new QLabel(m_dock);
-    m_counters->setObjectName(QStringLiteral("_lab_counters"));
     m_startStop = new QPushButton(m_dock);
     m_startStop->setObjectName(QStringLiteral("_btn_startstop"));
     m_startStop->setIconSize(QSize(40, 40));
     m_startStop->setFocusPolicy(Qt::NoFocus);
     dock->addWidget(m_stateLabel);
     dock->addLayout(times);
-    dock->addWidget(m_counters, 1);
+    dock->addStretch(1);
     dock->addWidget(m_startStop);
     col->addWidget(m_dock);
 
@@ -86,12 +84,14 @@ MoJuWizard::MoJuWizard(QWidget *parent) : QWidget(parent)
     m_question = new QuestionBox(this);
     m_password = new PasswordBox(this);
     m_keypads = new KeypadHost(this);
+    m_model = new CycleStatusModel(nullptr, this);
+    connect(m_model, &CycleStatusModel::changed, this, &MoJuWizard::refresh);
     connect(m_startStop, &QPushButton::clicked, this, &MoJuWizard::SlotStartStop);
 
     m_clockTimer = new QTimer(this);
     connect(m_clockTimer, &QTimer::timeout, this, &MoJuWizard::refreshClock);
     m_clockTimer->start(1000);
-    showState(m_state);
+    refresh();
 }
 
 MoJuWizard::~MoJuWizard()
@@ -106,102 +106,56 @@ void MoJuWizard::attach(CycleCommands *commands)
     if (m_commands)
         disconnect(m_commands, nullptr, this, nullptr);
     m_commands = commands;
-    connect(commands, &CycleCommands::sigStateChanged, this, &MoJuWizard::showState);
+    connect(commands, &CycleCommands::sigStateChanged, m_model, &CycleStatusModel::setState);
     showState(commands->state());
 }
 
 // --- what the operator sees ---------------------------------------------------------------
 
-QString MoJuWizard::stateText(const CycleState &s)
+const CycleState &MoJuWizard::shownState() const
 {
-    switch (s.detection) {
-    case DetectionState::Retraining:
-        return Text(UiTexts::StateSampling);
-    case DetectionState::Stopped:
-        return Text(UiTexts::StateStopped);
-    case DetectionState::Running:
-        break;
-    }
-    switch (s.phase) {
-    case DisplayPhase::Detecting:
-        return Text(UiTexts::StateDetecting);
-    case DisplayPhase::Done:
-        return Text(UiTexts::StateDone);
-    case DisplayPhase::Waiting:
-        return Text(UiTexts::StateWaiting);
-    }
-    return QString();
+    return m_model->state();
 }
 
-QString MoJuWizard::stateColour(const CycleState &s)
+QList<QLabel *> MoJuWizard::cameraTiles() const
 {
-    switch (s.detection) {
-    case DetectionState::Retraining:
-        return QStringLiteral("#00FFFF");
-    case DetectionState::Stopped:
-        return QStringLiteral("#FF0000");
-    case DetectionState::Running:
-        break;
-    }
-    return QStringLiteral("#00FF00");
-}
-
-QStringList MoJuWizard::safetyTexts(int statusBits)
-{
-    using namespace MonitorStatus;
-    const struct {
-        int bit;
-        const LangText &text;
-    } reasons[] = {
-        {IoBoardSilent, UiTexts::SafetyIoBoardSilent},     {IoBoardNotApplying, UiTexts::SafetyIoBoardNotApplying},
-        {CameraLost, UiTexts::SafetyCameraLost},           {ClampingHeld, UiTexts::SafetyClampingHeld},
-        {ParamsDamaged, UiTexts::SafetyParamsDamaged},     {ParamsRestored, UiTexts::SafetyParamsRestored},
-        {RecordsNotWriting, UiTexts::SafetyRecordsNotWriting},
-    };
-    QStringList texts;
-    for (const auto &r : reasons) {
-        if (statusBits & r.bit)
-            texts << Text(r.text);
-    }
-    return texts;
-}
-
-QString MoJuWizard::safetyLevel(int statusBits)
-{
-    using namespace MonitorStatus;
-    if (statusBits & ~(ClampingHeld | ParamsRestored))
-        return QStringLiteral("alarm");
-    return statusBits ? QStringLiteral("hold") : QStringLiteral("ok");
+    return QList<QLabel *>(m_tiles.begin(), m_tiles.end());
 }
 
 void MoJuWizard::showState(const CycleState &state)
 {
-    m_state = state;
-    const CycleState &s = m_state;
+    m_model->setState(state);
+    refresh();  // also when the state is the same: the language may have changed
+}
 
-    m_stateLabel->setText(stateText(s));
-    m_stateLabel->setStyleSheet(QStringLiteral("color:%1;").arg(stateColour(s)));
-    m_cycle->setText(Text(UiTexts::CycleSeconds).arg(s.cycleTimeMs / 1000.0, 4, 'f', 1));
-    m_counters->setText(Text(UiTexts::Counters).arg(s.counters.total).arg(s.counters.ng));
+void MoJuWizard::refresh()
+{
+    const CycleState &s = m_model->state();
+
+    m_stateLabel->setText(m_model->stateText());
+    m_stateLabel->setStyleSheet(QStringLiteral("color:%1;").arg(m_model->stateColor().name()));
+    m_cycle->setText(m_model->cycleTimeText());
 
     // An NG stop holds the machine as surely as a fault: first on the banner.
     const bool ngStop = s.screen == ScreenMode::NgAlarm;
-    QStringList reasons = safetyTexts(s.statusBits);
+    QStringList lines = m_model->banner();
     if (ngStop)
-        reasons.prepend(Text(UiTexts::SafetyNgStop));
-    const QString level = ngStop ? QStringLiteral("alarm") : safetyLevel(s.statusBits);
-    m_safety->setText(reasons.isEmpty() ? Text(UiTexts::MachineSafe)
-                                        : QStringLiteral("⚠  ") + reasons.join(QStringLiteral("   ·   ")));
+        lines.prepend(Text(UiTexts::SafetyNgStop));
+    const QString level = ngStop || m_model->bannerIsFault() ? QStringLiteral("alarm")
+                          : lines.isEmpty()                  ? QStringLiteral("ok")
+                                                             : QStringLiteral("hold");
+    m_safety->setText(lines.isEmpty() ? Text(UiTexts::MachineSafe)
+                                      : QStringLiteral("⚠  ") + lines.join(QStringLiteral("   ·   ")));
     if (m_safety->property("level").toString() != level) {
         m_safety->setProperty("level", level);
         restyle(m_safety);
     }
 
-    const bool running = s.detection != DetectionState::Stopped;
-    m_startStop->setText(Text(running ? UiTexts::StopDetect : UiTexts::StartDetect));
+    const bool running = m_model->startStopRunning();
+    m_startStop->setText(m_model->startStopText());
+    m_startStop->setIcon(Look::icon(running ? QStringLiteral("stop") : QStringLiteral("start")));
     // The cycle takes no start or stop in the NG alarm view or while regions are edited.
     m_startStop->setEnabled(s.screen != ScreenMode::NgAlarm && s.screen != ScreenMode::Editing);
-    m_startStop->setIcon(Look::icon(running ? QStringLiteral("stop") : QStringLiteral("start")));
     if (m_startStop->property("is_running").toBool() != running || !m_startStop->property("is_running").isValid()) {
         m_startStop->setProperty("is_running", running);
         restyle(m_startStop);
@@ -209,14 +163,18 @@ void MoJuWizard::showState(const CycleState &state)
 
     if (int(m_tiles.size()) != s.cameraCount)
         buildCameraTiles(s.cameraCount);
+    const bool multiSide = s.stepCount > 2;
     for (int c = 0; c < int(m_tiles.size()); ++c) {
         QLabel *tile = m_tiles[size_t(c)];
-        const bool ok = s.cameraOk.value(c, true);
+        const bool ok = m_model->cameraOk(c);
         // OK only once something was judged: before the first verdict the tile stays neutral.
         const bool judged = !ok || (c < 8 && s.counters.cameraTotal[c] > 0);
         const QString result = !judged ? QStringLiteral("none") : ok ? QStringLiteral("ok") : QStringLiteral("ng");
-        tile->setText(Text(UiTexts::CameraN).arg(c + 1) + QStringLiteral("\n") +
-                      (!judged ? QStringLiteral("—") : ok ? QStringLiteral("OK") : QStringLiteral("NG")));
+        tile->setText(QStringLiteral("<div style='font-size:26px;'>%1</div><div style='font-size:80px;'>%2</div>"
+                                     "<div style='font-size:22px;'>%3</div>")
+                          .arg(m_model->cameraLine(c, multiSide).toHtmlEscaped(),
+                               !judged ? QStringLiteral("—") : ok ? QStringLiteral("OK") : QStringLiteral("NG"),
+                               m_model->countersText(c).toHtmlEscaped()));
         if (tile->property("result").toString() != result) {
             tile->setProperty("isok", ok);
             tile->setProperty("result", result);
@@ -283,8 +241,9 @@ void MoJuWizard::askPassword(PasswordAnswer answer)
 void MoJuWizard::applyScreenMode(ScreenMode mode)
 {
     // The layout follows the published state (showState); the mode arrives there as well.
-    m_state.screen = mode;
-    showState(m_state);
+    CycleState s = m_model->state();
+    s.screen = mode;
+    showState(s);
 }
 
 void MoJuWizard::repaint()

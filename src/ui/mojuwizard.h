@@ -8,6 +8,7 @@
 #include <vector>
 
 class CycleCommands;
+class CycleStatusModel;
 class KeypadHost;
 class MessageBox;
 class PasswordBox;
@@ -16,10 +17,11 @@ class QPushButton;
 class QuestionBox;
 class QTimer;
 
-// The main window: the cycle's state as the operator sees it (detection state, cycle time,
-// counters, one tile per camera), the machine-safety banner, the big start/stop button, and
-// the shared message, question and password boxes through which the cycle asks the operator.
-// It shows the published CycleState and calls CycleCommands; it decides nothing itself.
+// The main window: the cycle's state as the operator sees it (detection state, cycle time, one
+// tile per camera with its state line, verdict and counters), the banner of what holds the
+// machine, the big start/stop button, and the shared message, question and password boxes
+// through which the cycle asks the operator. It displays CycleStatusModel (made from the
+// published CycleState) and calls CycleCommands; it decides nothing itself.
 class MoJuWizard : public QWidget, public OperatorPanel {
     Q_OBJECT
 public:
@@ -38,40 +40,34 @@ public:
     void repaint() override;
 
     // What is on screen (tests and the screenshots read these).
-    const CycleState &shownState() const { return m_state; }
+    const CycleState &shownState() const;
     QLabel *stateLabel() const { return m_stateLabel; }
     QLabel *safetyBanner() const { return m_safety; }
     QLabel *cycleLabel() const { return m_cycle; }
-    QLabel *countersLabel() const { return m_counters; }
     QPushButton *startStopButton() const { return m_startStop; }
     MessageBox *messageBox() const { return m_message; }
     QuestionBox *questionBox() const { return m_question; }
     PasswordBox *passwordBox() const { return m_password; }
     KeypadHost *keypads() const { return m_keypads; }
 
-    // The state text and its colour, as the title bars show them.
-    static QString stateText(const CycleState &s);
-    static QString stateColour(const CycleState &s);
-    // The reasons of the safety banner, one text each, in the current language.
-    static QStringList safetyTexts(int statusBits);
-    // "ok" (green), "hold" (amber: clamping held until a mould step judges OK, settings
-    // restored) or "alarm" (red: a fault holds the machine).
-    static QString safetyLevel(int statusBits);
+    CycleStatusModel *model() const { return m_model; }
+    QList<QLabel *> cameraTiles() const;
 
 public slots:
+    // Shows this state (also the texts again, after a change of language).
     void showState(const CycleState &state);
     void SlotStartStop();
 
 private:
+    void refresh();
     void buildCameraTiles(int cameras);
     void refreshClock();
 
     CycleCommands *m_commands = nullptr;
-    CycleState m_state;
+    CycleStatusModel *m_model;
     QLabel *m_safety;
     QLabel *m_stateLabel;
     QLabel *m_cycle;
-    QLabel *m_counters;
     QLabel *m_clock;
     QWidget *m_cameraArea;
     QWidget *m_dock;

@@ -3,7 +3,8 @@
 #include "base/language.h"
 
 // Texts of the touch widgets and the main window, in the four languages of the language
-// tables: {simplified Chinese, English, traditional Chinese, Japanese}.
+// tables: {simplified Chinese, English, traditional Chinese, Japanese}. The cycle's own texts
+// (state, cycle time, start/stop, banner lines) come from CycleStatusModel.
 namespace UiTexts {
 
 extern const LangText Yes;
@@ -15,31 +16,8 @@ extern const LangText Question;
 extern const LangText EnterPassword;
 extern const LangText Space;
 
-// Main window
-extern const LangText StartDetect;
-extern const LangText StopDetect;
-extern const LangText StateStopped;
-extern const LangText StateSampling;
-extern const LangText StateDetecting;
-extern const LangText StateDone;
-extern const LangText StateWaiting;
-extern const LangText CycleSeconds;   // %1 = seconds, one decimal
-extern const LangText Counters;       // %1 = total, %2 = NG
+// The banner of what holds the machine: nothing does, and the NG stop.
 extern const LangText MachineSafe;
-
-} // namespace UiTexts
-
-namespace UiTexts {
-
-// The machine-safety banner: one text per reason clamping is kept from the machine.
 extern const LangText SafetyNgStop;
-extern const LangText SafetyIoBoardSilent;
-extern const LangText SafetyIoBoardNotApplying;
-extern const LangText SafetyCameraLost;
-extern const LangText SafetyClampingHeld;
-extern const LangText SafetyParamsDamaged;
-extern const LangText SafetyParamsRestored;
-extern const LangText SafetyRecordsNotWriting;
-extern const LangText CameraN;   // %1 = camera number (1-based)
 
 } // namespace UiTexts

@@ -5,6 +5,8 @@
 #include "base/language.h"
 #include "ui/look.h"
 #include "ui/questionbox.h"
+#include "base/texts.h"
+#include "present/presenttexts.h"
 #include "ui/uitexts.h"
 #include "windowscenario.h"
 
@@ -28,61 +30,58 @@ private slots:
         languageIndex = 0;
     }
 
+    // The window shows what the status model makes of the state (tr texts in their Chinese
+    // source: no translator here).
     void stateBanner_data()
     {
-        QTest::addColumn<int>("language");
         QTest::addColumn<DetectionState>("detection");
         QTest::addColumn<DisplayPhase>("phase");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("colour");
         QTest::addColumn<QString>("button");
-        QTest::newRow("stopped") << 0 << DetectionState::Stopped << DisplayPhase::Detecting << "停止中" << "#FF0000" << "开始检测";
-        QTest::newRow("sampling") << 0 << DetectionState::Retraining << DisplayPhase::Waiting << "取样中" << "#00FFFF" << "停止检测";
-        QTest::newRow("detecting") << 0 << DetectionState::Running << DisplayPhase::Detecting << "检测中" << "#00FF00" << "停止检测";
-        QTest::newRow("done") << 0 << DetectionState::Running << DisplayPhase::Done << "检测完" << "#00FF00" << "停止检测";
-        QTest::newRow("waiting") << 0 << DetectionState::Running << DisplayPhase::Waiting << "等待中" << "#00FF00" << "停止检测";
-        QTest::newRow("English stopped") << 1 << DetectionState::Stopped << DisplayPhase::Waiting << "Stopped" << "#FF0000" << "Start";
-        QTest::newRow("traditional sampling") << 2 << DetectionState::Retraining << DisplayPhase::Waiting << "取樣中" << "#00FFFF" << "停止檢測";
-        QTest::newRow("Japanese waiting") << 3 << DetectionState::Running << DisplayPhase::Waiting << "待機中" << "#00FF00" << "検査停止";
+        QTest::newRow("stopped") << DetectionState::Stopped << DisplayPhase::Detecting << "停止中" << "#ff0000" << "开始检测";
+        QTest::newRow("sampling") << DetectionState::Retraining << DisplayPhase::Waiting << "取样中" << "#00ffff" << "停止检测";
+        QTest::newRow("detecting") << DetectionState::Running << DisplayPhase::Detecting << "检测中" << "#00ff00" << "停止检测";
+        QTest::newRow("done") << DetectionState::Running << DisplayPhase::Done << "检测完" << "#00ff00" << "停止检测";
+        QTest::newRow("waiting") << DetectionState::Running << DisplayPhase::Waiting << "等待中" << "#00ff00" << "停止检测";
     }
     void stateBanner()
     {
-        QFETCH(int, language);
         QFETCH(DetectionState, detection);
         QFETCH(DisplayPhase, phase);
         QFETCH(QString, text);
         QFETCH(QString, colour);
         QFETCH(QString, button);
-        languageIndex = language;
         MoJuWizard w;
         CycleState s;
         s.detection = detection;
         s.phase = phase;
         s.cameraCount = 2;
         s.cameraOk = {true, false};
-        s.cycleTimeMs = 2500;
-        s.counters.total = 17;
-        s.counters.ng = 3;
+        s.cycleTimeMs = 25;  // counted in 0.1 s
         s.counters.cameraTotal[0] = 17;
+        s.counters.cameraTotal[1] = 9;
+        s.counters.cameraNg[1] = 3;
         w.showState(s);
         QCOMPARE(w.stateLabel()->text(), text);
-        QVERIFY2(w.stateLabel()->styleSheet().contains(colour, Qt::CaseInsensitive), qPrintable(w.stateLabel()->styleSheet()));
+        QVERIFY2(w.stateLabel()->styleSheet().contains(colour), qPrintable(w.stateLabel()->styleSheet()));
         QCOMPARE(w.startStopButton()->text(), button);
         QCOMPARE(w.startStopButton()->property("is_running").toBool(), detection != DetectionState::Stopped);
-        QVERIFY(w.cycleLabel()->text().contains(QLatin1String(" 2.5")));
-        QVERIFY(w.countersLabel()->text().contains(QLatin1String("17")));
-        QVERIFY(w.countersLabel()->text().contains(QLatin1String("3")));
-        const QList<QLabel *> tiles = w.findChildren<QLabel *>(QStringLiteral("_lab_result"));
+        QCOMPARE(w.cycleLabel()->text(), QStringLiteral("周期 2.5秒"));
+        const QList<QLabel *> tiles = w.cameraTiles();
         QCOMPARE(tiles.size(), 2);
         QCOMPARE(tiles[0]->property("result").toString(), QStringLiteral("ok"));
         QCOMPARE(tiles[1]->property("result").toString(), QStringLiteral("ng"));
-        QVERIFY(tiles[1]->text().endsWith(QLatin1String("NG")));
+        QVERIFY(tiles[1]->text().contains(QLatin1String(">NG<")));
+        QVERIFY(tiles[1]->text().contains(QStringLiteral("NG数 3 总数 9")));
+        QVERIFY(tiles[0]->text().contains(QStringLiteral("1号相机")));
+        QVERIFY(tiles[0]->text().contains(text));
         // Nothing judged yet: neither OK nor NG.
         s.cameraOk = {true, true};
         s.counters.cameraTotal[0] = 0;
         w.showState(s);
         QCOMPARE(tiles[0]->property("result").toString(), QStringLiteral("none"));
-        QVERIFY(!tiles[0]->text().contains(QLatin1String("OK")));
+        QVERIFY(!tiles[0]->text().contains(QLatin1String(">OK<")));
     }
 
     void safetyBanner_data()
@@ -92,15 +91,17 @@ private slots:
         QTest::addColumn<QStringList>("texts");  // in English
         QTest::addColumn<QString>("level");
         QTest::newRow("nothing holds the machine") << 0 << false << QStringList{"Machine link normal"} << "ok";
-        QTest::newRow("held until a mould OK") << int(MonitorStatus::ClampingHeld) << false << QStringList{"Clamping held cut"} << "hold";
-        QTest::newRow("silent board") << int(MonitorStatus::IoBoardSilent) << false << QStringList{"IO board not answering"} << "alarm";
-        QTest::newRow("camera lost and clamping held")
-            << int(MonitorStatus::CameraLost | MonitorStatus::ClampingHeld) << false << QStringList{"Camera lost", "Clamping held cut"}
+        QTest::newRow("held until a mould OK") << int(MonitorStatus::ClampingHeld) << false
+                                               << QStringList{Text(PresentTexts::BannerClampingHeld, 1)} << "hold";
+        QTest::newRow("silent board") << int(MonitorStatus::IoBoardSilent) << false
+                                      << QStringList{"IO board not answering: clamping cut, alarm on"} << "alarm";
+        QTest::newRow("records and clamping held")
+            << int(MonitorStatus::RecordsNotWriting | MonitorStatus::ClampingHeld) << false
+            << QStringList{Text(PresentTexts::BannerRecordsNotWriting, 1), Text(PresentTexts::BannerClampingHeld, 1)}
             << "alarm";
-        QTest::newRow("settings damaged") << int(MonitorStatus::ParamsDamaged) << false
-                                          << QStringList{"Settings damaged: detection stopped"} << "alarm";
         QTest::newRow("NG stop, clamping held") << int(MonitorStatus::ClampingHeld) << true
-                                                << QStringList{"NG alarm: clamping cut", "Clamping held cut"} << "alarm";
+                                                << QStringList{"NG alarm: clamping cut", Text(PresentTexts::BannerClampingHeld, 1)}
+                                                << "alarm";
     }
     void safetyBanner()
     {
@@ -115,8 +116,11 @@ private slots:
         s.screen = ngStop ? ScreenMode::NgAlarm : ScreenMode::Monitoring;
         w.showState(s);
         QCOMPARE(w.startStopButton()->isEnabled(), !ngStop);
-        for (const QString &t : texts)
-            QVERIFY2(w.safetyBanner()->text().contains(t), qPrintable(w.safetyBanner()->text()));
+        QString shown = w.safetyBanner()->text();
+        for (const QString &t : texts) {
+            QVERIFY2(shown.contains(t), qPrintable(shown));
+            shown = shown.mid(shown.indexOf(t) + t.size());  // in this order
+        }
         QCOMPARE(w.safetyBanner()->property("level").toString(), level);
         // Back to a sound machine: the banner says so and is no longer an alarm.
         s.statusBits = 0;
@@ -140,7 +144,7 @@ private slots:
         w->resize(1280, 800);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTRY_COMPARE(w->stateLabel()->text(), Text(UiTexts::StateWaiting));
+        QTRY_COMPARE(w->stateLabel()->text(), QStringLiteral("等待中"));
         QTest::mouseClick(w->startStopButton(), Qt::LeftButton);
         QVERIFY(w->passwordBox()->isVisible());
         QVERIFY(!w->questionBox()->isVisible());
@@ -164,7 +168,7 @@ private slots:
         QVERIFY(m.prepare());
         QVERIFY(m.start());
         MoJuWizard *w = m.wizard.get();
-        const QString silent = Text(UiTexts::SafetyIoBoardSilent);
+        const QString silent = QString(Text(Texts::IoBoardNotAnswering)).replace(QLatin1String("\r\n"), QLatin1String(" "));
         QTRY_COMPARE(w->safetyBanner()->property("level").toString(), QStringLiteral("hold"));  // until a mould OK
         QVERIFY(!w->safetyBanner()->text().contains(silent));
         m.board.send(QStringLiteral("mute"));
