@@ -9,6 +9,8 @@
 #include "engine/templatelibrary.h"
 #include "params/parammanager.h"
 
+#include <QJsonObject>
+
 #include <glog/logging.h>
 
 CameraInspectionStation::CameraInspectionStation(int c, CameraInterface *camera, SysParam *params,
@@ -30,7 +32,13 @@ CameraInspectionStation::CameraInspectionStation(int c, CameraInterface *camera,
     m_engine = std::make_unique<DetectionEngine>(m_set.get(), m_templates.get(), params);
     // Temperatures come from what the camera's device thread last read, never from a device
     // call on this thread.
-    m_engine->setCamera(m_station->thermalSource());
+    CameraInterface *readings = m_station->thermalSource();
+    m_engine->setTemperatureQuery([readings](int step, int roi) {
+        QJsonObject query;
+        query.insert(QStringLiteral("detect"), step);
+        query.insert(QStringLiteral("funcNO"), roi);
+        return readings->queryThermal(query);
+    });
     m_engine->setRecorder(&m_held);
     m_alignment = std::make_unique<alignment::EngineAlignment>(m_set.get(), m_templates.get(), params);
     m_engine->setAlignment(m_alignment.get());

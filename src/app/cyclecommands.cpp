@@ -30,6 +30,10 @@ void CycleCommands::dontDetect()
 
 void CycleCommands::addAsTemplate() { m_cycle->SlotAddTemp(); }
 
+void CycleCommands::openSettings(std::function<void()> open) { m_cycle->SlotSystemPara(std::move(open)); }
+void CycleCommands::openRegionEditor(std::function<void()> open) { m_cycle->SlotAdjustArea(std::move(open)); }
+void CycleCommands::closeRegionEditor() { m_cycle->SlotReturn(); }
+
 void CycleCommands::showCamera(int c) { m_cycle->showCamera(c); }
 void CycleCommands::clearCounters() { m_cycle->SlotClearCount(); }
 void CycleCommands::switchGroup(int g) { m_cycle->SlotChangeParamGroup(g); }

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class InspectionCycle;
 
 // The operator's commands to the inspection cycle, in one place: the window's buttons call
@@ -31,6 +33,11 @@ public:
     // NG alarm view: the shown NG camera's frame becomes a template (login, confirmation), then
     // re-detect.
     void addAsTemplate();
+    // The menu's settings and region-editor buttons: `open` runs once the login allows it.
+    void openSettings(std::function<void()> open);
+    void openRegionEditor(std::function<void()> open);
+    // The region editor's return (editing screen only).
+    void closeRegionEditor();
     // Shows camera c alone, or all cameras when c == the camera count.
     void showCamera(int c);
     void clearCounters();

@@ -1752,6 +1752,43 @@ void InspectionCycle::SlotAddTemp()
         RequireLogin(afterLogin);
 }
 
+void InspectionCycle::SlotSystemPara(std::function<void()> open)
+{
+    StateScope scope(this);
+    if (m_parts.panel->pagesShown())
+        return;
+    if (m_loginLevel == 2)
+        m_loginLevel = P().isPswUsed ? 1 : 0;
+    RequireLogin([this, open] {
+        if (screenMode != ScreenMode::NgAlarm && !m_parts.panel->pagesShown())
+            open();
+    });
+}
+
+void InspectionCycle::SlotAdjustArea(std::function<void()> open)
+{
+    StateScope scope(this);
+    if (m_parts.panel->pagesShown() || screenMode == ScreenMode::NgAlarm)
+        return;
+    RequireLogin([this, open] {
+        if (screenMode == ScreenMode::NgAlarm || m_parts.panel->pagesShown())
+            return;
+        screenMode = ScreenMode::Editing;
+        m_parts.panel->applyScreenMode(ScreenMode::Editing);
+        open();
+    });
+}
+
+void InspectionCycle::SlotReturn()
+{
+    StateScope scope(this);
+    if (screenMode != ScreenMode::Editing)
+        return;
+    screenMode = ScreenMode::Monitoring;
+    m_parts.panel->applyScreenMode(ScreenMode::Monitoring);
+    BackTrain();
+}
+
 // --- Modbus commands ---------------------------------------------------------------------
 
 void InspectionCycle::SlotClearCount()

@@ -112,6 +112,14 @@ public slots:
     // NG alarm view: the live frame of the shown NG camera becomes a template of the step that
     // stopped the machine (login, confirmation), then the step is re-detected.
     void SlotAddTemp();
+    // The menu's settings button: an advanced login drops to the operator's level (0 without
+    // password protection), then the login; `open` shows the settings unless the NG alarm view
+    // is up by then.
+    void SlotSystemPara(std::function<void()> open);
+    // The menu's region button: after the login the editor opens (`open`), screen mode Editing.
+    void SlotAdjustArea(std::function<void()> open);
+    // The editor closes: back to monitoring; opened for editing, detection resumes (BackTrain).
+    void SlotReturn();
     // The Modbus commands: clear the counters; switch to parameter group g.
     void SlotClearCount();
     void SlotChangeParamGroup(int g);

@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QThread>
 
 #include <glog/logging.h>
@@ -72,11 +73,7 @@ void MonitorCore::build()
 
     // Cameras.
     CameraRegistry &registry = CameraRegistry::instance();
-    // The registry's questions are answered no until the start-up questions are asked through
-    // the panel by this monitor.
-    registry.setQuestionCallback([](const QString &) { return false; });
     registry.setRecordCallback([this](const QString &line) { m_record->InsertRecord(line); });
-    registry.setCloseDatabasesCallback([this] { FLushAll(); });
     registry.discoverCameras();
     const QList<CameraInterface *> cameras = registry.createCameras(p);
     m_simulated = registry.simulated();
@@ -88,10 +85,7 @@ void MonitorCore::build()
         cs->start();
         m_stations.push_back(std::move(station));
     }
-    QList<CameraStation *> cameraStations;
-    for (auto &st : m_stations)
-        cameraStations << st->cameraStation();
-    registry.askStartupQuestions(p, cameraStations);
+    const CameraRegistry::StartupQuestion cameraQuestion = registry.startupQuestion(p);
     LOG(INFO) << "cameras: " << m_stations.size() << (m_simulated ? " (simulated)" : "");
 
     // Modbus server and its two commands.
@@ -182,6 +176,43 @@ void MonitorCore::build()
     m_port->StartIOThread();
     LOG(INFO) << "monitor running: IO device " << m_port->deviceName().toStdString() << ", Modbus port "
               << m_modbus->serverPort();
+
+    // Asked once everything stands, so whenever the answer comes it finds the monitor whole.
+    askCameraQuestion(cameraQuestion);
+}
+
+void MonitorCore::askCameraQuestion(CameraRegistry::StartupQuestion question)
+{
+    if (question == CameraRegistry::StartupQuestion::None)
+        return;
+    // Answered later, on this thread; the monitor may be gone by then.
+    QPointer<MonitorCore> self(this);
+    m_panel->ask(CameraRegistry::questionText(question), [self, question](bool yes) {
+        if (self)
+            self->answerCameraQuestion(question, yes);
+    });
+}
+
+void MonitorCore::answerCameraQuestion(CameraRegistry::StartupQuestion question, bool yes)
+{
+    using Question = CameraRegistry::StartupQuestion;
+    if (!yes)
+        return;  // go on with the cameras found
+    QList<CameraStation *> stations;
+    for (auto &st : m_stations)
+        stations << st->cameraStation();
+    CameraRegistry &registry = CameraRegistry::instance();
+    if (question == Question::NoCamera) {
+        registry.saveCameraSerials(true, stations);
+        return;
+    }
+    // The cameras change at the next start: clamping cut and held first, then the binding
+    // cleared, the databases closed (FLushAll waits its 500 ms) and the computer restarted.
+    LOG(WARNING) << "camera count changed: serials cleared, restarting the computer";
+    shutdown();
+    registry.saveCameraSerials(true, stations);
+    FLushAll();
+    PlatformCommands::instance().restartComputer();
 }
 
 void MonitorCore::watchStores()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/endsequence.h"
+#include "camera/cameraregistry.h"
 
 #include <QObject>
 #include <QString>
@@ -32,8 +33,10 @@ public:
     MonitorCore(OperatorPanel *panel, const QString &dir = QStringLiteral("."), QObject *parent = nullptr);
     ~MonitorCore() override;
 
-    // The main window's construction, then the IO thread. A restart asked for at start-up
-    // (camera count changed, serials cleared) goes through the platform layer.
+    // The main window's construction, then the IO thread. Then the start-up question the
+    // cameras found call for (none found / another number than bound) goes to the panel; the
+    // answer comes later. Yes clears the bound serials; for a changed count it also cuts
+    // clamping, closes the databases and restarts the computer through the platform layer.
     void build();
 
     InspectionCycle *cycle() const { return m_cycle.get(); }
@@ -75,6 +78,12 @@ private slots:
     void watchStores();
 
 private:
+    // The start-up question the cameras found call for, asked through the panel, and what a
+    // yes does: clear the bound serials; for a changed camera count also cut clamping, close
+    // the databases and restart the computer.
+    void askCameraQuestion(CameraRegistry::StartupQuestion question);
+    void answerCameraQuestion(CameraRegistry::StartupQuestion question, bool yes);
+
     OperatorPanel *m_panel;
     QString m_dir;
     SysParam *m_params;

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QThread>
 
 #include <glog/logging.h>
 
@@ -31,6 +32,26 @@ QString gpioLibraryPath(const QString &configured, const QString &appDir)
     return configured;
 }
 
+void restartAfterFactoryCopy(ParamRestart restart)
+{
+    PlatformCommands &platform = PlatformCommands::instance();
+    switch (restart) {
+    case ParamRestart::None:
+        return;
+    case ParamRestart::FactoryParamFile:
+        LOG(WARNING) << "PARAM.db was replaced by the factory copy: restarting the computer";
+        platform.sync();
+        break;
+    case ParamRestart::FactorySerialFile:
+        LOG(WARNING) << "SN.db was replaced by the factory copy: restarting the computer";
+        // Start-up has not reached the event loop yet: nothing else waits on this thread.
+        QThread::msleep(1000);
+        break;
+    }
+    // Where nothing restarts (log mode), start-up goes on with the factory values.
+    platform.restartComputer();
+}
+
 Result run(QCoreApplication *app, const QString &dir)
 {
     Result result;
@@ -45,6 +66,7 @@ Result run(QCoreApplication *app, const QString &dir)
 
     ParameterManager *pm = ParameterManager::instance();
     pm->init(dir);
+    restartAfterFactoryCopy(pm->loadReport().restart);
     LOG(INFO) << "parameters loaded: language " << languageIndex << ", machine type "
               << pm->activeParams->machineType << ", detections per camera "
               << detectionsPerCamera << ", bound cameras " << pm->activeParams->boundCameraCount;

@@ -5,6 +5,7 @@
 class QCoreApplication;
 class QTranslator;
 class InstallSettings;
+enum class ParamRestart;
 
 // The start-up steps that come before the main window: platform mode, status-LED library,
 // shared locks, language tables, parameter store, translator, shared pictures.
@@ -12,6 +13,11 @@ namespace Startup {
 
 // Where the status-LED library is looked for: a bare name is tried beside the executable first.
 QString gpioLibraryPath(const QString &configured, const QString &appDir);
+
+// What the parameter store's load asked for: after a factory copy of PARAM.db the disks are
+// flushed and the computer restarted; after one of SN.db, a wait of a second and a restart.
+// Through the platform layer; nothing else.
+void restartAfterFactoryCopy(ParamRestart restart);
 
 struct Result {
     bool gpioAvailable = false;

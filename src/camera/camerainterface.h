@@ -17,6 +17,8 @@
 // may wait on the device and is called from the camera's device thread (CameraStation), or on
 // the GUI thread before the station exists (discovery, create, open).
 
+#include "frame/thermalregion.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -44,20 +46,6 @@ struct CameraDescriptor {
     // Copies text into serial / name, cut to fit, always zero-terminated.
     void setSerial(const QByteArray &text);
     void setName(const QByteArray &text);
-};
-
-// A temperature region of the running detection set as a thermal camera needs it. The engine
-// builds the list from its detection set (function 9 regions of steps 0 and 1), so the camera
-// layer does not depend on the engine.
-struct ThermalRegion {
-    int step = 0;       // detection step s
-    int roi = 0;        // region index j within the step
-    int function = 0;   // region function code (9 = temperature)
-    int shapeType = 0;  // 1 rectangle, 2 polygon, 4 circle
-    QRect rect;         // bounding rectangle in frame pixels
-    int32_t paramA = 0;
-    int32_t paramB = 0;
-    int32_t paramC = 0;
 };
 
 class CameraInterface : public QObject {

@@ -7,11 +7,9 @@
 #include "camera/mindcamera.h"
 #include "camera/simulatecamera.h"
 #include "params/parammanager.h"
-#include "platform/platformcommands.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 #include <glog/logging.h>
 
 #include <cstring>
@@ -126,28 +124,26 @@ QList<CameraInterface *> CameraRegistry::createCameras(const SysParam &params)
     return cameras;
 }
 
-bool CameraRegistry::askStartupQuestions(const SysParam &params,
-                                         const QList<CameraStation *> &stations)
+CameraRegistry::StartupQuestion CameraRegistry::startupQuestion(const SysParam &params) const
 {
-    auto ask = [this](const LangText &text) { return m_ask ? m_ask(Text(text)) : false; };
-    if (m_simulated) {
-        if (ask(CameraTexts::NoCameraQuestion))
-            saveCameraSerials(true, stations);
-        return false;
+    if (m_simulated)
+        return StartupQuestion::NoCamera;
+    if (params.boundCameraCount > 0 && m_discoveredCount != params.boundCameraCount)
+        return StartupQuestion::CountChanged;
+    return StartupQuestion::None;
+}
+
+QString CameraRegistry::questionText(StartupQuestion question)
+{
+    switch (question) {
+    case StartupQuestion::NoCamera:
+        return Text(CameraTexts::NoCameraQuestion);
+    case StartupQuestion::CountChanged:
+        return Text(CameraTexts::CountChangedQuestion);
+    case StartupQuestion::None:
+        break;
     }
-    if (params.boundCameraCount > 0 && m_discoveredCount != params.boundCameraCount) {
-        if (ask(CameraTexts::CountChangedQuestion)) {
-            saveCameraSerials(true, stations);
-            if (m_closeDatabases)
-                m_closeDatabases();
-            else
-                ParameterManager::instance()->close();
-            QThread::msleep(500);
-            PlatformCommands::instance().restartComputer();
-            return true;
-        }
-    }
-    return false;
+    return QString();
 }
 
 bool CameraRegistry::saveCameraSerials(bool clear, const QList<CameraStation *> &stations)

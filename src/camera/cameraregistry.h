@@ -13,16 +13,22 @@ class CameraStation;
 struct SysParam;
 
 // Process-wide registry of the camera backends: discovery at start-up, the binding order of
-// the bound serial numbers, creation of up to eight cameras (or two simulated ones), the two
-// start-up questions, and saving the serial binding.
+// the bound serial numbers, creation of up to eight cameras (or two simulated ones), which
+// start-up question the cameras found call for, and saving the serial binding. The registry
+// asks nobody and restarts nothing: its owner asks the operator and acts on the answer.
 class CameraRegistry {
 public:
     using BackendFactory = std::function<CameraInterface *()>;
-    // Asks the operator a yes/no question; true = yes. Answered by the window later; until
-    // one is set, questions are answered no (the safe default).
-    using QuestionCallback = std::function<bool(const QString &text)>;
     // Adds one line to the operation record.
     using RecordCallback = std::function<void(const QString &line)>;
+
+    // The question the cameras found at start-up call for.
+    enum class StartupQuestion {
+        None,
+        NoCamera,     // none opened, simulated cameras run: clear the bound serials? (no restart)
+        CountChanged  // serials are bound and another number of devices was found: clear the
+                      // bound serials, close the databases and restart the computer?
+    };
 
     static CameraRegistry &instance();
 
@@ -31,11 +37,7 @@ public:
     // Replaces the backends used by discoverCameras (tests, and later issues adding backends).
     void setBackends(const QList<BackendFactory> &backends);
 
-    void setQuestionCallback(QuestionCallback ask) { m_ask = std::move(ask); }
     void setRecordCallback(RecordCallback record) { m_record = std::move(record); }
-    // Called before the restart of the count-changed question: closes the parameter and
-    // operation-record databases. Default: closes the parameter store.
-    void setCloseDatabasesCallback(std::function<void()> close) { m_closeDatabases = std::move(close); }
 
     // Builds the descriptor list: every backend's devices in backend order, then ordered by
     // the bound serials (cameraSerial slots 0, 1, ... first, then unbound in discovery order).
@@ -52,9 +54,11 @@ public:
     // two simulated cameras in grey mode. The caller owns the cameras.
     QList<CameraInterface *> createCameras(const SysParam &params);
 
-    // The start-up questions once the window is built (no camera / count changed). Returns
-    // true when a restart was requested.
-    bool askStartupQuestions(const SysParam &params, const QList<CameraStation *> &stations);
+    // Which start-up question applies after createCameras: NoCamera in simulation, otherwise
+    // CountChanged when boundCameraCount > 0 differs from the number of devices discovered.
+    StartupQuestion startupQuestion(const SysParam &params) const;
+    // The question's text in the current language (empty for None).
+    static QString questionText(StartupQuestion question);
 
     // Binds (clear false) or unbinds (clear true) the serial numbers of the stations' cameras
     // and writes the rows "serialNB0".."serialNB7" of PARAM.db, where the parameter store
@@ -77,7 +81,5 @@ private:
     QList<CameraDescriptor> m_descriptors;
     int m_discoveredCount = 0;
     bool m_simulated = false;
-    QuestionCallback m_ask;
     RecordCallback m_record;
-    std::function<void()> m_closeDatabases;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "camera/framepool.h"
+#include "frame/framepool.h"
 #include "camera/camerainterface.h"
 
 #include <QObject>

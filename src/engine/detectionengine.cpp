@@ -1,13 +1,11 @@
 #include "detectionengine.h"
 
-#include "camera/camerainterface.h"
 #include "colorconverter.h"
 #include "detectionset.h"
 #include "framealignment.h"
 #include "params/sysparam.h"
 #include "templatelibrary.h"
 
-#include <QJsonObject>
 
 #include <glog/logging.h>
 
@@ -211,12 +209,7 @@ void DetectionEngine::clearResultImage()
 
 int DetectionEngine::temperature(int step, int k)
 {
-    if (!m_camera)
-        return 0;
-    QJsonObject query;
-    query.insert(QStringLiteral("detect"), step);
-    query.insert(QStringLiteral("funcNO"), k);
-    return int(m_camera->queryThermal(query));
+    return m_temperature ? int(m_temperature(step, k)) : 0;
 }
 
 bool DetectionEngine::greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch,

@@ -10,9 +10,10 @@
 // judged in one pass over its pixels; the opening and the contour measure then work only
 // where that pass found something.
 
-#include "camera/framepool.h"
 #include "defectmodel.h"
 #include "detectionrecorder.h"
+#include "frame/framepool.h"
+#include "frame/thermalregion.h"
 #include "regionalgorithms.h"
 #include "similaritymodel.h"
 
@@ -22,10 +23,10 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct SysParam;
-class CameraInterface;
 class DetectionSet;
 class FrameAlignment;
 class TemplateLibrary;
@@ -67,7 +68,9 @@ public:
     DetectionEngine(DetectionSet *set, TemplateLibrary *pictures, const SysParam *params);
     ~DetectionEngine();
 
-    void setCamera(CameraInterface *camera) { m_camera = camera; }
+    // Where the temperatures of function-9 regions come from (the camera's last readings);
+    // none: every temperature reads 0.
+    void setTemperatureQuery(TemperatureQuery query) { m_temperature = std::move(query); }
     void setRecorder(DetectionRecorder *recorder) { m_recorder = recorder; }
     void setAlignment(FrameAlignment *alignment) { m_alignment = alignment; }
     void setCycleStart(const QDateTime &start) { m_cycleStart = start; }
@@ -134,7 +137,7 @@ private:
     DetectionSet *m_set;
     TemplateLibrary *m_pictures;
     const SysParam *m_params;
-    CameraInterface *m_camera = nullptr;
+    TemperatureQuery m_temperature;
     DetectionRecorder *m_recorder = nullptr;
     FrameAlignment *m_alignment = nullptr;
     QDateTime m_cycleStart;

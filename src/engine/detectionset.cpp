@@ -1,6 +1,5 @@
 #include "detectionset.h"
 
-#include "camera/camerainterface.h"
 #include "circle.h"
 #include "enginetexts.h"
 #include "params/sysparam.h"

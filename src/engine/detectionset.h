@@ -7,7 +7,7 @@
 //   "ROI%2-%3"    "A B C function shapeType outputNo " followed by the shape text
 // Each camera has a running copy (detection) and an edited copy (editors).
 
-#include "camera/camerainterface.h"
+#include "frame/thermalregion.h"
 #include "roiinterface.h"
 
 #include <QPoint>

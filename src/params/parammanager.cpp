@@ -4,7 +4,6 @@
 #include "base/passwordhash.h"
 #include "base/texts.h"
 #include "paramtexts.h"
-#include "platform/platformcommands.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,7 +13,6 @@
 #include <QSaveFile>
 #include <QSqlError>
 #include <QTextStream>
-#include <QThread>
 
 #include <glog/logging.h>
 
@@ -249,15 +247,14 @@ void ParameterManager::init(const QString &dir)
     m_dir = dir;
     m_report = ParamLoadReport();
     m_report.file = QFileInfo(paramDbPath()).absoluteFilePath();
-    PlatformCommands &platform = PlatformCommands::instance();
 
-    // A missing working database is replaced by the factory copy; start-up goes on with it.
+    // A missing working database is replaced by the factory copy; the load goes on with it and
+    // the restart it calls for is left to the owner.
     if (!QFileInfo::exists(paramDbPath())) {
         LOG(WARNING) << "PARAM.db missing, copying the factory database";
         copyFactoryFile(m_dir, QStringLiteral("PARAM.db"));
-        platform.sync();
-        platform.restartComputer();
         m_report.state = ParamFileState::FactoryCopy;
+        m_report.restart = ParamRestart::FactoryParamFile;
     }
     // Checked before anything opens it for writing: a damaged file must never become an
     // empty database that quietly runs on initial values.
@@ -288,8 +285,8 @@ void ParameterManager::init(const QString &dir)
     if (!snDb.open()) {
         LOG(ERROR) << "SN.db cannot be opened: " << snDb.lastError().text().toStdString();
         copyFactoryFile(m_dir, QStringLiteral("SN.db"));
-        QThread::msleep(1000);
-        platform.restartComputer();
+        if (m_report.restart == ParamRestart::None)
+            m_report.restart = ParamRestart::FactorySerialFile;
     }
     snQuery = QSqlQuery(snDb);
 

@@ -45,8 +45,19 @@ enum class ParamFileProblem {
     NoRows        // sysparam holds no row
 };
 
+// A computer restart the load asks its owner for. The store never restarts by itself: start-up
+// decides, and does it through the platform layer.
+enum class ParamRestart {
+    None,
+    FactoryParamFile,  // PARAM.db was missing and the factory copy was put in place: flush the
+                       // disks, then restart so that everything starts from it
+    FactorySerialFile  // SN.db could not be opened and the factory copy was put in its place:
+                       // wait a second, then restart
+};
+
 struct ParamLoadReport {
     ParamFileState state = ParamFileState::Loaded;
+    ParamRestart restart = ParamRestart::None;
     QString file;      // the working PARAM.db, absolute path
     QString movedTo;   // where the damaged file was moved (RestoredFromCopy), absolute path
     QString problem;   // what was wrong with it, in the language the load ended with
@@ -71,7 +82,8 @@ public:
 
     // Opens the databases, loads activeParams and the camera serials, creates editParams.
     // dir is the working directory. PARAM.db is checked before it is used; a damaged file is
-    // replaced by the last good copy when there is one (see loadReport()).
+    // replaced by the last good copy when there is one (see loadReport()). A working file
+    // replaced by its factory copy is reported in loadReport().restart; the load goes on.
     void init(const QString &dir = QStringLiteral("."));
 
     // What init found in PARAM.db and what it did.

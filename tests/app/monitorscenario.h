@@ -73,6 +73,10 @@ public:
         params = pm->activeParams;
         core = std::make_unique<MonitorCore>(&panel, dir.path());
         core->build();
+        // The start-up question of the simulated cameras is answered no; the questions a test
+        // counts are those asked after it.
+        startupQuestions = panel.questions;
+        panel.questions.clear();
         m_linkFrom = board.lineCount();
         return board.waitForLine(QStringLiteral("^rx poll"), 5000);
     }
@@ -209,6 +213,7 @@ public:
     TestWorkDir dir;
     BoardSimProcess board;
     ScriptedPanel panel;
+    QStringList startupQuestions;  // asked while the monitor started (answered no)
     std::unique_ptr<MonitorCore> core;
     SysParam *params = nullptr;
 

@@ -7,11 +7,14 @@
 #include "app/operationrecord.h"
 #include "app/operatorpanel.h"
 #include "app/startup.h"
+#include "camera/cameraregistry.h"
+#include "camera/simulatecamera.h"
 #include "common/logcapture.h"
 #include "common/testworkdir.h"
 #include "io/modbusserver.h"
 #include "params/parammanager.h"
 #include "platform/platformcommands.h"
+#include "scriptedpanel.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -20,6 +23,33 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
+
+namespace {
+// Cameras found on the network: simulated cameras under their own id and with serial numbers,
+// as many as `count` devices.
+class FoundCamera : public SimulateCamera {
+public:
+    explicit FoundCamera(int count, const CameraDescriptor &d = CameraDescriptor()) : SimulateCamera(d), m_count(count) {}
+    QString interfaceId() const override { return QStringLiteral("foundcamera_IID"); }
+    QString serialNumber() const override { return descriptor().serialText(); }
+    QList<CameraDescriptor> enumerate() override
+    {
+        QList<CameraDescriptor> out;
+        for (int i = 0; i < m_count; ++i) {
+            CameraDescriptor d;
+            d.deviceIndex = i;
+            d.interfaceId = interfaceId();
+            d.setSerial("SERIAL-000" + QByteArray::number(i + 1));
+            out.append(d);
+        }
+        return out;
+    }
+    CameraInterface *create(const CameraDescriptor &d) override { return new FoundCamera(m_count, d); }
+
+private:
+    int m_count;
+};
+} // namespace
 
 class TestMonitorCore : public QObject {
     Q_OBJECT
@@ -89,6 +119,114 @@ private:
     }
 
 private slots:
+    // The parameter store only reports that a working file was replaced by its factory copy;
+    // the start-up steps restart the computer through the platform layer (recorded here).
+    void startupRestartsAfterAFactoryCopy_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("working files in place") << "" << QStringList{};
+        QTest::newRow("PARAM.db missing: flushed, then restarted") << "PARAM.db" << QStringList{"sync", "restart"};
+        QTest::newRow("SN.db cannot be opened: restarted") << "SN.db" << QStringList{"restart"};
+    }
+    void startupRestartsAfterAFactoryCopy()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QStringList, actions);
+        TestWorkDir dir;
+        dir.installWorkingCopies();
+        if (damage == "PARAM.db")
+            QVERIFY(QFile::remove(dir.path("PARAM.db")));
+        if (damage == "SN.db")
+            QVERIFY(QFile::remove(dir.path("SN.db")) && QDir(dir.path()).mkdir("SN.db"));
+        ParameterManager::resetForTests();
+        PlatformCommands &platform = PlatformCommands::instance();
+        QCOMPARE(platform.mode(), PlatformCommands::Mode::Log);
+        platform.clearRecorded();
+        Startup::run(QCoreApplication::instance(), dir.path());
+        QCOMPARE(platform.recordedKinds(), actions);
+        for (const PlatformAction &a : platform.recorded())
+            QVERIFY(!a.executed);
+        // Start-up went on with the values it has.
+        QVERIFY(ParameterManager::instance()->activeParams);
+        ParameterManager::resetForTests();
+    }
+
+    // The camera registry says which start-up question the cameras found call for; the monitor
+    // asks it through the panel and acts on the answer: a yes clears the bound serials, and
+    // for a changed camera count also closes the databases and restarts the computer.
+    void startupCameraQuestion_data()
+    {
+        QTest::addColumn<int>("found");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<int>("cameras");
+        const QString changed = "The number of camera has changed";
+        const QString none = "The camera was unavailable";
+        QTest::newRow("three found, two bound: yes") << 3 << true << changed << QStringList{"restart"} << 3;
+        QTest::newRow("three found, two bound: no") << 3 << false << changed << QStringList{} << 3;
+        QTest::newRow("one found, two bound: yes") << 1 << true << changed << QStringList{"restart"} << 1;
+        QTest::newRow("two found, two bound: nothing asked") << 2 << true << QString() << QStringList{} << 2;
+        QTest::newRow("none found: yes clears, no restart") << 0 << true << none << QStringList{} << 2;
+        QTest::newRow("none found: no") << 0 << false << none << QStringList{} << 2;
+    }
+    void startupCameraQuestion()
+    {
+        QFETCH(int, found);
+        QFETCH(bool, yes);
+        QFETCH(QString, question);
+        QFETCH(QStringList, actions);
+        QFETCH(int, cameras);
+        TestWorkDir dir;
+        const QString oldCwd = QDir::currentPath();
+        ParameterManager::resetForTests();
+        dir.installWorkingCopies();
+        for (int s = 0; s < 2; ++s)
+            QVERIFY(dir.exec("PARAM.db", "update sysparam set value=? where name=?",
+                             {QString("SERIAL-000%1").arg(s + 1), QString("serialNB%1").arg(s)}));
+        dir.writeMonitorInstallIni();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        Startup::run(QCoreApplication::instance(), dir.path());
+        ParameterManager *pm = ParameterManager::instance();
+        QCOMPARE(pm->activeParams->boundCameraCount, 2);
+        CameraRegistry &registry = CameraRegistry::instance();
+        registry.reset();
+        registry.setBackends({[found] { return new FoundCamera(found); }});
+        PlatformCommands &platform = PlatformCommands::instance();
+        platform.clearRecorded();
+        ScriptedPanel panel;
+        panel.deferAnswers = true;  // the operator answers once the monitor runs
+        {
+            MonitorCore core(&panel, dir.path());
+            core.build();
+            QCOMPARE(core.cameraCount(), cameras);
+            QCOMPARE(core.simulated(), found == 0);
+            QCOMPARE(panel.questions.size(), question.isEmpty() ? 0 : 1);
+            if (!question.isEmpty())
+                QVERIFY2(panel.questions.first().startsWith(question), qPrintable(panel.questions.first()));
+            // Nothing happens before the answer.
+            QVERIFY(platform.recorded().isEmpty());
+            QCOMPARE(QByteArray(cameraSerial[0]), QByteArray("SERIAL-0001"));
+            QTest::qWait(50);
+            QCOMPARE(panel.answerQuestion(yes), !question.isEmpty());
+            QCOMPARE(platform.recordedKinds(), actions);
+            const bool cleared = yes && !question.isEmpty();
+            const bool restarted = !actions.isEmpty();
+            // The binding in the file; the databases closed only before a restart.
+            QCOMPARE(QByteArray(cameraSerial[0]), cleared ? QByteArray("0") : QByteArray("SERIAL-0001"));
+            QCOMPARE(pm->paramDb.isValid(), !restarted);
+            QCOMPARE(core.record()->isOpen(), !restarted);
+            if (!restarted)
+                pm->close();
+            QCOMPARE(dir.row("PARAM.db", "serialNB0"), cleared ? QString("0") : QString("SERIAL-0001"));
+        }
+        registry.reset();
+        registry.setBackends(CameraRegistry::defaultBackends());
+        ParameterManager::resetForTests();
+        QDir::setCurrent(oldCwd);
+    }
+
     void groupSwitchInPanelModeRestartsTheProgram()
     {
         TestWorkDir dir;

@@ -183,6 +183,66 @@ private slots:
         QVERIFY(m.waitOutputs(false, 0));
         QVERIFY(commands->state().screen != ScreenMode::NgAlarm);
     }
+
+    // The settings button drops an advanced login to the operator's level (1 with password
+    // protection, 0 without) before it opens anything; in the NG alarm view nothing opens.
+    void settingsLowerAnAdvancedLogin_data()
+    {
+        QTest::addColumn<bool>("protectedByPassword");
+        QTest::addColumn<int>("level");
+        QTest::addRow("password protection on") << true << 1;
+        QTest::addRow("password protection off") << false << 0;
+    }
+    void settingsLowerAnAdvancedLogin()
+    {
+        QFETCH(bool, protectedByPassword);
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start([protectedByPassword](SysParam &p) { p.isPswUsed = protectedByPassword ? 1 : 0; }));
+        CycleCommands *commands = m.core->commands();
+        const QString hour = QDateTime::currentDateTime().toString(QStringLiteral("MMddhh"));
+        QVERIFY(commands->login(protectedByPassword ? QStringLiteral("8888") + hour : QStringLiteral("8888")));
+        QCOMPARE(commands->state().loginLevel, 2);
+        int opened = 0;
+        commands->openSettings([&] { ++opened; });
+        QCOMPARE(opened, 1);
+        QTEST(commands->state().loginLevel, "level");
+        QCOMPARE(m.panel.passwordBoxes, 0);
+
+        QVERIFY(m.mouldCycle());
+        QVERIFY(ngStop(m));
+        commands->openSettings([&] { ++opened; });
+        commands->openRegionEditor([&] { ++opened; });
+        QCOMPARE(opened, 1);
+    }
+
+    // The region editor opens after the password box (answered later) and its return resumes
+    // monitoring.
+    void regionEditorOpensAfterTheLogin()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start(protectedByPassword));
+        CycleCommands *commands = m.core->commands();
+        m.panel.deferAnswers = true;
+        int opened = 0;
+        commands->openRegionEditor([&] { ++opened; });
+        QCOMPARE(opened, 0);
+        QCOMPARE(commands->state().screen, ScreenMode::Monitoring);
+        QVERIFY(m.panel.answerPassword(QStringLiteral("4321")));
+        QCOMPARE(opened, 1);
+        QCOMPARE(commands->state().screen, ScreenMode::Editing);
+        QCOMPARE(m.panel.modes.last(), ScreenMode::Editing);
+        commands->closeRegionEditor();
+        QCOMPARE(commands->state().screen == ScreenMode::Editing, false);
+        QCOMPARE(m.panel.modes.last(), ScreenMode::Monitoring);
+        QCOMPARE(commands->state().detection, DetectionState::Running);
+        // The templates are reloaded when the result display ends; the next mould verdict then
+        // allows clamping.
+        QTRY_COMPARE_WITH_TIMEOUT(commands->state().screen, ScreenMode::Monitoring, 3000);
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.waitOutputs(false, 0));
+    }
 };
 
 QTEST_MAIN(TestOperatorAnswers)

@@ -1,4 +1,4 @@
-// Discovery, binding order, creation without gaps, the start-up questions and the serial
+// Discovery, binding order, creation without gaps, which start-up question applies and the serial
 // binding in PARAM.db.
 #include "camera/cameraorder.h"
 #include "camera/cameraregistry.h"
@@ -110,10 +110,9 @@ private slots:
     void bindingOrder();
     void atMostEightCameras();
     void openFailureClosesNumbering();
-    void noCameraFallsBackToSimulation_data();
     void noCameraFallsBackToSimulation();
-    void countChangedQuestion_data();
-    void countChangedQuestion();
+    void startupQuestion_data();
+    void startupQuestion();
     void saveSerialsSurvivesRestart();
     void saveSerialsClear();
     void cameraOrderRefusesDuplicates();
@@ -125,8 +124,6 @@ private slots:
 private:
     std::unique_ptr<TestWorkDir> m_work;
     QStringList m_records;
-    QStringList m_questions;
-    bool m_answer = false;
 };
 
 void TestCameraRegistry::init()
@@ -135,7 +132,6 @@ void TestCameraRegistry::init()
     g_devices.clear();
     bind({});
     m_records.clear();
-    m_questions.clear();
     m_work = std::make_unique<TestWorkDir>();
     m_work->installWorkingCopies();
     ParameterManager::resetForTests();
@@ -146,10 +142,6 @@ void TestCameraRegistry::init()
     r.reset();
     r.setBackends(scriptedBackends());
     r.setRecordCallback([this](const QString &line) { m_records << line; });
-    r.setQuestionCallback([this](const QString &text) {
-        m_questions << text;
-        return m_answer;
-    });
 }
 
 void TestCameraRegistry::cleanup()
@@ -247,17 +239,8 @@ void TestCameraRegistry::openFailureClosesNumbering()
     qDeleteList(cams);
 }
 
-void TestCameraRegistry::noCameraFallsBackToSimulation_data()
-{
-    QTest::addColumn<bool>("answer");
-    QTest::newRow("keep the serials") << false;
-    QTest::newRow("clear the serials") << true;
-}
-
 void TestCameraRegistry::noCameraFallsBackToSimulation()
 {
-    QFETCH(bool, answer);
-    m_answer = answer;
     g_devices[QStringLiteral("areaA_IID")] = {{"BROKEN", true}};  // found, but cannot open
     bind({"SERIAL-0001", "SERIAL-0002"});
     QSqlQuery q(ParameterManager::instance()->paramDb);
@@ -268,6 +251,7 @@ void TestCameraRegistry::noCameraFallsBackToSimulation()
     r.discoverCameras();
     SysParam p = initialSysParam();
     p.colorCamera[0] = p.colorCamera[1] = 1;
+    p.boundCameraCount = 2;  // the no-camera question wins over the count
     QList<CameraInterface *> cams = r.createCameras(p);
     QVERIFY(r.simulated());
     QCOMPARE(cams.size(), 2);
@@ -277,54 +261,52 @@ void TestCameraRegistry::noCameraFallsBackToSimulation()
     }
     QCOMPARE(r.descriptors().size(), 2);
 
-    CameraStation s0(0, cams[0]), s1(1, cams[1]);
-    QVERIFY(!r.askStartupQuestions(p, {&s0, &s1}));
-    QCOMPARE(m_questions.size(), 1);
-    QVERIFY(m_questions.first().startsWith(QStringLiteral("The camera was unavailable")));
-    QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB0")),
-             answer ? QStringLiteral("0") : QStringLiteral("SERIAL-0001"));
-    QCOMPARE(m_records.size(), answer ? 2 : 0);
-    QVERIFY(PlatformCommands::instance().recordedKinds().isEmpty());  // no restart
+    // The registry only says which question applies; it clears nothing and restarts nothing.
+    QCOMPARE(r.startupQuestion(p), CameraRegistry::StartupQuestion::NoCamera);
+    QVERIFY(CameraRegistry::questionText(r.startupQuestion(p))
+                .startsWith(QStringLiteral("The camera was unavailable")));
+    QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB0")), QStringLiteral("SERIAL-0001"));
+    QVERIFY(m_records.isEmpty());
+    QVERIFY(PlatformCommands::instance().recorded().isEmpty());
+    qDeleteList(cams);
 }
 
-void TestCameraRegistry::countChangedQuestion_data()
+void TestCameraRegistry::startupQuestion_data()
 {
-    QTest::addColumn<bool>("answer");
-    QTest::newRow("no: go on with three cameras") << false;
-    QTest::newRow("yes: clear and restart") << true;
+    QTest::addColumn<int>("devices");
+    QTest::addColumn<int>("bound");
+    QTest::addColumn<int>("question");
+    QTest::newRow("three found, two bound") << 3 << 2 << int(CameraRegistry::StartupQuestion::CountChanged);
+    QTest::newRow("one found, two bound") << 1 << 2 << int(CameraRegistry::StartupQuestion::CountChanged);
+    QTest::newRow("as many as bound") << 3 << 3 << int(CameraRegistry::StartupQuestion::None);
+    QTest::newRow("nothing bound") << 3 << 0 << int(CameraRegistry::StartupQuestion::None);
 }
 
-void TestCameraRegistry::countChangedQuestion()
+void TestCameraRegistry::startupQuestion()
 {
-    QFETCH(bool, answer);
-    m_answer = answer;
-    g_devices[QStringLiteral("areaA_IID")] = {{"CAM-0003", false}, {"CAM-0001", false},
-                                              {"CAM-0002", false}};
+    QFETCH(int, devices);
+    QFETCH(int, bound);
+    QFETCH(int, question);
+    for (int i = 0; i < devices; ++i)
+        g_devices[QStringLiteral("areaA_IID")].append({QByteArray("CAM-000") + QByteArray::number(i + 1), false});
     bind({"CAM-0001", "CAM-0002"});
     SysParam p = initialSysParam();
-    p.boundCameraCount = 2;
+    p.boundCameraCount = bound;
     CameraRegistry &r = CameraRegistry::instance();
     r.discoverCameras();
     QList<CameraInterface *> cams = r.createCameras(p);
-    QCOMPARE(cams.size(), 3);
-    QCOMPARE(cams[2]->serialNumber(), QStringLiteral("CAM-0003"));  // the unbound one last
-    bool closed = false;
-    r.setCloseDatabasesCallback([&] { closed = true; });
-    QCOMPARE(r.askStartupQuestions(p, {}), answer);
-    QCOMPARE(m_questions.size(), 1);
-    QVERIFY(m_questions.first().startsWith(QStringLiteral("The number of camera has changed")));
-    QCOMPARE(closed, answer);
-    QCOMPARE(PlatformCommands::instance().recordedKinds(),
-             answer ? QStringList{QStringLiteral("restart")} : QStringList{});
-    if (answer)
-        QCOMPARE(QByteArray(cameraSerial[0]), QByteArray("0"));
+    QCOMPARE(cams.size(), devices);
+    QCOMPARE(int(r.startupQuestion(p)), question);
+    const QString text = CameraRegistry::questionText(r.startupQuestion(p));
+    QCOMPARE(text.startsWith(QStringLiteral("The number of camera has changed")),
+             question == int(CameraRegistry::StartupQuestion::CountChanged));
+    QCOMPARE(text.isEmpty(), question == int(CameraRegistry::StartupQuestion::None));
+    // Nothing cleared, closed or restarted by the registry.
+    QCOMPARE(QByteArray(cameraSerial[0]), QByteArray("CAM-0001"));
+    QVERIFY(ParameterManager::instance()->paramDb.isOpen());
+    QVERIFY(m_records.isEmpty());
+    QVERIFY(PlatformCommands::instance().recorded().isEmpty());
     qDeleteList(cams);
-
-    // The same count as bound asks nothing.
-    m_questions.clear();
-    p.boundCameraCount = 3;
-    r.askStartupQuestions(p, {});
-    QVERIFY(m_questions.isEmpty());
 }
 
 void TestCameraRegistry::saveSerialsSurvivesRestart()

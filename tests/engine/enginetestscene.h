@@ -3,16 +3,18 @@
 // Synthetic mould scenes for the engine tests and a small rig holding a camera's set,
 // templates and engine in a temporary working directory.
 
-#include "camera/camerainterface.h"
 #include "engine/clustomrect.h"
 #include "engine/detectionengine.h"
 #include "engine/detectionset.h"
 #include "engine/templatelibrary.h"
+#include "frame/thermalregion.h"
 #include "params/sysparam.h"
 
 #include <QHash>
+#include <QPair>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -70,17 +72,18 @@ public:
     QStringList lines;
 };
 
-class ThermalStub : public CameraInterface {
+// A camera's temperature readings as the engine queries them.
+class ThermalStub {
 public:
-    QString interfaceId() const override { return QStringLiteral("stub"); }
-    int cameraKind() const override { return 2; }
-    double queryThermal(const QJsonObject &q) override
+    TemperatureQuery query()
     {
-        queries.append(q);
-        return temperatures.value(q.value("detect").toInt() * 100 + q.value("funcNO").toInt());
+        return [this](int step, int roi) {
+            queries.append({step, roi});
+            return temperatures.value(step * 100 + roi);
+        };
     }
     QHash<int, double> temperatures;  // key step * 100 + region
-    QVector<QJsonObject> queries;
+    QVector<QPair<int, int>> queries; // step, region
 };
 
 inline SysParam params()

@@ -345,7 +345,7 @@ void TestDetectionEngine::temperatureRegions()
     Rig rig;
     ThermalStub camera;
     camera.temperatures.insert(1 * 100 + 1, temperature);
-    rig.engine->setCamera(&camera);
+    rig.engine->setTemperatureQuery(camera.query());
     rig.p.tempAlarmNoStop = noStop;
     // Limits 120 (B low) and 80 (C low); emissivity 95 with compensation -3 in A.
     rig.add(1, cv::Rect(10, 10, 50, 50), DetectionSet::FnWhiteArea, 0, 255, 100000);
@@ -361,10 +361,10 @@ void TestDetectionEngine::temperatureRegions()
     QCOMPARE(int(res.stepOK), stepOk);
     QCOMPARE(res.stepTemperatures, QVector<int>{int(temperature)});
     QCOMPARE(camera.queries.size(), 1);
-    QCOMPARE(camera.queries[0], (QJsonObject{{"detect", 1}, {"funcNO", 1}}));
+    QCOMPARE(camera.queries[0], qMakePair(1, 1));
     QCOMPARE(rig.recorder.records.last().entries[k], (QVector<int>{9, int(temperature), 120, 80, 95}));
     // Without a camera answer the value is 0 and judged like any other.
-    rig.engine->setCamera(nullptr);
+    rig.engine->setTemperatureQuery(nullptr);
     rig.engine->run(1, cavity(1));
     QCOMPARE(res.roiValue[1][k], 0);
     QCOMPARE(int(res.roiOK[1][k]), 0);

@@ -519,20 +519,20 @@ private slots:
         QVERIFY(pm->ioNames.custom[3].isEmpty());
     }
 
-    void missingParamDbUsesFactoryCopyWithoutRestart()
+    // The store reports the restart a factory copy calls for and goes on loading; it runs no
+    // platform command itself (start-up decides).
+    void missingParamDbUsesFactoryCopyAndAsksForARestart()
     {
         QFile::remove(m_dir->path("PARAM.db"));
         ParameterManager *pm = start();
         QVERIFY(QFile::exists(m_dir->path("PARAM.db")));
         QCOMPARE(pm->loadReport().state, ParamFileState::FactoryCopy);
+        QCOMPARE(pm->loadReport().restart, ParamRestart::FactoryParamFile);
         QVERIFY(ParamTexts::message(pm->loadReport()).isEmpty());
         QCOMPARE(dump(m_dir->path("PARAM.db.lastgood")), dump(m_dir->path("PARAM.db")));
         QCOMPARE(pm->activeParams->defectEnable, 1);
         QCOMPARE(m_dir->rowCount("PARAM.db"), 31);
-        const QList<PlatformAction> actions = PlatformCommands::instance().recorded();
-        QCOMPARE(PlatformCommands::instance().recordedKinds(), (QStringList{"sync", "restart"}));
-        for (const PlatformAction &a : actions)
-            QVERIFY(!a.executed);
+        QVERIFY(PlatformCommands::instance().recorded().isEmpty());
     }
 
     void missingEverythingStillStarts()
@@ -557,7 +557,22 @@ private slots:
         ParameterManager *pm = start();
         QVERIFY(pm->snDb.isOpen());
         QCOMPARE(m_dir->row("SN.db", "serialNB0"), QString("0"));
+        QCOMPARE(pm->loadReport().restart, ParamRestart::None);
         QVERIFY(PlatformCommands::instance().recordedKinds().isEmpty());
+    }
+
+    // An SN.db that cannot be opened (here a folder of that name): the store asks for the
+    // restart and still loads the system parameters from PARAM.db.
+    void unopenableSnDbAsksForARestart()
+    {
+        QFile::remove(m_dir->path("SN.db"));
+        QVERIFY(QDir(m_dir->path()).mkdir("SN.db"));
+        ParameterManager *pm = start();
+        QVERIFY(!pm->snDb.isOpen());
+        QCOMPARE(pm->loadReport().restart, ParamRestart::FactorySerialFile);
+        QCOMPARE(pm->loadReport().state, ParamFileState::Loaded);
+        QVERIFY(pm->paramDb.isOpen());
+        QVERIFY(PlatformCommands::instance().recorded().isEmpty());
     }
 
     void groupNames_data()

@@ -4,7 +4,7 @@
 // folders deleted or impossible to make. The
 // saver runs its passes directly with a fake clock that the (recorded) sleeps advance.
 
-#include "camera/framepool.h"
+#include "frame/framepool.h"
 #include "engine/circle.h"
 #include "engine/clustomrect.h"
 #include "engine/repolygon.h"

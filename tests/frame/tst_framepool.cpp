@@ -1,6 +1,6 @@
 // Frame buffers shared with readers: a kept frame never changes while its owner writes on, and
 // buffers come back once their readers let go.
-#include "camera/framepool.h"
+#include "frame/framepool.h"
 
 #include <QtTest>
 

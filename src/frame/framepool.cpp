@@ -1,4 +1,4 @@
-#include "camera/framepool.h"
+#include "frame/framepool.h"
 
 #include <algorithm>
 #include <utility>
