@@ -13,6 +13,7 @@
 #include "ui/keypad.h"
 #include "ui/mojuwizard.h"
 #include "ui/passwordbox.h"
+#include "ui/questionbox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,6 +65,13 @@ public:
         core = std::make_unique<MonitorCore>(wizard.get(), dir.path());
         core->build();
         wizard->attach(core->commands());
+        // The start-up question of the simulated cameras (clear the bound serials?) is
+        // answered no, as an operator keeping the installation would.
+        // (The window is not on screen yet: the box is open but not visible.)
+        if (!wizard->questionBox()->isHidden()) {
+            startupQuestion = wizard->questionBox()->text();
+            wizard->questionBox()->noButton()->click();
+        }
         return board.waitForLine(QStringLiteral("^rx poll"), 5000);
     }
 
@@ -82,6 +90,7 @@ public:
     BoardSimProcess board;
     std::unique_ptr<MoJuWizard> wizard;
     std::unique_ptr<MonitorCore> core;
+    QString startupQuestion;  // asked while the monitor started (answered no)
 
 private:
     QString m_oldCwd;
