@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Builds the monitor and runs it headless on a demo working directory (demo-work/): two
+# Builds the monitor and runs it with its main window on a demo working directory (demo-work/): two
 # simulated cameras judge the mould, and the board simulator plays an injection-moulding
 # machine (mould open, ejector back, mould closed, safety door) in a loop. Every fourth cycle
 # a part is left in the mould: the monitor stops the machine (clamping cut, alarm on) until the
 # safety door is opened and closed and the re-detection finds the mould empty.
 # Platform actions are only logged (log mode). Ctrl-C ends the demo.
-#   ./demo.sh             run until Ctrl-C
-#   ./demo.sh --cycles N  stop after N machine cycles
+# The window opens on the display when there is one; without a display the monitor runs on a
+# virtual one (Xvfb, 1920 x 1080) and saves pictures of its window into demo-work/screenshots/.
+#   ./demo.sh              run until Ctrl-C
+#   ./demo.sh --cycles N   stop after N machine cycles
+#   ./demo.sh --headless   no window at all (messages to the log, questions answered no)
 set -euo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"
 cycles=0
-if [ "${1:-}" = "--cycles" ]; then cycles="${2:-8}"; fi
+headless=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cycles) cycles="${2:-8}"; shift 2 ;;
+    --headless) headless=1; shift ;;
+    *) echo "usage: $0 [--cycles N] [--headless]" >&2; exit 2 ;;
+  esac
+done
 
 if [ -z "${MM_DEMO_NO_BUILD:-}" ]; then
   ./cmake/install-deps.sh
@@ -35,16 +45,39 @@ serialDevice=$work/board-tty
 port=5020
 listenAddress=127.0.0.1
 INI
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  export QT_QPA_PLATFORM=offscreen
+# How the monitor shows itself: on this display, on a virtual one with screenshots, or not at all.
+monitor=("$root/cmake/isolated.sh" "$root/build/bin/mould-monitor")
+shots="$work/screenshots"
+if [ "$headless" -eq 1 ]; then
+  monitor+=(--headless)
+elif [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  :
+elif command -v xvfb-run >/dev/null; then
+  monitor=(xvfb-run -a -s "-screen 0 1920x1080x24" "${monitor[@]}" --screenshots "$shots")
+  echo "No display: the window runs on Xvfb; pictures of it go to $shots/"
+else
+  echo "No display and no Xvfb: running headless"
+  monitor+=(--headless)
 fi
 
 pids=()
+monitor_pid=""
+monitor_chain=""
 cleanup() {
   trap - EXIT INT TERM
+  # The monitor first (it cuts clamping and ends in order; Xvfb goes with it), then the rest.
+  if [ -n "$monitor_pid" ] && kill -0 "$monitor_pid" 2>/dev/null; then
+    kill -TERM "$monitor_pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$monitor_pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  [ -n "$monitor_chain" ] && for _ in $(seq 30); do kill -0 "$monitor_chain" 2>/dev/null || break; sleep 0.1; done
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   echo "Demo ended. Records: $work/RECORD.db, pictures: $work/alarmimage, counters: $work/count.txt"
+  if [ -d "$shots" ]; then
+    echo "Screenshots of the window:"
+    ls -1 "$shots"/*.png 2>/dev/null | sed 's/^/  /' || true
+  fi
 }
 trap cleanup EXIT INT TERM
 
@@ -88,18 +121,24 @@ for _ in $(seq 50); do [ -e "$work/board-tty" ] && break; sleep 0.1; done
 echo "Demo working directory: $work (full log in $work/cnt_net/workspace/LOG)"
 cd "$work"
 # The monitor runs with loopback only (as root), so camera discovery stays on this machine.
-MM_LOG_TO_STDERR=1 "$root/cmake/isolated.sh" "$root/build/bin/mould-monitor" 2>&1 \
-  | grep --line-buffered -E 'cameras:|monitor running|verdict:|outputs:|message|NG stop|IO link|clamping held|hold released|ending:' \
-  | sed -u -E 's/^[IWE][0-9]{8} ([0-9:]{8})\.[0-9]+ +[0-9]+ [^]]+\] /\1 /' &
-pids+=($!)
-monitor_pid=$(pgrep -n -f "$root/build/bin/mould-monitor" || true)
-[ -n "$monitor_pid" ] && pids+=("$monitor_pid")
-
+MM_LOG_TO_STDERR=1 "${monitor[@]}" > >(
+  grep --line-buffered -E 'cameras:|monitor running|verdict:|outputs:|message|NG stop|IO link|clamping held|hold released|ending:|screenshot' \
+  | sed -u -E 's/^[IWE][0-9]{8} ([0-9:]{8})\.[0-9]+ +[0-9]+ [^]]+\] /\1 /') 2>&1 &
+monitor_chain=$!
+pids+=("$monitor_chain")
+if [ "${monitor[0]}" = xvfb-run ]; then
+  # xvfb-run starts the X server, then the monitor as its child.
+  for _ in $(seq 100); do
+    monitor_pid=$(pgrep -P "$monitor_chain" -f "$root/build/bin/mould-monitor" || true)
+    [ -n "$monitor_pid" ] && break
+    sleep 0.1
+  done
+else
+  monitor_pid=$monitor_chain  # isolated.sh execs into the monitor
+fi
 if [ "$cycles" -gt 0 ]; then
   # Stop when the machine loop has ended.
   while kill -0 "${pids[0]}" 2>/dev/null; do sleep 0.5; done
-  [ -n "$monitor_pid" ] && kill -TERM "$monitor_pid" 2>/dev/null || true
-  sleep 1
 else
   wait "${pids[0]}" || true
 fi

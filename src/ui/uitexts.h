@@ -1,0 +1,23 @@
+#pragma once
+
+#include "base/language.h"
+
+// Texts of the touch widgets and the main window, in the four languages of the language
+// tables: {simplified Chinese, English, traditional Chinese, Japanese}. The cycle's own texts
+// (state, cycle time, start/stop, banner lines) come from CycleStatusModel.
+namespace UiTexts {
+
+extern const LangText Yes;
+extern const LangText No;
+extern const LangText Ok;
+extern const LangText Cancel;
+extern const LangText Notice;
+extern const LangText Question;
+extern const LangText EnterPassword;
+extern const LangText Space;
+
+// The banner of what holds the machine: nothing does, and the NG stop.
+extern const LangText MachineSafe;
+extern const LangText SafetyNgStop;
+
+} // namespace UiTexts

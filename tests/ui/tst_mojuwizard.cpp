@@ -1,0 +1,184 @@
+// The main window offscreen: the state banner, the safety banner and the start/stop button as
+// the published cycle state says, in the four languages; and, with the monitor as it starts,
+// the password box of a protected stop and the banner of a silent IO board.
+#include "app/monitorstatus.h"
+#include "base/language.h"
+#include "ui/look.h"
+#include "ui/questionbox.h"
+#include "base/texts.h"
+#include "present/presenttexts.h"
+#include "ui/uitexts.h"
+#include "windowscenario.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+Q_DECLARE_METATYPE(DetectionState)
+Q_DECLARE_METATYPE(DisplayPhase)
+
+class TestMoJuWizard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Look::apply(qApp);
+    }
+    void cleanup()
+    {
+        languageIndex = 0;
+    }
+
+    // The window shows what the status model makes of the state (tr texts in their Chinese
+    // source: no translator here).
+    void stateBanner_data()
+    {
+        QTest::addColumn<DetectionState>("detection");
+        QTest::addColumn<DisplayPhase>("phase");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("stopped") << DetectionState::Stopped << DisplayPhase::Detecting << "停止中" << "#ff0000" << "开始检测";
+        QTest::newRow("sampling") << DetectionState::Retraining << DisplayPhase::Waiting << "取样中" << "#00ffff" << "停止检测";
+        QTest::newRow("detecting") << DetectionState::Running << DisplayPhase::Detecting << "检测中" << "#00ff00" << "停止检测";
+        QTest::newRow("done") << DetectionState::Running << DisplayPhase::Done << "检测完" << "#00ff00" << "停止检测";
+        QTest::newRow("waiting") << DetectionState::Running << DisplayPhase::Waiting << "等待中" << "#00ff00" << "停止检测";
+    }
+    void stateBanner()
+    {
+        QFETCH(DetectionState, detection);
+        QFETCH(DisplayPhase, phase);
+        QFETCH(QString, text);
+        QFETCH(QString, colour);
+        QFETCH(QString, button);
+        MoJuWizard w;
+        CycleState s;
+        s.detection = detection;
+        s.phase = phase;
+        s.cameraCount = 2;
+        s.cameraOk = {true, false};
+        s.cycleTimeMs = 25;  // counted in 0.1 s
+        s.counters.cameraTotal[0] = 17;
+        s.counters.cameraTotal[1] = 9;
+        s.counters.cameraNg[1] = 3;
+        w.showState(s);
+        QCOMPARE(w.stateLabel()->text(), text);
+        QVERIFY2(w.stateLabel()->styleSheet().contains(colour), qPrintable(w.stateLabel()->styleSheet()));
+        QCOMPARE(w.startStopButton()->text(), button);
+        QCOMPARE(w.startStopButton()->property("is_running").toBool(), detection != DetectionState::Stopped);
+        QCOMPARE(w.cycleLabel()->text(), QStringLiteral("周期 2.5秒"));
+        const QList<QLabel *> tiles = w.cameraTiles();
+        QCOMPARE(tiles.size(), 2);
+        QCOMPARE(tiles[0]->property("result").toString(), QStringLiteral("ok"));
+        QCOMPARE(tiles[1]->property("result").toString(), QStringLiteral("ng"));
+        QVERIFY(tiles[1]->text().contains(QLatin1String(">NG<")));
+        QVERIFY(tiles[1]->text().contains(QStringLiteral("NG数 3 总数 9")));
+        QVERIFY(tiles[0]->text().contains(QStringLiteral("1号相机")));
+        QVERIFY(tiles[0]->text().contains(text));
+        // Nothing judged yet: neither OK nor NG.
+        s.cameraOk = {true, true};
+        s.counters.cameraTotal[0] = 0;
+        w.showState(s);
+        QCOMPARE(tiles[0]->property("result").toString(), QStringLiteral("none"));
+        QVERIFY(!tiles[0]->text().contains(QLatin1String(">OK<")));
+    }
+
+    void safetyBanner_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("ngStop");
+        QTest::addColumn<QStringList>("texts");  // in English
+        QTest::addColumn<QString>("level");
+        QTest::newRow("nothing holds the machine") << 0 << false << QStringList{"Machine link normal"} << "ok";
+        QTest::newRow("held until a mould OK") << int(MonitorStatus::ClampingHeld) << false
+                                               << QStringList{Text(PresentTexts::BannerClampingHeld, 1)} << "hold";
+        QTest::newRow("silent board") << int(MonitorStatus::IoBoardSilent) << false
+                                      << QStringList{"IO board not answering: clamping cut, alarm on"} << "alarm";
+        QTest::newRow("records and clamping held")
+            << int(MonitorStatus::RecordsNotWriting | MonitorStatus::ClampingHeld) << false
+            << QStringList{Text(PresentTexts::BannerRecordsNotWriting, 1), Text(PresentTexts::BannerClampingHeld, 1)}
+            << "alarm";
+        QTest::newRow("NG stop, clamping held") << int(MonitorStatus::ClampingHeld) << true
+                                                << QStringList{"NG alarm: clamping cut", Text(PresentTexts::BannerClampingHeld, 1)}
+                                                << "alarm";
+    }
+    void safetyBanner()
+    {
+        QFETCH(int, bits);
+        QFETCH(bool, ngStop);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, level);
+        languageIndex = 1;
+        MoJuWizard w;
+        CycleState s;
+        s.statusBits = bits;
+        s.screen = ngStop ? ScreenMode::NgAlarm : ScreenMode::Monitoring;
+        w.showState(s);
+        QCOMPARE(w.startStopButton()->isEnabled(), !ngStop);
+        QString shown = w.safetyBanner()->text();
+        for (const QString &t : texts) {
+            QVERIFY2(shown.contains(t), qPrintable(shown));
+            shown = shown.mid(shown.indexOf(t) + t.size());  // in this order
+        }
+        QCOMPARE(w.safetyBanner()->property("level").toString(), level);
+        // Back to a sound machine: the banner says so and is no longer an alarm.
+        s.statusBits = 0;
+        s.screen = ScreenMode::Monitoring;
+        w.showState(s);
+        QCOMPARE(w.safetyBanner()->text(), QStringLiteral("Machine link normal"));
+        QCOMPARE(w.safetyBanner()->property("level").toString(), QStringLiteral("ok"));
+    }
+
+    // With password protection the stop asks for the password first; a wrong one asks again,
+    // a cancel leaves detection running and nothing else open.
+    void protectedStopWithMonitor()
+    {
+        WindowScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start([](SysParam &p) {
+            p.isPswUsed = 1;
+            ParameterManager::setOperatorPassword(p, QStringLiteral("4321"));
+        }));
+        MoJuWizard *w = m.wizard.get();
+        w->resize(1280, 800);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_COMPARE(w->stateLabel()->text(), QStringLiteral("等待中"));
+        QTest::mouseClick(w->startStopButton(), Qt::LeftButton);
+        QVERIFY(w->passwordBox()->isVisible());
+        QVERIFY(!w->questionBox()->isVisible());
+        WindowScenario::enterPassword(w->passwordBox(), QStringLiteral("0000"));
+        QTRY_VERIFY(w->passwordBox()->isVisible());  // wrong: asked again
+        QVERIFY(w->passwordBox()->field()->text().isEmpty());
+        QTest::mouseClick(w->passwordBox()->cancelButton(), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(!w->passwordBox()->isVisible());
+        QVERIFY(!w->questionBox()->isVisible());
+        QCOMPARE(m.core->commands()->state().detection, DetectionState::Running);
+        QCOMPARE(m.core->commands()->state().loginLevel, 0);
+        QCOMPARE(w->startStopButton()->property("is_running").toBool(), true);
+    }
+
+    // A board that stops answering is on the banner at once, in red; when it answers again the
+    // banner follows.
+    void silentBoardOnTheBanner()
+    {
+        WindowScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        MoJuWizard *w = m.wizard.get();
+        const QString silent = QString(Text(Texts::IoBoardNotAnswering)).replace(QLatin1String("\r\n"), QLatin1String(" "));
+        QTRY_COMPARE(w->safetyBanner()->property("level").toString(), QStringLiteral("hold"));  // until a mould OK
+        QVERIFY(!w->safetyBanner()->text().contains(silent));
+        m.board.send(QStringLiteral("mute"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->safetyBanner()->property("level").toString(), QStringLiteral("alarm"), 5000);
+        QVERIFY2(w->safetyBanner()->text().contains(silent), qPrintable(w->safetyBanner()->text()));
+        m.board.send(QStringLiteral("unmute"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->safetyBanner()->text().contains(silent), 5000);
+        QCOMPARE(w->safetyBanner()->property("level").toString(), QStringLiteral("hold"));
+    }
+};
+
+QTEST_MAIN(TestMoJuWizard)
+#include "tst_mojuwizard.moc"

@@ -1,0 +1,97 @@
+#pragma once
+// The monitor with its main window as the program builds it (start-up steps, the window as the
+// operator panel, MonitorCore), in-process, on a demo working directory: two simulated cameras
+// with the demo's pictures and regions (tools/demo-setup), the IO link over a real pty to
+// tools/board-sim with the safety door closed.
+#include "app/cyclecommands.h"
+#include "app/monitorcore.h"
+#include "app/startup.h"
+#include "common/testworkdir.h"
+#include "io/boardsimprocess.h"
+#include "params/parammanager.h"
+#include "params/sysparam.h"
+#include "ui/keypad.h"
+#include "ui/mojuwizard.h"
+#include "ui/passwordbox.h"
+#include "ui/questionbox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+class WindowScenario {
+public:
+    WindowScenario() : m_oldCwd(QDir::currentPath()) {}
+    ~WindowScenario()
+    {
+        if (core)
+            core->shutdown();
+        wizard.reset();  // open questions answered no while the cycle still exists
+        core.reset();
+        ParameterManager::resetForTests();
+        QDir::setCurrent(m_oldCwd);
+    }
+
+    bool prepare()
+    {
+        QProcess setup;
+        setup.start(TestWorkDir::binDir() + "/demo-setup", {dir.path(), dir.path("paraGroup/default")});
+        if (!setup.waitForFinished(60000) || setup.exitCode() != 0)
+            return false;
+        if (!board.start({QStringLiteral("--link"), dir.path("board-tty"), QStringLiteral("--inputs"), QStringLiteral("0x002")}))
+            return false;
+        dir.writeFile("install.ini", "[io]\nserialDevice=" + dir.path("board-tty").toUtf8() +
+                                         "\n[modbus]\nport=0\nlistenAddress=127.0.0.1\n");
+        return QDir::setCurrent(dir.path());  // the simulated cameras replay pictures from here
+    }
+
+    // Start-up, the settings changed by `tweak` as if stored, the window, the core; waits until
+    // the IO link runs.
+    bool start(const std::function<void(SysParam &)> &tweak = {})
+    {
+        ParameterManager::resetForTests();
+        Startup::run(QCoreApplication::instance(), dir.path());
+        ParameterManager *pm = ParameterManager::instance();
+        if (tweak) {
+            tweak(*pm->activeParams);
+            pm->deriveRunFlags(*pm->activeParams);
+        }
+        wizard = std::make_unique<MoJuWizard>();
+        core = std::make_unique<MonitorCore>(wizard.get(), dir.path());
+        core->build();
+        wizard->attach(core->commands());
+        // The start-up question of the simulated cameras (clear the bound serials?) is
+        // answered no, as an operator keeping the installation would.
+        // (The window is not on screen yet: the box is open but not visible.)
+        if (!wizard->questionBox()->isHidden()) {
+            startupQuestion = wizard->questionBox()->text();
+            wizard->questionBox()->noButton()->click();
+        }
+        return board.waitForLine(QStringLiteral("^rx poll"), 5000);
+    }
+
+    // Types on the password box's own keypad and confirms.
+    static void enterPassword(PasswordBox *box, const QString &text)
+    {
+        for (QChar c : text) {
+            QPushButton *key = box->keypad()->key(QString(c));
+            QVERIFY2(key, qPrintable(QString(c)));
+            QTest::mouseClick(key, Qt::LeftButton);
+        }
+        QTest::mouseClick(box->okButton(), Qt::LeftButton);
+    }
+
+    TestWorkDir dir;
+    BoardSimProcess board;
+    std::unique_ptr<MoJuWizard> wizard;
+    std::unique_ptr<MonitorCore> core;
+    QString startupQuestion;  // asked while the monitor started (answered no)
+
+private:
+    QString m_oldCwd;
+};
