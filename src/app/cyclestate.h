@@ -51,11 +51,11 @@ struct CycleState {
     bool verdictsSuspended = false;
     bool manualRun = false;      // the step judged last was started by hand
     bool manualPending = false;  // a step started by hand waits for its frame
-    qint64 cycleTimeMs = 0;
+    qint64 cycleTimeTenths = 0;  // the last cycle, in 0.1 s
     int outputs = 0;        // output word as wanted (bit i = output i + 1 on)
     int inputs = 0;         // input word as the board reports it
     QVector<bool> cameraOk;          // per camera: the last judged step was OK
-    QVector<double> countdown;       // per step timer: seconds until the capture
+    QVector<double> countdown;       // per step timer: seconds until the capture (0: not running)
     QVector<int> pendingCameras;     // product side, mould side: cameras whose step is awaited
     QVector<PictureState> pictures;  // camera * 8 + step
     ProductionCounters counters;
@@ -70,7 +70,7 @@ struct CycleState {
             && side == o.side && shownCamera == o.shownCamera && shownStep == o.shownStep
             && loginLevel == o.loginLevel && statusBits == o.statusBits && camerasOk == o.camerasOk
             && noInput == o.noInput && verdictsSuspended == o.verdictsSuspended && manualRun == o.manualRun && manualPending == o.manualPending
-            && pendingCameras == o.pendingCameras && cycleTimeMs == o.cycleTimeMs
+            && pendingCameras == o.pendingCameras && cycleTimeTenths == o.cycleTimeTenths
             && outputs == o.outputs && inputs == o.inputs && cameraOk == o.cameraOk && countdown == o.countdown
             && pictures == o.pictures && std::memcmp(&counters, &o.counters, sizeof counters) == 0;
     }

@@ -1246,7 +1246,7 @@ CycleState InspectionCycle::state() const
     st.manualRun = manualRun;
     st.manualPending = manualStep != stepCount();
     st.pendingCameras = {pendingCameras[0], pendingCameras[1]};
-    st.cycleTimeMs = cycleTime;
+    st.cycleTimeTenths = cycleTime;
     st.outputs = m_parts.port->outputImage();
     st.inputs = m_parts.port->inputSnapshot();
     st.cameraOk.reserve(cameraCount());
@@ -1254,7 +1254,7 @@ CycleState InspectionCycle::state() const
         st.cameraOk << s->ok();
     const int timers = std::min(8, stepCount());
     for (int t = 0; t < timers; ++t)
-        st.countdown << countdown[t];
+        st.countdown << (m_stepTimers[t]->isActive() ? countdown[t] : 0.0);
     st.pictures.reserve(cameraCount() * 8);
     for (int c = 0; c < cameraCount() && c < 8; ++c)
         for (int d = 0; d < 8; ++d)

@@ -109,7 +109,7 @@ QString CycleStatusModel::cameraLine(int camera, bool multiSide) const
 
 QString CycleStatusModel::cycleTimeText() const
 {
-    return trDock("周期%1秒").arg(double(m_state.cycleTimeMs) / 10.0, 4, 'f', 1);
+    return trDock("周期%1秒").arg(double(m_state.cycleTimeTenths) / 10.0, 4, 'f', 1);
 }
 
 QString CycleStatusModel::startStopText() const
@@ -130,6 +130,9 @@ QStringList CycleStatusModel::banner() const
     using namespace MonitorStatus;
     const int bits = m_state.statusBits;
     QStringList lines;
+    // An NG stop holds the machine as surely as a fault: first.
+    if (m_state.screen == ScreenMode::NgAlarm)
+        lines << Text(PresentTexts::BannerNgStop);
     if (bits & ParamsDamaged)
         lines << Text(PresentTexts::BannerParamsDamaged);
     if (bits & IoBoardSilent)
@@ -154,5 +157,6 @@ QStringList CycleStatusModel::banner() const
 bool CycleStatusModel::bannerIsFault() const
 {
     using namespace MonitorStatus;
-    return (m_state.statusBits & ~ClampingHeld) != 0 || !m_state.camerasOk || m_state.noInput;
+    return (m_state.statusBits & ~ClampingHeld) != 0 || !m_state.camerasOk || m_state.noInput ||
+           m_state.screen == ScreenMode::NgAlarm;
 }

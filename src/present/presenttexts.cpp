@@ -2,6 +2,7 @@
 
 namespace PresentTexts {
 
+const LangText BannerNgStop = {{"NG报警：已禁止合模", "NG alarm: clamping cut", "NG報警：已禁止合模", "NG警報：型締め禁止"}};
 const LangText BannerParamsDamaged = {{"参数文件 PARAM.db 已损坏：检测已停止，合模已切断",
                                        "Settings file PARAM.db is damaged: detection stopped, clamping cut",
                                        "參數檔案 PARAM.db 已損壞：檢測已停止，合模已切斷",

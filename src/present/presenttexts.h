@@ -7,6 +7,7 @@
 namespace PresentTexts {
 
 // The banner of what holds the machine
+extern const LangText BannerNgStop;
 extern const LangText BannerParamsDamaged;
 extern const LangText BannerParamsRestored;
 extern const LangText BannerRecordsNotWriting;

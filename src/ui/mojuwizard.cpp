@@ -136,12 +136,8 @@ void MoJuWizard::refresh()
     m_stateLabel->setStyleSheet(QStringLiteral("color:%1;").arg(m_model->stateColor().name()));
     m_cycle->setText(m_model->cycleTimeText());
 
-    // An NG stop holds the machine as surely as a fault: first on the banner.
-    const bool ngStop = s.screen == ScreenMode::NgAlarm;
-    QStringList lines = m_model->banner();
-    if (ngStop)
-        lines.prepend(Text(UiTexts::SafetyNgStop));
-    const QString level = ngStop || m_model->bannerIsFault() ? QStringLiteral("alarm")
+    const QStringList lines = m_model->banner();
+    const QString level = m_model->bannerIsFault() ? QStringLiteral("alarm")
                           : lines.isEmpty()                  ? QStringLiteral("ok")
                                                              : QStringLiteral("hold");
     m_safety->setText(lines.isEmpty() ? Text(UiTexts::MachineSafe)

@@ -13,6 +13,5 @@ const LangText EnterPassword = {{"请输入密码", "Please enter the password",
 const LangText Space = {{"空格", "Space", "空格", "スペース"}};
 
 const LangText MachineSafe = {{"机器连接正常", "Machine link normal", "機器連接正常", "機械との接続は正常です"}};
-const LangText SafetyNgStop = {{"NG报警：已禁止合模", "NG alarm: clamping cut", "NG報警：已禁止合模", "NG警報：型締め禁止"}};
 
 } // namespace UiTexts

@@ -18,6 +18,5 @@ extern const LangText Space;
 
 // The banner of what holds the machine: nothing does, and the NG stop.
 extern const LangText MachineSafe;
-extern const LangText SafetyNgStop;
 
 } // namespace UiTexts

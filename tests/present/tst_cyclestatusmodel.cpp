@@ -65,7 +65,7 @@ private slots:
         CycleStatusModel model;
         QSignalSpy changed(&model, &CycleStatusModel::changed);
         CycleState s;
-        s.cycleTimeMs = 123;  // counted in 0.1 s
+        s.cycleTimeTenths = 123;  // counted in 0.1 s
         model.setState(s);
         model.setState(s);  // the same state again is no change
         QCOMPARE(changed.size(), 1);
@@ -87,27 +87,34 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<bool>("fault");
+        QTest::addColumn<bool>("ngStop");
         using namespace MonitorStatus;
-        QTest::addRow("nothing") << 0 << true << 1 << QStringList() << false;
+        QTest::addRow("nothing") << 0 << true << 1 << QStringList() << false << false;
         QTest::addRow("held only") << int(ClampingHeld) << true << 1
-                                   << QStringList{Text(PresentTexts::BannerClampingHeld, 1)} << false;
+                                   << QStringList{Text(PresentTexts::BannerClampingHeld, 1)} << false << false;
         QTest::addRow("board silent, held") << int(IoBoardSilent | ClampingHeld) << true << 1
                                             << QStringList{Text(Texts::IoBoardNotAnswering, 1).simplified(),
                                                            Text(PresentTexts::BannerClampingHeld, 1)}
-                                            << true;
+                                            << true << false;
         QTest::addRow("camera lost, japanese") << int(CameraLost) << false << 3
-                                               << QStringList{Text(Texts::CameraUnavailable, 3).simplified()} << true;
+                                               << QStringList{Text(Texts::CameraUnavailable, 3).simplified()} << true << false;
         QTest::addRow("records, restored, chinese")
             << int(RecordsNotWriting | ParamsRestored) << true << 0
             << QStringList{Text(PresentTexts::BannerRecordsNotWriting, 0), Text(PresentTexts::BannerParamsRestored, 0)}
-            << true;
+            << true << false;
+        QTest::addRow("NG stop before all")
+            << int(ClampingHeld | IoBoardSilent) << true << 1
+            << QStringList{Text(PresentTexts::BannerNgStop, 1), Text(Texts::IoBoardNotAnswering, 1).simplified(),
+                           Text(PresentTexts::BannerClampingHeld, 1)}
+            << true << true;
         QTest::addRow("damaged first") << int(ParamsDamaged | IoBoardNotApplying) << true << 2
                                        << QStringList{Text(PresentTexts::BannerParamsDamaged, 2),
                                                       Text(Texts::IoBoardNotApplying, 2).simplified()}
-                                       << true;
+                                       << true << false;
     }
     void banner()
     {
+        QFETCH(bool, ngStop);
         QFETCH(int, bits);
         QFETCH(bool, camerasOk);
         QFETCH(int, language);
@@ -115,6 +122,7 @@ private slots:
         CycleState s;
         s.statusBits = bits;
         s.camerasOk = camerasOk;
+        s.screen = ngStop ? ScreenMode::NgAlarm : ScreenMode::Monitoring;
         CycleStatusModel model;
         model.setState(s);
         QStringList lines = model.banner();

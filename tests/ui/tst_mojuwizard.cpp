@@ -58,7 +58,7 @@ private slots:
         s.phase = phase;
         s.cameraCount = 2;
         s.cameraOk = {true, false};
-        s.cycleTimeMs = 25;  // counted in 0.1 s
+        s.cycleTimeTenths = 25;  // counted in 0.1 s
         s.counters.cameraTotal[0] = 17;
         s.counters.cameraTotal[1] = 9;
         s.counters.cameraNg[1] = 3;
