@@ -215,6 +215,29 @@ void MonitorCore::answerCameraQuestion(CameraRegistry::StartupQuestion question,
     PlatformCommands::instance().restartComputer();
 }
 
+void MonitorCore::offerPowerOff()
+{
+    QPointer<MonitorCore> self(this);
+    m_panel->ask(Text(Texts::PowerOffQuestion), [self](bool yes) {
+        if (!self || !yes)
+            return;
+        self->shutdown();
+        ParameterManager *pm = self->parameters();
+        if (pm->activeParams)
+            pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+        self->m_record->InsertRecord(Text(Texts::PowerOffManually));
+        PlatformCommands::instance().sync();
+        self->m_panel->ask(Text(Texts::RestartQuestion), [self](bool restart) {
+            if (!self)
+                return;
+            if (restart)
+                PlatformCommands::instance().restartComputer();
+            else
+                PlatformCommands::instance().powerOff();
+        });
+    });
+}
+
 void MonitorCore::watchStores()
 {
     // The record stores that cannot write are shown and flagged; what they said about their own

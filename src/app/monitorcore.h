@@ -65,6 +65,12 @@ public:
     // Stops and closes every camera, side by side (bounded wait for their device threads).
     void closeCameras();
 
+    // The power-off procedure (after the camera order was confirmed): "Be sure to turn off the
+    // power?" -> clamping cut, the parameters saved, a record line, sync, then "Whether to
+    // restart the system?" -> restart (yes) or power off (no), through the platform layer.
+    // Both answers come later; returns at once.
+    void offerPowerOff();
+
     // The end sequences' hooks, wired to this monitor (record, databases, cameras, clamping).
     EndHooks endHooks();
 

@@ -4,8 +4,6 @@
 #include "camera/cameraregistry.h"
 #include "camera/camerastation.h"
 #include "camera/cameratexts.h"
-#include "params/parammanager.h"
-#include "platform/platformcommands.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -19,8 +17,7 @@ int CameraOrder::duplicateSlot(const QList<CameraStation *> &stations)
     return -1;
 }
 
-bool CameraOrder::confirm(const QList<CameraStation *> &stations, const AskCallback &ask,
-                          const MessageCallback &message, const RecordCallback &record)
+bool CameraOrder::confirm(const QList<CameraStation *> &stations, const MessageCallback &message)
 {
     const int slot = duplicateSlot(stations);
     if (slot >= 0) {
@@ -29,19 +26,6 @@ bool CameraOrder::confirm(const QList<CameraStation *> &stations, const AskCallb
         return false;
     }
     CameraRegistry::instance().saveCameraSerials(false, stations);
-    if (!ask || !ask(Text(Texts::PowerOffQuestion)))
-        return true;
-    ParameterManager *pm = ParameterManager::instance();
-    if (pm->activeParams)
-        pm->saveSysParams(*pm->activeParams, pm->paramQuery);
-    if (record)
-        record(Text(Texts::PowerOffManually));
-    PlatformCommands &platform = PlatformCommands::instance();
-    platform.sync();
-    if (ask(Text(Texts::RestartQuestion)))
-        platform.restartComputer();
-    else
-        platform.powerOff();
     return true;
 }
 

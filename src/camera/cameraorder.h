@@ -11,7 +11,6 @@ class CameraStation;
 // The logic behind the camera-order dialog and the hardware page, free of widgets.
 class CameraOrder {
 public:
-    using AskCallback = std::function<bool(const QString &text)>;      // yes = true
     using MessageCallback = std::function<void(const QString &text)>;  // shared message box
     using RecordCallback = std::function<void(const QString &line)>;
 
@@ -19,12 +18,9 @@ public:
     static int duplicateSlot(const QList<CameraStation *> &stations);
 
     // The confirm button: refuses duplicate slots with "%1 repeating, please revise!" (nothing
-    // saved, returns false); otherwise saves the binding and runs the power-off procedure:
-    // "Be sure to turn off the power?" -> save the running parameters, record, sync, then
-    // "Whether to restart the system?" -> restart (yes) or power off (no), both through the
-    // platform layer.
-    static bool confirm(const QList<CameraStation *> &stations, const AskCallback &ask,
-                        const MessageCallback &message, const RecordCallback &record);
+    // saved, returns false); otherwise saves the binding and returns true. The new order takes
+    // effect at the next start: the caller then offers the power-off (MonitorCore).
+    static bool confirm(const QList<CameraStation *> &stations, const MessageCallback &message);
 
     // Rows of conf.txt for the hardware page: name and value separated by a tab, "_" shown as
     // a blank; the value of the row "Count" is the number of cameras, 0 in simulation.

@@ -3,6 +3,7 @@
 // acts only on what it was asked about, and clamping stays a verdict's.
 #include "app/cyclecommands.h"
 #include "base/texts.h"
+#include "platform/platformcommands.h"
 #include "monitorscenario.h"
 
 class TestOperatorAnswers : public QObject {
@@ -242,6 +243,44 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(commands->state().screen, ScreenMode::Monitoring, 3000);
         QVERIFY(m.mouldCycle());
         QVERIFY(m.waitOutputs(false, 0));
+    }
+
+    // The power-off offered after a new camera order: each answer comes later; yes cuts
+    // clamping on the board before anything else, then the second answer restarts or powers off
+    // (recorded only: the platform layer runs nothing here).
+    void powerOffAfterTheCameraOrder_data()
+    {
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addRow("no power-off") << QList<bool>{false} << QStringList{};
+        QTest::addRow("restart") << QList<bool>{true, true} << QStringList{"sync", "restart"};
+        QTest::addRow("power off") << QList<bool>{true, false} << QStringList{"sync", "poweroff"};
+    }
+    void powerOffAfterTheCameraOrder()
+    {
+        QFETCH(QList<bool>, answers);
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.waitOutputs(false, 0));
+        PlatformCommands &platform = PlatformCommands::instance();
+        platform.clearRecorded();
+        m.panel.deferAnswers = true;
+        m.core->offerPowerOff();
+        QCOMPARE(m.panel.questions.size(), 1);
+        QVERIFY(platform.recorded().isEmpty());
+        QVERIFY(m.panel.answerQuestion(answers[0]));
+        if (answers[0]) {
+            QVERIFY(m.waitOutputs(true));
+            QCOMPARE(m.recordCount(Text(Texts::PowerOffManually)), 1);
+            QCOMPARE(m.panel.questions.size(), 2);
+            QVERIFY(m.panel.answerQuestion(answers[1]));
+        } else {
+            QCOMPARE(m.panel.questions.size(), 1);
+            QCOMPARE(m.recordCount(Text(Texts::PowerOffManually)), 0);
+        }
+        QTEST(platform.recordedKinds(), "actions");
     }
 };
 

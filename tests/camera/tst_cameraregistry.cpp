@@ -116,7 +116,6 @@ private slots:
     void saveSerialsSurvivesRestart();
     void saveSerialsClear();
     void cameraOrderRefusesDuplicates();
-    void cameraOrderConfirm_data();
     void cameraOrderConfirm();
     void hardwareRows_data();
     void hardwareRows();
@@ -376,11 +375,8 @@ void TestCameraRegistry::cameraOrderRefusesDuplicates()
     CameraStation s0(0, cams[0]), s1(1, cams[1]);
     s0.cameraSlot = 1;  // both on NO.2
     QStringList messages;
-    bool asked = false;
-    QVERIFY(!CameraOrder::confirm({&s0, &s1}, [&](const QString &) { return asked = true; },
-                                  [&](const QString &m) { messages << m; }, nullptr));
+    QVERIFY(!CameraOrder::confirm({&s0, &s1}, [&](const QString &m) { messages << m; }));
     QCOMPARE(messages, QStringList{QStringLiteral("2 repeating, please revise!")});
-    QVERIFY(!asked);
     QVERIFY(m_records.isEmpty());  // nothing saved
     QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB1")), QStringLiteral("0"));
     QCOMPARE(CameraOrder::duplicateSlot({&s0, &s1}), 1);
@@ -388,19 +384,8 @@ void TestCameraRegistry::cameraOrderRefusesDuplicates()
     QCOMPARE(CameraOrder::duplicateSlot({&s0, &s1}), -1);
 }
 
-void TestCameraRegistry::cameraOrderConfirm_data()
-{
-    QTest::addColumn<QList<bool>>("answers");
-    QTest::addColumn<QStringList>("actions");
-    QTest::newRow("power off: no") << QList<bool>{false} << QStringList{};
-    QTest::newRow("power off, restart") << QList<bool>{true, true} << QStringList{"sync", "restart"};
-    QTest::newRow("power off, no restart") << QList<bool>{true, false} << QStringList{"sync", "poweroff"};
-}
-
 void TestCameraRegistry::cameraOrderConfirm()
 {
-    QFETCH(QList<bool>, answers);
-    QFETCH(QStringList, actions);
     g_devices[QStringLiteral("areaA_IID")] = {{"SERIAL-AAAA", false}, {"SERIAL-BBBB", false}};
     CameraRegistry &r = CameraRegistry::instance();
     r.discoverCameras();
@@ -409,21 +394,12 @@ void TestCameraRegistry::cameraOrderConfirm()
     CameraStation s0(0, cams[0]), s1(1, cams[1]);
     s0.cameraSlot = 1;
     s1.cameraSlot = 0;
-    QStringList questions, lines;
-    QVERIFY(CameraOrder::confirm(
-        {&s0, &s1},
-        [&](const QString &q) {
-            questions << q;
-            return answers.value(questions.size() - 1);
-        },
-        nullptr, [&](const QString &line) { lines << line; }));
-    // The binding is saved in every case: camera 1 on slot 0, camera 0 on slot 1.
+    QVERIFY(CameraOrder::confirm({&s0, &s1}, nullptr));
+    // The binding is saved: camera 1 on slot 0, camera 0 on slot 1; the layer decides nothing
+    // more (the power-off is offered by the monitor).
     QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB0")), QStringLiteral("SERIAL-BBBB"));
     QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB1")), QStringLiteral("SERIAL-AAAA"));
-    QCOMPARE(questions.first(), QStringLiteral("Be sure to turn off the power?"));
-    QCOMPARE(questions.size(), answers.size());
-    QCOMPARE(PlatformCommands::instance().recordedKinds(), actions);
-    QCOMPARE(lines, answers.first() ? QStringList{QStringLiteral("Turning the power off Manually ")} : QStringList{});
+    QVERIFY(PlatformCommands::instance().recorded().isEmpty());
 }
 
 void TestCameraRegistry::hardwareRows_data()
