@@ -1,0 +1,21 @@
+# The screens take every service from MonitorCore: no file under the given folders calls a
+# process-wide instance() (ParameterManager, CameraRegistry, PlatformCommands, ...).
+# -DDIRS=<dir;dir> ; fails listing each file and line.
+set(found "")
+foreach(dir ${DIRS})
+  file(GLOB_RECURSE files ${dir}/*.h ${dir}/*.cpp)
+  foreach(f ${files})
+    file(STRINGS ${f} lines REGEX "::instance\\(\\)")
+    foreach(l ${lines})
+      string(STRIP "${l}" l)
+      if(NOT l MATCHES "^//")
+        file(RELATIVE_PATH rel ${dir} ${f})
+        string(APPEND found "${rel}: ${l}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "screens call process-wide instances; take the service from MonitorCore:\n${found}")
+endif()
+message(STATUS "no process-wide instance() in ${DIRS}")
