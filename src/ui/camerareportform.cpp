@@ -2,6 +2,9 @@
 
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 CameraReportForm::CameraReportForm(QWidget *parent) : QTableView(parent)
 {
@@ -21,13 +24,13 @@ CameraReportForm::CameraReportForm(QWidget *parent) : QTableView(parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setMinimumHeight(kRowHeight);
+    horizontalHeader()->setMinimumSectionSize(8);
     setStyleSheet(QStringLiteral(
         "QTableView#CameraReportForm{background-color:#262E34;alternate-background-color:#3D4449;"
-        "color:white;border:none;font-size:18px;selection-background-color:#2687F2;}"
+        "color:white;border:none;font-size:16px;selection-background-color:#2687F2;}"
         "QTableView#CameraReportForm QHeaderView::section{background-color:#2687F2;color:white;"
-        "font-size:16px;border:none;padding:4px;}"
+        "font-size:16px;border:none;padding:4px 0;}"
         "QTableView#CameraReportForm QScrollBar:vertical{width:28px;background:#1B2126;}"
         "QTableView#CameraReportForm QScrollBar::handle:vertical{min-height:48px;background:#6B7784;"
         "border-radius:6px;}"));
@@ -46,9 +49,19 @@ void CameraReportForm::resizeEvent(QResizeEvent *event)
     fitColumns();
 }
 
+void CameraReportForm::updateGeometries()
+{
+    QTableView::updateGeometries();
+    fitColumns();  // a scroll bar came or went
+}
+
 void CameraReportForm::fitColumns()
 {
-    const int sixth = viewport()->width() / 6;
+    // The table's inner width (the viewport may not follow a resize until later).
+    const int inner = width() - 2 * frameWidth() -
+                      (verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0);
+    const int sixth = std::max(1, inner / 6);
     for (int col = 0; col < ResultTableModel::Result; ++col)
         setColumnWidth(col, sixth);
+    setColumnWidth(ResultTableModel::Result, std::max(1, inner - 5 * sixth));
 }

@@ -53,8 +53,8 @@ void CameraWgt_DataWidget_Title::setSingleCamera(bool single)
 
 QString CameraWgt_DataWidget_Title::styleText() const
 {
-    return QStringLiteral("QLabel#cameraLabel{font-size:24px;font-weight:bold;color:white;padding:0 6px;}"
-                          "QLabel#_lab_runstatus{font-size:22px;padding:0 6px;}"
+    return QStringLiteral("QLabel#cameraLabel{font-size:22px;font-weight:bold;color:white;padding:0 4px;}"
+                          "QLabel#_lab_runstatus{font-size:20px;padding:0 4px;}"
                           "QPushButton{min-width:0;min-height:0;padding:0 6px;font-size:20px;}"
                           "QPushButton:disabled{background-color:#444444;color:#9A9A9A;}");
 }

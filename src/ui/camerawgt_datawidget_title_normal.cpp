@@ -28,6 +28,9 @@ CameraWgt_DataWidget_Title_Normal::CameraWgt_DataWidget_Title_Normal(int camera,
     m_counters->setObjectName(QStringLiteral("_lab_detectreport"));
     m_counters->setTextFormat(Qt::RichText);
     m_counters->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // In a narrow panel the counters give way first, then the status line; both may clip.
+    m_counters->setMinimumWidth(1);
+    m_status->setMinimumWidth(1);
     m_result = new QLabel(this);
     m_result->setObjectName(QStringLiteral("_lab_result"));
     m_result->setMinimumSize(100, 50);
@@ -78,6 +81,6 @@ QString CameraWgt_DataWidget_Title_Normal::styleText() const
 {
     return CameraWgt_DataWidget_Title::styleText() +
            QStringLiteral("QWidget#CameraWgt_DataWidget_Title_Normal{background-color:#1B2126;}"
-                          "QLabel#_lab_detectreport{font-size:20px;padding:0 6px;}"
+                          "QLabel#_lab_detectreport{font-size:18px;padding:0 4px;}"
                           "QLabel#_lab_result{margin:4px;border-radius:8px;font-weight:bold;}");
 }
