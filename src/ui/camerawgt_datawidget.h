@@ -25,7 +25,7 @@ class CameraWgt_DataWidget : public QWidget {
     Q_OBJECT
 public:
     enum TitlePage { PageNormal = 0, PageSetRoi = 1 };
-    // Spec size 40 x 80, wider for a gloved finger.
+    // Wider and taller than a plain 40 x 80 arrow, for a gloved finger.
     static constexpr int kHideWidth = 56;
     static constexpr int kHideHeight = 96;
 

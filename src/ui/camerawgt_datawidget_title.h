@@ -14,7 +14,7 @@ struct CameraPanelContext;
 class CameraWgt_DataWidget_Title : public QWidget {
     Q_OBJECT
 public:
-    // Spec height 60, made taller so the selector's buttons fit a gloved finger.
+    // Taller than the usual 60 so the selector's buttons fit a gloved finger.
     static constexpr int kHeight = 76;
 
     CameraWgt_DataWidget_Title(int camera, CameraPanelContext *context, QWidget *parent = nullptr);

@@ -13,7 +13,7 @@ class MultipleBtnGroup : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kAllCameras = -1;
-    // Spec size 80 x 40, made taller for gloved fingers.
+    // Larger than the usual 80 x 40, for gloved fingers.
     static constexpr int kButtonWidth = 96;
     static constexpr int kButtonHeight = 64;
 
