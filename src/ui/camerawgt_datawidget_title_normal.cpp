@@ -1,0 +1,86 @@
+#include "camerawgt_datawidget_title_normal.h"
+
+#include "app/camerainspectionstation.h"
+#include "camera/camerastation.h"
+#include "cammerwidget.h"
+#include "multiplebtngroup.h"
+#include "present/cyclestatusmodel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVariant>
+
+namespace {
+
+QString coloured(const char *colour, const QString &text)
+{
+    return QStringLiteral("<font style='color:%1;'>%2</font>").arg(QLatin1String(colour), text.toHtmlEscaped());
+}
+
+} // namespace
+
+CameraWgt_DataWidget_Title_Normal::CameraWgt_DataWidget_Title_Normal(int camera, CameraPanelContext *context,
+                                                                     QWidget *parent)
+    : CameraWgt_DataWidget_Title(camera, context, parent)
+{
+    setObjectName(QStringLiteral("CameraWgt_DataWidget_Title_Normal"));
+    m_counters = new QLabel(this);
+    m_counters->setObjectName(QStringLiteral("_lab_detectreport"));
+    m_counters->setTextFormat(Qt::RichText);
+    m_counters->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // In a narrow panel the counters give way first, then the status line; both may clip.
+    m_counters->setMinimumWidth(1);
+    m_status->setMinimumWidth(1);
+    m_result = new QLabel(this);
+    m_result->setObjectName(QStringLiteral("_lab_result"));
+    m_result->setMinimumSize(100, 50);
+    m_result->setAlignment(Qt::AlignCenter);
+    m_row->addWidget(m_cameraLabel);
+    m_row->addWidget(m_selector);
+    m_row->addWidget(m_counters, 1);
+    m_row->addWidget(m_status);
+    m_row->addWidget(m_result);
+    setStyleSheet(styleText());
+}
+
+QString CameraWgt_DataWidget_Title_Normal::resultStyle(bool ok)
+{
+    return QStringLiteral("QLabel#_lab_result{color:white;background-color:%1;font-size:45px;text-align:center;}")
+        .arg(ok ? QLatin1String("#4CAF50") : QLatin1String("#F44336"));
+}
+
+void CameraWgt_DataWidget_Title_Normal::updateStatus()
+{
+    CameraWgt_DataWidget_Title::updateStatus();
+    if (!m_context->model)
+        return;
+    const CycleStatusModel &m = *m_context->model;
+    const ProductionCounters &n = m.state().counters;
+    const bool counted = m_camera >= 0 && m_camera < 8;
+    const int fps = m_station ? m_station->cameraStation()->framesPerSecond : 0;
+    setTextIfChanged(m_counters,
+                     coloured("#ffffff", tr("帧率 ")) + coloured("#00ffff", QString::number(fps)) + QLatin1Char(' ') +
+                         coloured("#ffffff", tr("NG数 ")) +
+                         coloured("#00ffff", QString::number(counted ? n.cameraNg[m_camera] : 0)) + QLatin1Char(' ') +
+                         coloured("#ffffff", tr("总数 ")) +
+                         coloured("#00ffff", QString::number(counted ? n.cameraTotal[m_camera] : 0)) + QLatin1Char(' '));
+
+    // The result label is restyled only when the verdict changes: a style sheet costs a
+    // re-polish and a repaint.
+    const bool ok = m.cameraOk(m_camera);
+    const QVariant shown = m_result->property("isok");
+    if (!shown.isValid() || shown.toBool() != ok) {
+        m_result->setStyleSheet(resultStyle(ok));
+        m_result->setText(ok ? QStringLiteral("OK") : QStringLiteral("NG"));
+        m_result->setProperty("isok", ok);
+        m_result->repaint();
+    }
+}
+
+QString CameraWgt_DataWidget_Title_Normal::styleText() const
+{
+    return CameraWgt_DataWidget_Title::styleText() +
+           QStringLiteral("QWidget#CameraWgt_DataWidget_Title_Normal{background-color:#1B2126;}"
+                          "QLabel#_lab_detectreport{font-size:18px;padding:0 4px;}"
+                          "QLabel#_lab_result{margin:4px;border-radius:8px;font-weight:bold;}");
+}

@@ -1,0 +1,134 @@
+#include "cammerwidget.h"
+
+#include "app/camerainspectionstation.h"
+#include "camera/camerastation.h"
+#include "engine/detectionengine.h"
+#include "params/sysparam.h"
+#include "present/cyclestatusmodel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+CammerWidget::CammerWidget(int camera, CameraPanelContext *context, QWidget *parent)
+    : QWidget(parent), m_camera(camera), m_context(context)
+{
+    setObjectName(QStringLiteral("CammerWidget"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMinimumSize(160, 90);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_blink = new AlarmBlink([this] { return !m_context->model || m_context->model->cameraOk(m_camera); }, this);
+    connect(m_blink, &AlarmBlink::sigRepaint, this, qOverload<>(&QWidget::update));
+    if (m_context->model)
+        connect(m_context->model, &CycleStatusModel::changed, this, &CammerWidget::stateChanged);
+}
+
+void CammerWidget::setStation(CameraInspectionStation *station)
+{
+    if (m_station)
+        disconnect(m_station->cameraStation(), nullptr, this, nullptr);
+    m_station = station;
+    if (m_station)
+        connect(m_station->cameraStation(), &CameraStation::sigRepaint, this, qOverload<>(&QWidget::update));
+    update();
+}
+
+void CammerWidget::setRecordPicture(const QImage &picture)
+{
+    m_recordPicture = picture;
+    update();
+}
+
+bool CammerWidget::shownAlone() const
+{
+    return m_context->shownIndex == m_camera;
+}
+
+QSize CammerWidget::imageSize() const
+{
+    if (m_station) {
+        const cv::Mat frame = m_station->capturedFrame();
+        if (!frame.empty())
+            return QSize(frame.cols, frame.rows);
+    }
+    return size();
+}
+
+CameraViewScene CammerWidget::scene() const
+{
+    CameraViewScene s;
+    s.pictureSource = m_context->pictureSource;
+    if (m_context->model) {
+        const CycleState &state = m_context->model->state();
+        s.screenMode = state.screen;
+        s.currentDetect = state.currentDetect;
+        s.cameraOk = m_context->model->cameraOk(m_camera);
+    }
+    if (m_context->params)
+        s.setSystemValues(*m_context->params);
+    s.shownCamera = shownAlone();
+    if (s.shownCamera)
+        s.setZoom(m_context->zoom);
+    if (m_station) {
+        s.frame = m_station->capturedFrame();  // shares the capture buffer
+        s.running = m_station->detectionSet();
+        s.results = &m_station->engine()->results();
+    }
+    s.recordPicture = m_recordPicture;
+    s.blinkPhase = m_blink->blinkPhase();
+    if (m_extras)
+        m_extras(s);
+    return s;
+}
+
+void CammerWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0x11, 0x16, 0x1A));
+    m_painter.paint(painter, size(), scene());
+}
+
+void CammerWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const CycleState *state = m_context->model ? &m_context->model->state() : nullptr;
+    // Drawing regions on the template is the editor's: no layout change there.
+    const bool drawing = state && state->screen == ScreenMode::Editing &&
+                         m_context->pictureSource == CameraViewScene::SourceTemplate;
+    if (m_context->shownIndex < 0) {
+        if (!drawing)
+            emit sigChangeCameraLayout(m_camera);
+        return;
+    }
+    if (shownAlone())
+        m_context->zoom.press(event->localPos(), size(), imageSize());
+}
+
+void CammerWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!shownAlone() || !(event->buttons() & Qt::LeftButton))
+        return;
+    // The template source keeps the picture still for drawing; elsewhere a drag pans the
+    // zoomed picture (nothing moves at 1.00).
+    if (m_context->pictureSource != CameraViewScene::SourceTemplate && m_context->zoom.drag(event->localPos())) {
+        update();
+        emit sigPanned();
+    }
+    m_context->zoom.moveCentre(event->localPos(), size(), imageSize());
+}
+
+void CammerWidget::stateChanged()
+{
+    const CycleState &state = m_context->model->state();
+    VerdictKey key;
+    key.ok = m_context->model->cameraOk(m_camera);
+    key.ng = m_camera >= 0 && m_camera < 8 ? state.counters.cameraNg[m_camera] : 0;
+    key.ngView = state.screen == ScreenMode::NgAlarm;
+    if (key == m_verdict)
+        return;
+    m_verdict = key;
+    // A verdict that found this camera NG (or the NG view opening on it) starts the blink.
+    if (!key.ok)
+        m_blink->restart();
+    update();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "present/alarmblink.h"
+#include "present/cameraviewpainter.h"
+#include "present/viewzoom.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+class CameraInspectionStation;
+class CycleStatusModel;
+struct SysParam;
+
+// What the camera views of one box share: the cycle's state, the running settings, the zoom
+// of the camera shown alone, the editor's picture source and which camera is shown alone.
+// Owned by CameraWgtBox; the views read it when they paint and handle the pointer.
+struct CameraPanelContext {
+    CycleStatusModel *model = nullptr;
+    const SysParam *params = nullptr;
+    ViewZoom zoom;
+    int pictureSource = CameraViewScene::SourceClosed;
+    int shownIndex = -1;  // the camera shown alone, -1 when all are shown
+};
+
+// The camera view of a panel: paints the station's latest frame with the regions and their
+// verdicts through CameraViewPainter (the frame is a view over the station's capture buffer),
+// blinks the NG spots once a second after an NG verdict, and handles the pointer outside
+// editing: a press while all panels are shown asks for this camera alone; on the camera shown
+// alone a press sets the zoom centre and a drag pans the zoomed picture.
+class CammerWidget : public QWidget {
+    Q_OBJECT
+public:
+    CammerWidget(int camera, CameraPanelContext *context, QWidget *parent = nullptr);
+
+    int camera() const { return m_camera; }
+    // The station painted (null: the view stays dark). Its new frames repaint the view.
+    void setStation(CameraInspectionStation *station);
+    CameraInspectionStation *station() const { return m_station; }
+
+    // The record picture the editor loaded (record sources).
+    void setRecordPicture(const QImage &picture);
+    // What the region editor adds to the scene (edited set, selection, shapes being drawn).
+    void setSceneExtras(std::function<void(CameraViewScene &)> extras) { m_extras = std::move(extras); }
+
+    // The scene of the next paint.
+    CameraViewScene scene() const;
+    // The frame's size (the view's own size before the first frame).
+    QSize imageSize() const;
+    bool shownAlone() const;
+
+    AlarmBlink *blink() const { return m_blink; }
+
+signals:
+    // A press on the image while all panels are shown: this camera alone.
+    void sigChangeCameraLayout(int index);
+    // The zoomed picture was panned (the zoom slider's reset count restarts).
+    void sigPanned();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void stateChanged();
+
+    int m_camera;
+    CameraPanelContext *m_context;
+    CameraInspectionStation *m_station = nullptr;
+    QImage m_recordPicture;
+    std::function<void(CameraViewScene &)> m_extras;
+    CameraViewPainter m_painter;
+    AlarmBlink *m_blink;
+    // What restarts the blink: a verdict that finds this camera NG.
+    struct VerdictKey {
+        bool ok = true;
+        qint32 ng = 0;
+        bool ngView = false;
+        bool operator==(const VerdictKey &o) const { return ok == o.ok && ng == o.ng && ngView == o.ngView; }
+    } m_verdict;
+};
