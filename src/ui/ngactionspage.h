@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class CycleCommands;
+class QLabel;
+class QPushButton;
+
+// The menu column in the NG alarm view: what the operator can do about the alarm, in big
+// buttons — detect the step again, don't detect it this time, add the picture as a template —
+// and which camera to act on (the camera shown alone, chosen on the panels). Each button calls
+// the cycle's command, which asks for the login and the confirmation itself.
+class NgActionsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit NgActionsPage(CycleCommands *commands, QWidget *parent = nullptr);
+
+    QPushButton *redetectButton() const { return m_redetect; }
+    QPushButton *dontDetectButton() const { return m_dontDetect; }
+    QPushButton *addTemplateButton() const { return m_addTemplate; }
+
+    // Texts again (after a change of language).
+    void retranslate();
+
+private:
+    CycleCommands *m_commands;
+    QLabel *m_title;
+    QLabel *m_hint;
+    QPushButton *m_redetect;
+    QPushButton *m_dontDetect;
+    QPushButton *m_addTemplate;
+};
