@@ -218,11 +218,11 @@ snapshot</translation>
     </message>
     <message>
         <source>“重新取样”：删除全部模板，在接下来的开模中重新取样；需要时先输入密码，再确认。取样完成后打开区域设置。</source>
-        <translation>“Resample”: deletes all templates and samples them again in the next mould openings; enter the password when asked, then confirm. When sampling is done, the area settings open.</translation>
+        <translation>"Resample": deletes all templates and samples them again in the next mould openings; enter the password when asked, then confirm. When sampling is done, the area settings open.</translation>
     </message>
     <message>
         <source>“开始检测”（蓝色）：检测已停止，按下开始检测。“停止检测”（红色）：正在检测，按下停止检测。</source>
-        <translation>“Start” (blue): detection is stopped; press to start it. “Stop” (red): detection is running; press to stop it.</translation>
+        <translation>"Start" (blue): detection is stopped; press to start it. "Stop" (red): detection is running; press to stop it.</translation>
     </message>
     <message>
         <source>底部中间是时钟和上一个周期的时间（秒）。</source>
@@ -234,23 +234,23 @@ snapshot</translation>
     </message>
     <message>
         <source>“系统参数”：系统设置（需要时输入密码）。</source>
-        <translation>“System Param”: the system settings (password when asked).</translation>
+        <translation>"System Param": the system settings (password when asked).</translation>
     </message>
     <message>
         <source>“区域设置”：在相机图像上画检测区域，选择检测方法（需要时输入密码）。</source>
-        <translation>“Area Settings”: draw the detection areas on the camera picture and choose how each is checked (password when asked).</translation>
+        <translation>"Area Settings": draw the detection areas on the camera picture and choose how each is checked (password when asked).</translation>
     </message>
     <message>
         <source>“生产统计”：各相机的总数和NG数。“温度波形图”：热像相机的温度曲线。</source>
-        <translation>“Statistics”: total and NG counts of each camera. “Temperature waveform”: the temperature curves of thermal cameras.</translation>
+        <translation>"Statistics": total and NG counts of each camera. "Temperature waveform": the temperature curves of thermal cameras.</translation>
     </message>
     <message>
         <source>“模腔手动抓拍”/“成品手动抓拍”：不等机器信号，立即拍照并检测模腔或成品。</source>
-        <translation>“Mould snapshot” / “Product snapshot”: take a picture now and check the cavity or the product, without waiting for the machine’s signal.</translation>
+        <translation>"Mould snapshot" / "Product snapshot": take a picture now and check the cavity or the product, without waiting for the machine's signal.</translation>
     </message>
     <message>
         <source>“帮助”：打开本页。</source>
-        <translation>“Help”: opens this page.</translation>
+        <translation>"Help": opens this page.</translation>
     </message>
     <message>
         <source>信号灯</source>
@@ -262,7 +262,7 @@ snapshot</translation>
     </message>
     <message>
         <source>绿灯：该点电平为1。红灯：电平为0。输出灯显示实际电平，所以初始状态为1的输出在关闭时也亮绿灯。</source>
-        <translation>Green: the signal’s level is 1. Red: its level is 0. Output lamps show the real level, so an output whose initial state is 1 is green while it is off.</translation>
+        <translation>Green: the signal's level is 1. Red: its level is 0. Output lamps show the real level, so an output whose initial state is 1 is green while it is off.</translation>
     </message>
     <message>
         <source>顶部的横幅</source>
@@ -294,15 +294,15 @@ snapshot</translation>
     </message>
     <message>
         <source>2. “不检测”：这一模不检测当前相机（显示全部相机时为所有相机），输入密码并确认后重新检测。</source>
-        <translation>2. “Don’t Detect”: this mould is not checked by the shown camera (by all cameras when all are shown); enter the password, confirm, and the step is detected again.</translation>
+        <translation>2. "Don't Detect": this mould is not checked by the shown camera (by all cameras when all are shown); enter the password, confirm, and the step is detected again.</translation>
     </message>
     <message>
         <source>3. “添加为模板”：误报时把这张NG图片加入模板，输入密码并确认后重新检测。请先切换到报警的相机。</source>
-        <translation>3. “Add As Temp”: for a false alarm, the NG picture becomes a template; enter the password, confirm, and the step is detected again. Show the alarm camera first.</translation>
+        <translation>3. "Add As Temp": for a false alarm, the NG picture becomes a template; enter the password, confirm, and the step is detected again. Show the alarm camera first.</translation>
     </message>
     <message>
         <source>设置了“开安全门解除报警”时，“不检测”和“添加为模板”要先开过安全门。有疑问时不要解除报警。</source>
-        <translation>With “Open the safety door to lift the alarm” set, open the safety door before “Don’t Detect” or “Add As Temp”. When in doubt, do not clear the alarm.</translation>
+        <translation>With "Open the safety door to lift the alarm" set, open the safety door before "Don't Detect" or "Add As Temp". When in doubt, do not clear the alarm.</translation>
     </message>
     <message>
         <source>停止和开始检测</source>
@@ -310,7 +310,7 @@ snapshot</translation>
     </message>
     <message>
         <source>按底部右边的大按钮。停止前会询问“确定要停止检测吗？”，按“是”。</source>
-        <translation>Press the big button at the bottom right. Before stopping, the monitor asks “Be sure to stop the detection?”: press “Yes”.</translation>
+        <translation>Press the big button at the bottom right. Before stopping, the monitor asks "Be sure to stop the detection?": press "Yes".</translation>
     </message>
     <message>
         <source>设有密码保护时先出现密码框：用屏幕键盘输入密码，按确定。密码错误会再次询问；按取消则检测继续进行。</source>
@@ -330,7 +330,7 @@ snapshot</translation>
     </message>
     <message>
         <source>生产数量：菜单“生产统计”，保存在 ResStatistics 文件夹。</source>
-        <translation>Production counts: the menu’s “Statistics”, kept in the ResStatistics folder.</translation>
+        <translation>Production counts: the menu's "Statistics", kept in the ResStatistics folder.</translation>
     </message>
     <message>
         <source>操作记录（何时做了什么）：程序目录的 RECORD.db。日志：cnt_net/workspace/LOG。</source>

@@ -8,7 +8,7 @@ DottomDock_Describe::DottomDock_Describe(const CycleStatusModel *model, QWidget 
     : QWidget(parent), m_part1(new DottomDock_Describe_part1(model, this))
 {
     setObjectName(QStringLiteral("DottomDock_Describe"));
-    setMinimumWidth(300);
+    setMinimumWidth(220);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);

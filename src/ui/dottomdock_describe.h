@@ -5,7 +5,7 @@
 class CycleStatusModel;
 class DottomDock_Describe_part1;
 
-// The clock area of the bottom dock (at least 300 pixels wide), holding the clock and the
+// The clock area of the bottom dock (at least 220 pixels wide), holding the clock and the
 // cycle time.
 class DottomDock_Describe : public QWidget {
     Q_OBJECT

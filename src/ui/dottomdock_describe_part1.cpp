@@ -12,7 +12,7 @@ DottomDock_Describe_part1::DottomDock_Describe_part1(const CycleStatusModel *mod
 {
     setObjectName(QStringLiteral("DottomDock_Describe_part1"));
     setFixedHeight(80);
-    setMinimumWidth(300);
+    setMinimumWidth(220);
     connect(m_timer, &QTimer::timeout, this, &DottomDock_Describe_part1::tick);
     m_timer->start(100);
     if (m_model)
@@ -41,13 +41,18 @@ void DottomDock_Describe_part1::paintEvent(QPaintEvent *)
     m_paintedCycle = cycleText();
     QPainter p(this);
     p.setPen(Qt::white);
-    QFont f(QLatin1String(Look::FontFamily));
-    f.setPixelSize(26);
-    p.setFont(f);
+    // As large as the width allows, from 26 (clock) and 30 (cycle) pixels down.
+    auto fit = [&](const QString &text, int pixels, bool bold) {
+        QFont f(QLatin1String(Look::FontFamily));
+        f.setBold(bold);
+        f.setPixelSize(pixels);
+        while (f.pixelSize() > 14 && QFontMetrics(f).horizontalAdvance(text) > width() - 10)
+            f.setPixelSize(f.pixelSize() - 1);
+        p.setFont(f);
+    };
+    fit(m_paintedClock, 26, false);
     p.drawText(QRect(8, 0, width() - 8, 38), Qt::AlignLeft | Qt::AlignVCenter, m_paintedClock);
-    f.setPixelSize(30);
-    f.setBold(true);
-    p.setFont(f);
+    fit(m_paintedCycle, 30, true);
     p.setPen(QColor(0x00, 0xFF, 0xFF));
     p.drawText(QRect(8, 38, width() - 8, 42), Qt::AlignLeft | Qt::AlignVCenter, m_paintedCycle);
 }

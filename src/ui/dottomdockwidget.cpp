@@ -20,8 +20,8 @@ namespace {
 const char *const kDockStyle = R"(
 QWidget#pWgtDottomDock { background-color: #1B2126; }
 QPushButton#_btn_repick, QPushButton#_btn_startstop {
-    min-width: 200px; min-height: 80px; max-height: 80px;
-    padding: 0px 24px; border: none; border-radius: 0px;
+    min-width: 170px; min-height: 80px; max-height: 80px;
+    padding: 0px 14px; border: none; border-radius: 0px;
     text-align: right; font-size: 26px; font-weight: bold; color: #ffffff;
 }
 QPushButton#_btn_repick { background-color: #4F5963; }
@@ -62,7 +62,6 @@ DottomDockWidget::DottomDockWidget(CycleCommands *commands, const ControlPort *p
     for (QPushButton *b : {m_repick, m_startStop}) {
         b->setIconSize(QSize(40, 40));
         b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumSize(200, 80);
     }
 
     auto *row = new QHBoxLayout(this);

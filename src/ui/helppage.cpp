@@ -119,7 +119,14 @@ void HelpPage::fill()
              tr("操作记录（何时做了什么）：程序目录的 RECORD.db。日志：cnt_net/workspace/LOG。"),
              tr("在系统参数中可以把记录导出到U盘。")});
     col->addStretch(1);
-    m_scroll->setWidget(body);
+    // Lines no longer than the eye follows from two metres.
+    body->setMaximumWidth(1500);
+    auto *frame = new QWidget;
+    frame->setObjectName(QStringLiteral("_wgt_helpbody"));
+    auto *centre = new QHBoxLayout(frame);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(body);
+    m_scroll->setWidget(frame);
 }
 
 QStringList HelpPage::sectionTitles() const

@@ -12,6 +12,9 @@ IOStatusWidget_2::IOStatusWidget_2(const ControlPort *port, const SysParam *para
     : QWidget(parent), m_model(new IoLampsModel(port, params, names, this)), m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("IOStatusWidget_2"));
+    // The lamps draw themselves: none of the shared look of push buttons.
+    setStyleSheet(QStringLiteral("IOWidget_Item { min-width: 36px; min-height: 60px; padding: 0px; border: none; "
+                                 "background: transparent; }"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 0, 6, 0);
     row->setSpacing(10);

@@ -13,14 +13,14 @@ namespace {
 const char *const kMenuStyle = R"(
 QWidget#_Main_MenuBtn { background-color: #1B2126; }
 QPushButton#pBtnLogo {
-    background-color: #262E34; border: none; border-radius: 0px; min-height: 60px; min-width: 0px; padding: 0px;
+    background-color: #262E34; border: none; border-radius: 0px; min-height: 0px; min-width: 0px; padding: 0px;
 }
 QToolButton[menuButton="true"] {
-    min-height: 120px; border: none; border-radius: 0px; padding: 6px 2px;
-    background-color: #4F5963; color: #ffffff; font-size: 22px; font-weight: bold;
+    min-height: 84px; border: none; border-radius: 0px; padding: 2px 2px;
+    background-color: #4F5963; color: #ffffff; font-size: 20px; font-weight: bold;
 }
 QToolButton[menuButton="true"]:pressed { background-color: #2687F2; }
-QToolButton#pBtnHelp { min-height: 90px; background-color: #3D4449; }
+QToolButton#pBtnHelp { min-height: 64px; background-color: #3D4449; }
 QToolButton#pBtnHelp:pressed { background-color: #2687F2; }
 )";
 
@@ -48,7 +48,7 @@ Main_MenuBtnWidget::Main_MenuBtnWidget(QWidget *parent) : QWidget(parent)
     m_cavity = addButton("pBtnCavityManual", tr("模腔手动抓拍"), "CavityManual");
     m_product = addButton("pBtnProductManual", tr("成品手动抓拍"), "ProductManual");
     m_help = addButton("pBtnHelp", tr("帮助"), "help");
-    m_help->setIconSize(QSize(40, 40));
+    m_help->setIconSize(QSize(32, 32));
 }
 
 QToolButton *Main_MenuBtnWidget::addButton(const char *objectName, const QString &text, const char *icon)
@@ -58,7 +58,7 @@ QToolButton *Main_MenuBtnWidget::addButton(const char *objectName, const QString
     b->setProperty("menuButton", true);
     b->setText(text);
     b->setIcon(Look::icon(QLatin1String(icon)));
-    b->setIconSize(QSize(56, 56));
+    b->setIconSize(QSize(40, 40));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     b->setFocusPolicy(Qt::NoFocus);
