@@ -39,7 +39,9 @@ Main_MenuBtnWidget::Main_MenuBtnWidget(QWidget *parent) : QWidget(parent)
     m_logo->setObjectName(QStringLiteral("pBtnLogo"));
     m_logo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_logo->setFocusPolicy(Qt::NoFocus);
-    col->addWidget(m_logo, 1);
+    // The logo takes what the buttons leave, the buttons grow with the screen: bigger targets
+    // for gloved fingers on a tall screen.
+    col->addWidget(m_logo, 2);
 
     m_system = addButton("pBtnSetSystem", tr("系统参数"), "SetSystem");
     m_area = addButton("pBtnSetROI", tr("区域设置"), "SetROI");
@@ -60,9 +62,9 @@ QToolButton *Main_MenuBtnWidget::addButton(const char *objectName, const QString
     b->setIcon(Look::icon(QLatin1String(icon)));
     b->setIconSize(QSize(40, 40));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     b->setFocusPolicy(Qt::NoFocus);
-    layout()->addWidget(b);
+    static_cast<QVBoxLayout *>(layout())->addWidget(b, 3);
     return b;
 }
 
