@@ -19,11 +19,22 @@ QString Text(const LangText &entry)
     return Text(entry, languageIndex);
 }
 
+QString translatorFile(int language)
+{
+    switch (language) {
+    case 1: return QStringLiteral("tr_en.qm");
+    case 2: return QStringLiteral("tr_tw.qm");
+    case 3: return QStringLiteral("tr_ja.qm");
+    default: return QString();
+    }
+}
+
 QTranslator *installTranslator(QCoreApplication *app, int language, const QString &dir)
 {
-    if (language != 1)
+    const QString name = translatorFile(language);
+    if (name.isEmpty())
         return nullptr;
-    const QString file = QDir(dir).filePath(QStringLiteral("Translator/tr_en.qm"));
+    const QString file = QDir(dir).filePath(QStringLiteral("Translator/") + name);
     if (!QFileInfo::exists(file))
         return nullptr;
     auto *translator = new QTranslator(app);

@@ -17,8 +17,12 @@ QString Text(const LangText &entry, int language);
 class QCoreApplication;
 class QTranslator;
 
-// Installs "<dir>/Translator/tr_en.qm" when the language is English and the file exists.
-// tr(...) texts keep their Chinese source in every other language. Returns the installed
-// translator (owned by app) or nullptr.
+// The translator file of a language: "tr_en.qm" (1), "tr_tw.qm" (2), "tr_ja.qm" (3); none for
+// simplified Chinese, the source language of every tr(...) text.
+QString translatorFile(int language);
+
+// Installs "<dir>/Translator/<translatorFile(language)>" when the file exists. Without it the
+// tr(...) texts keep their Chinese source. Returns the installed translator (owned by app) or
+// nullptr.
 QTranslator *installTranslator(QCoreApplication *app, int language,
                                const QString &dir = QStringLiteral("."));

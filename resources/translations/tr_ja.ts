@@ -1,0 +1,342 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP" sourcelanguage="zh_CN">
+<context>
+    <name>MoJuWizard</name>
+    <message>
+        <source>系统正在初始化，请稍后......</source>
+        <translation>システムを初期化しています。しばらくお待ちください......</translation>
+    </message>
+    <message>
+        <source>手动设置开始检测</source>
+        <translation>手動で検出を開始</translation>
+    </message>
+    <message>
+        <source>手动设置停止检测</source>
+        <translation>手動で検出を停止</translation>
+    </message>
+    <message>
+        <source>确定要停止检测吗？</source>
+        <translation>検出を停止してもよろしいですか？</translation>
+    </message>
+    <message>
+        <source>警告：成品检测没有启用！</source>
+        <translation>警告：製品検出が有効になっていません！</translation>
+    </message>
+</context>
+<context>
+    <name>CameraStation</name>
+    <message>
+        <source>相机%1，重连成功</source>
+        <translation>カメラ%1、再接続しました</translation>
+    </message>
+</context>
+<context>
+    <name>CameraWgt_DataWidget_Title</name>
+    <message>
+        <source>取样中</source>
+        <translation>サンプリング中</translation>
+    </message>
+    <message>
+        <source>停止中</source>
+        <translation>停止中</translation>
+    </message>
+    <message>
+        <source>检测中</source>
+        <translation>検出中</translation>
+    </message>
+    <message>
+        <source>检测完</source>
+        <translation>検出完了</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>待機中</translation>
+    </message>
+    <message>
+        <source>成品</source>
+        <translation>製品</translation>
+    </message>
+    <message>
+        <source>模腔</source>
+        <translation>金型</translation>
+    </message>
+    <message>
+        <source>左成品</source>
+        <translation>左製品</translation>
+    </message>
+    <message>
+        <source>左模腔</source>
+        <translation>左金型</translation>
+    </message>
+    <message>
+        <source>右成品</source>
+        <translation>右製品</translation>
+    </message>
+    <message>
+        <source>右模腔</source>
+        <translation>右金型</translation>
+    </message>
+    <message>
+        <source>%1号相机 %2 %3</source>
+        <translation>カメラ%1 %2 %3</translation>
+    </message>
+    <message>
+        <source>帧率 </source>
+        <translation>フレームレート </translation>
+    </message>
+    <message>
+        <source>NG数 </source>
+        <translation>NG数 </translation>
+    </message>
+    <message>
+        <source>总数 </source>
+        <translation>総数 </translation>
+    </message>
+</context>
+<context>
+    <name>DottomDockWidget</name>
+    <message>
+        <source>周期%1秒</source>
+        <translation>周期%1秒</translation>
+    </message>
+    <message>
+        <source>停止检测</source>
+        <translation>検出停止</translation>
+    </message>
+    <message>
+        <source>开始检测</source>
+        <translation>検出開始</translation>
+    </message>
+    <message>
+        <source>重新取样</source>
+        <translation>再サンプリング</translation>
+    </message>
+</context>
+<context>
+    <name>CameraReportForm_Model</name>
+    <message>
+        <source>序号</source>
+        <translation>番号</translation>
+    </message>
+    <message>
+        <source>检测工具</source>
+        <translation>検出ツール</translation>
+    </message>
+    <message>
+        <source>下限</source>
+        <translation>下限</translation>
+    </message>
+    <message>
+        <source>上限</source>
+        <translation>上限</translation>
+    </message>
+    <message>
+        <source>检测值</source>
+        <translation>測定値</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>結果</translation>
+    </message>
+</context>
+<context>
+    <name>Main_MenuBtnWidget</name>
+    <message>
+        <source>系统参数</source>
+        <translation>システム
+設定</translation>
+    </message>
+    <message>
+        <source>区域设置</source>
+        <translation>領域設定</translation>
+    </message>
+    <message>
+        <source>生产统计</source>
+        <translation>生産統計</translation>
+    </message>
+    <message>
+        <source>温度波形图</source>
+        <translation>温度波形図</translation>
+    </message>
+    <message>
+        <source>模腔手动抓拍</source>
+        <translation>金型
+手動撮影</translation>
+    </message>
+    <message>
+        <source>成品手动抓拍</source>
+        <translation>製品
+手動撮影</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>ヘルプ</translation>
+    </message>
+</context>
+<context>
+    <name>MenuBtnWidget</name>
+    <message>
+        <source>系统参数页面尚未提供。</source>
+        <translation>システム設定の画面はまだありません。</translation>
+    </message>
+    <message>
+        <source>区域设置页面尚未提供。</source>
+        <translation>領域設定の画面はまだありません。</translation>
+    </message>
+    <message>
+        <source>生产统计页面尚未提供。</source>
+        <translation>生産統計の画面はまだありません。</translation>
+    </message>
+    <message>
+        <source>温度波形图页面尚未提供。</source>
+        <translation>温度波形図の画面はまだありません。</translation>
+    </message>
+</context>
+<context>
+    <name>NotYetPage</name>
+    <message>
+        <source>返回</source>
+        <translation>戻る</translation>
+    </message>
+</context>
+<context>
+    <name>HelpPage</name>
+    <message>
+        <source>帮助</source>
+        <translation>ヘルプ</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>底部的按钮</source>
+        <translation>下部のボタン</translation>
+    </message>
+    <message>
+        <source>“重新取样”：删除全部模板，在接下来的开模中重新取样；需要时先输入密码，再确认。取样完成后打开区域设置。</source>
+        <translation>「再サンプリング」：すべてのテンプレートを削除し、次の型開きから取り直します。求められたらパスワードを入力し、確認します。サンプリングが終わると領域設定が開きます。</translation>
+    </message>
+    <message>
+        <source>“开始检测”（蓝色）：检测已停止，按下开始检测。“停止检测”（红色）：正在检测，按下停止检测。</source>
+        <translation>「検出開始」（青）：検出は停止中です。押すと検出を開始します。「検出停止」（赤）：検出中です。押すと検出を停止します。</translation>
+    </message>
+    <message>
+        <source>底部中间是时钟和上一个周期的时间（秒）。</source>
+        <translation>下部中央は時計と直前のサイクル時間（秒）です。</translation>
+    </message>
+    <message>
+        <source>右侧的菜单</source>
+        <translation>右側のメニュー</translation>
+    </message>
+    <message>
+        <source>“系统参数”：系统设置（需要时输入密码）。</source>
+        <translation>「システム設定」：システムの設定（求められたらパスワードを入力）。</translation>
+    </message>
+    <message>
+        <source>“区域设置”：在相机图像上画检测区域，选择检测方法（需要时输入密码）。</source>
+        <translation>「領域設定」：カメラ画像に検出領域を描き、検出方法を選びます（求められたらパスワードを入力）。</translation>
+    </message>
+    <message>
+        <source>“生产统计”：各相机的总数和NG数。“温度波形图”：热像相机的温度曲线。</source>
+        <translation>「生産統計」：カメラごとの総数とNG数。「温度波形図」：サーモカメラの温度の推移。</translation>
+    </message>
+    <message>
+        <source>“模腔手动抓拍”/“成品手动抓拍”：不等机器信号，立即拍照并检测模腔或成品。</source>
+        <translation>「金型手動撮影」/「製品手動撮影」：機械の信号を待たずにすぐ撮影し、金型または製品を検出します。</translation>
+    </message>
+    <message>
+        <source>“帮助”：打开本页。</source>
+        <translation>「ヘルプ」：このページを開きます。</translation>
+    </message>
+    <message>
+        <source>信号灯</source>
+        <translation>信号ランプ</translation>
+    </message>
+    <message>
+        <source>左边一组是输入灯（机器的信号：开模、安全门、顶针等），右边一组是输出灯（输出1：切断合模，输出2：切断顶针，输出3：报警）。灯下面是信号的名称。</source>
+        <translation>左のグループは入力ランプ（機械の信号：型開き、安全扉、エジェクタなど）、右のグループは出力ランプ（出力1：型締め遮断、出力2：エジェクタ遮断、出力3：アラーム）です。ランプの下に信号名があります。</translation>
+    </message>
+    <message>
+        <source>绿灯：该点电平为1。红灯：电平为0。输出灯显示实际电平，所以初始状态为1的输出在关闭时也亮绿灯。</source>
+        <translation>緑：その点のレベルが1。赤：レベルが0。出力ランプは実際のレベルを示すため、初期状態が1の出力はオフのときも緑になります。</translation>
+    </message>
+    <message>
+        <source>顶部的横幅</source>
+        <translation>上部のバナー</translation>
+    </message>
+    <message>
+        <source>绿色：与机器连接正常。</source>
+        <translation>緑：機械との接続は正常です。</translation>
+    </message>
+    <message>
+        <source>橙色：合模保持切断，等待下一次模腔检测OK。</source>
+        <translation>オレンジ：次の金型検出がOKになるまで型締めは遮断されたままです。</translation>
+    </message>
+    <message>
+        <source>红色：NG报警或故障（IO板无应答、相机断开、记录无法写入等）。此时合模被切断。</source>
+        <translation>赤：NGアラームまたは故障（IOボードの応答なし、カメラ切断、記録の書き込み不可など）。このとき型締めは遮断されます。</translation>
+    </message>
+    <message>
+        <source>NG报警的处理</source>
+        <translation>NGアラームの解除</translation>
+    </message>
+    <message>
+        <source>检测到NG时机器停止：合模被切断，报警输出打开，屏幕显示报警的相机和红框标出的NG区域。先到模具处检查，取出残留的产品或异物。</source>
+        <translation>NGを検出すると機械は停止します：型締めが遮断され、アラーム出力がオンになり、画面にアラームのカメラと赤枠のNG領域が表示されます。まず金型を確認し、残った製品や異物を取り除いてください。</translation>
+    </message>
+    <message>
+        <source>1. 打开并关上安全门：重新检测。结果OK时报警解除，机器继续生产。</source>
+        <translation>1. 安全扉を開けて閉める：再検出します。OKならアラームが解除され、機械は生産を続けます。</translation>
+    </message>
+    <message>
+        <source>2. “不检测”：这一模不检测当前相机（显示全部相机时为所有相机），输入密码并确认后重新检测。</source>
+        <translation>2. 「検出しない」：この型では表示中のカメラ（全カメラ表示時はすべてのカメラ）を検出しません。パスワードを入力して確認すると再検出します。</translation>
+    </message>
+    <message>
+        <source>3. “添加为模板”：误报时把这张NG图片加入模板，输入密码并确认后重新检测。请先切换到报警的相机。</source>
+        <translation>3. 「テンプレートに追加」：誤報のとき、このNG画像をテンプレートに加えます。パスワードを入力して確認すると再検出します。先にアラームのカメラに切り替えてください。</translation>
+    </message>
+    <message>
+        <source>设置了“开安全门解除报警”时，“不检测”和“添加为模板”要先开过安全门。有疑问时不要解除报警。</source>
+        <translation>「安全扉を開けてアラーム解除」が設定されているときは、「検出しない」や「テンプレートに追加」の前に安全扉を開けてください。疑わしいときはアラームを解除しないでください。</translation>
+    </message>
+    <message>
+        <source>停止和开始检测</source>
+        <translation>検出の停止と開始</translation>
+    </message>
+    <message>
+        <source>按底部右边的大按钮。停止前会询问“确定要停止检测吗？”，按“是”。</source>
+        <translation>右下の大きなボタンを押します。停止する前に「検出を停止してもよろしいですか？」と聞かれるので「はい」を押します。</translation>
+    </message>
+    <message>
+        <source>设有密码保护时先出现密码框：用屏幕键盘输入密码，按确定。密码错误会再次询问；按取消则检测继续进行。</source>
+        <translation>パスワード保護が有効なときは先にパスワード欄が出ます。画面のキーパッドで入力し、OKを押します。間違っていると再入力を求められます。キャンセルすると検出は続きます。</translation>
+    </message>
+    <message>
+        <source>停止检测后机器不再受监视。生产时请保持检测。</source>
+        <translation>検出を停止すると機械は監視されません。生産中は検出を続けてください。</translation>
+    </message>
+    <message>
+        <source>记录在哪里</source>
+        <translation>記録の場所</translation>
+    </message>
+    <message>
+        <source>NG和OK图片：程序目录的 alarmimage 文件夹，按相机和检测步骤分为 NG 和 OK。</source>
+        <translation>NG画像とOK画像：プログラムフォルダの alarmimage フォルダに、カメラと検出ステップごとに NG と OK に分けて保存されます。</translation>
+    </message>
+    <message>
+        <source>生产数量：菜单“生产统计”，保存在 ResStatistics 文件夹。</source>
+        <translation>生産数：メニューの「生産統計」。ResStatistics フォルダに保存されます。</translation>
+    </message>
+    <message>
+        <source>操作记录（何时做了什么）：程序目录的 RECORD.db。日志：cnt_net/workspace/LOG。</source>
+        <translation>操作記録（いつ何をしたか）：プログラムフォルダの RECORD.db。ログ：cnt_net/workspace/LOG。</translation>
+    </message>
+    <message>
+        <source>在系统参数中可以把记录导出到U盘。</source>
+        <translation>システム設定から記録をUSBメモリに書き出せます。</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,339 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW" sourcelanguage="zh_CN">
+<context>
+    <name>MoJuWizard</name>
+    <message>
+        <source>系统正在初始化，请稍后......</source>
+        <translation>系統正在初始化，請稍候......</translation>
+    </message>
+    <message>
+        <source>手动设置开始检测</source>
+        <translation>手動設定開始檢測</translation>
+    </message>
+    <message>
+        <source>手动设置停止检测</source>
+        <translation>手動設定停止檢測</translation>
+    </message>
+    <message>
+        <source>确定要停止检测吗？</source>
+        <translation>確定要停止檢測嗎？</translation>
+    </message>
+    <message>
+        <source>警告：成品检测没有启用！</source>
+        <translation>警告：成品檢測沒有啟用！</translation>
+    </message>
+</context>
+<context>
+    <name>CameraStation</name>
+    <message>
+        <source>相机%1，重连成功</source>
+        <translation>相機%1，重連成功</translation>
+    </message>
+</context>
+<context>
+    <name>CameraWgt_DataWidget_Title</name>
+    <message>
+        <source>取样中</source>
+        <translation>取樣中</translation>
+    </message>
+    <message>
+        <source>停止中</source>
+        <translation>停止中</translation>
+    </message>
+    <message>
+        <source>检测中</source>
+        <translation>檢測中</translation>
+    </message>
+    <message>
+        <source>检测完</source>
+        <translation>檢測完</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>等待中</translation>
+    </message>
+    <message>
+        <source>成品</source>
+        <translation>成品</translation>
+    </message>
+    <message>
+        <source>模腔</source>
+        <translation>模腔</translation>
+    </message>
+    <message>
+        <source>左成品</source>
+        <translation>左成品</translation>
+    </message>
+    <message>
+        <source>左模腔</source>
+        <translation>左模腔</translation>
+    </message>
+    <message>
+        <source>右成品</source>
+        <translation>右成品</translation>
+    </message>
+    <message>
+        <source>右模腔</source>
+        <translation>右模腔</translation>
+    </message>
+    <message>
+        <source>%1号相机 %2 %3</source>
+        <translation>%1號相機 %2 %3</translation>
+    </message>
+    <message>
+        <source>帧率 </source>
+        <translation>幀率 </translation>
+    </message>
+    <message>
+        <source>NG数 </source>
+        <translation>NG數 </translation>
+    </message>
+    <message>
+        <source>总数 </source>
+        <translation>總數 </translation>
+    </message>
+</context>
+<context>
+    <name>DottomDockWidget</name>
+    <message>
+        <source>周期%1秒</source>
+        <translation>週期%1秒</translation>
+    </message>
+    <message>
+        <source>停止检测</source>
+        <translation>停止檢測</translation>
+    </message>
+    <message>
+        <source>开始检测</source>
+        <translation>開始檢測</translation>
+    </message>
+    <message>
+        <source>重新取样</source>
+        <translation>重新取樣</translation>
+    </message>
+</context>
+<context>
+    <name>CameraReportForm_Model</name>
+    <message>
+        <source>序号</source>
+        <translation>序號</translation>
+    </message>
+    <message>
+        <source>检测工具</source>
+        <translation>檢測工具</translation>
+    </message>
+    <message>
+        <source>下限</source>
+        <translation>下限</translation>
+    </message>
+    <message>
+        <source>上限</source>
+        <translation>上限</translation>
+    </message>
+    <message>
+        <source>检测值</source>
+        <translation>檢測值</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>結果</translation>
+    </message>
+</context>
+<context>
+    <name>Main_MenuBtnWidget</name>
+    <message>
+        <source>系统参数</source>
+        <translation>系統參數</translation>
+    </message>
+    <message>
+        <source>区域设置</source>
+        <translation>區域設定</translation>
+    </message>
+    <message>
+        <source>生产统计</source>
+        <translation>生產統計</translation>
+    </message>
+    <message>
+        <source>温度波形图</source>
+        <translation>溫度波形圖</translation>
+    </message>
+    <message>
+        <source>模腔手动抓拍</source>
+        <translation>模腔手動抓拍</translation>
+    </message>
+    <message>
+        <source>成品手动抓拍</source>
+        <translation>成品手動抓拍</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>說明</translation>
+    </message>
+</context>
+<context>
+    <name>MenuBtnWidget</name>
+    <message>
+        <source>系统参数页面尚未提供。</source>
+        <translation>系統參數頁面尚未提供。</translation>
+    </message>
+    <message>
+        <source>区域设置页面尚未提供。</source>
+        <translation>區域設定頁面尚未提供。</translation>
+    </message>
+    <message>
+        <source>生产统计页面尚未提供。</source>
+        <translation>生產統計頁面尚未提供。</translation>
+    </message>
+    <message>
+        <source>温度波形图页面尚未提供。</source>
+        <translation>溫度波形圖頁面尚未提供。</translation>
+    </message>
+</context>
+<context>
+    <name>NotYetPage</name>
+    <message>
+        <source>返回</source>
+        <translation>返回</translation>
+    </message>
+</context>
+<context>
+    <name>HelpPage</name>
+    <message>
+        <source>帮助</source>
+        <translation>說明</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>底部的按钮</source>
+        <translation>底部的按鈕</translation>
+    </message>
+    <message>
+        <source>“重新取样”：删除全部模板，在接下来的开模中重新取样；需要时先输入密码，再确认。取样完成后打开区域设置。</source>
+        <translation>「重新取樣」：刪除全部模板，在接下來的開模中重新取樣；需要時先輸入密碼，再確認。取樣完成後開啟區域設定。</translation>
+    </message>
+    <message>
+        <source>“开始检测”（蓝色）：检测已停止，按下开始检测。“停止检测”（红色）：正在检测，按下停止检测。</source>
+        <translation>「開始檢測」（藍色）：檢測已停止，按下開始檢測。「停止檢測」（紅色）：正在檢測，按下停止檢測。</translation>
+    </message>
+    <message>
+        <source>底部中间是时钟和上一个周期的时间（秒）。</source>
+        <translation>底部中間是時鐘和上一個週期的時間（秒）。</translation>
+    </message>
+    <message>
+        <source>右侧的菜单</source>
+        <translation>右側的選單</translation>
+    </message>
+    <message>
+        <source>“系统参数”：系统设置（需要时输入密码）。</source>
+        <translation>「系統參數」：系統設定（需要時輸入密碼）。</translation>
+    </message>
+    <message>
+        <source>“区域设置”：在相机图像上画检测区域，选择检测方法（需要时输入密码）。</source>
+        <translation>「區域設定」：在相機影像上畫檢測區域，選擇檢測方法（需要時輸入密碼）。</translation>
+    </message>
+    <message>
+        <source>“生产统计”：各相机的总数和NG数。“温度波形图”：热像相机的温度曲线。</source>
+        <translation>「生產統計」：各相機的總數和NG數。「溫度波形圖」：熱像相機的溫度曲線。</translation>
+    </message>
+    <message>
+        <source>“模腔手动抓拍”/“成品手动抓拍”：不等机器信号，立即拍照并检测模腔或成品。</source>
+        <translation>「模腔手動抓拍」/「成品手動抓拍」：不等機器訊號，立即拍照並檢測模腔或成品。</translation>
+    </message>
+    <message>
+        <source>“帮助”：打开本页。</source>
+        <translation>「說明」：開啟本頁。</translation>
+    </message>
+    <message>
+        <source>信号灯</source>
+        <translation>訊號燈</translation>
+    </message>
+    <message>
+        <source>左边一组是输入灯（机器的信号：开模、安全门、顶针等），右边一组是输出灯（输出1：切断合模，输出2：切断顶针，输出3：报警）。灯下面是信号的名称。</source>
+        <translation>左邊一組是輸入燈（機器的訊號：開模、安全門、頂針等），右邊一組是輸出燈（輸出1：切斷合模，輸出2：切斷頂針，輸出3：警報）。燈下面是訊號的名稱。</translation>
+    </message>
+    <message>
+        <source>绿灯：该点电平为1。红灯：电平为0。输出灯显示实际电平，所以初始状态为1的输出在关闭时也亮绿灯。</source>
+        <translation>綠燈：該點電平為1。紅燈：電平為0。輸出燈顯示實際電平，所以初始狀態為1的輸出在關閉時也亮綠燈。</translation>
+    </message>
+    <message>
+        <source>顶部的横幅</source>
+        <translation>頂部的橫幅</translation>
+    </message>
+    <message>
+        <source>绿色：与机器连接正常。</source>
+        <translation>綠色：與機器連接正常。</translation>
+    </message>
+    <message>
+        <source>橙色：合模保持切断，等待下一次模腔检测OK。</source>
+        <translation>橙色：合模保持切斷，等待下一次模腔檢測OK。</translation>
+    </message>
+    <message>
+        <source>红色：NG报警或故障（IO板无应答、相机断开、记录无法写入等）。此时合模被切断。</source>
+        <translation>紅色：NG警報或故障（IO板無回應、相機斷開、記錄無法寫入等）。此時合模被切斷。</translation>
+    </message>
+    <message>
+        <source>NG报警的处理</source>
+        <translation>NG警報的處理</translation>
+    </message>
+    <message>
+        <source>检测到NG时机器停止：合模被切断，报警输出打开，屏幕显示报警的相机和红框标出的NG区域。先到模具处检查，取出残留的产品或异物。</source>
+        <translation>檢測到NG時機器停止：合模被切斷，警報輸出開啟，螢幕顯示警報的相機和紅框標出的NG區域。先到模具處檢查，取出殘留的產品或異物。</translation>
+    </message>
+    <message>
+        <source>1. 打开并关上安全门：重新检测。结果OK时报警解除，机器继续生产。</source>
+        <translation>1. 打開並關上安全門：重新檢測。結果OK時警報解除，機器繼續生產。</translation>
+    </message>
+    <message>
+        <source>2. “不检测”：这一模不检测当前相机（显示全部相机时为所有相机），输入密码并确认后重新检测。</source>
+        <translation>2. 「不檢測」：這一模不檢測目前的相機（顯示全部相機時為所有相機），輸入密碼並確認後重新檢測。</translation>
+    </message>
+    <message>
+        <source>3. “添加为模板”：误报时把这张NG图片加入模板，输入密码并确认后重新检测。请先切换到报警的相机。</source>
+        <translation>3. 「加入為模板」：誤報時把這張NG圖片加入模板，輸入密碼並確認後重新檢測。請先切換到警報的相機。</translation>
+    </message>
+    <message>
+        <source>设置了“开安全门解除报警”时，“不检测”和“添加为模板”要先开过安全门。有疑问时不要解除报警。</source>
+        <translation>設定了「開安全門解除警報」時，「不檢測」和「加入為模板」要先開過安全門。有疑問時不要解除警報。</translation>
+    </message>
+    <message>
+        <source>停止和开始检测</source>
+        <translation>停止和開始檢測</translation>
+    </message>
+    <message>
+        <source>按底部右边的大按钮。停止前会询问“确定要停止检测吗？”，按“是”。</source>
+        <translation>按底部右邊的大按鈕。停止前會詢問「確定要停止檢測嗎？」，按「是」。</translation>
+    </message>
+    <message>
+        <source>设有密码保护时先出现密码框：用屏幕键盘输入密码，按确定。密码错误会再次询问；按取消则检测继续进行。</source>
+        <translation>設有密碼保護時先出現密碼框：用螢幕鍵盤輸入密碼，按確定。密碼錯誤會再次詢問；按取消則檢測繼續進行。</translation>
+    </message>
+    <message>
+        <source>停止检测后机器不再受监视。生产时请保持检测。</source>
+        <translation>停止檢測後機器不再受監視。生產時請保持檢測。</translation>
+    </message>
+    <message>
+        <source>记录在哪里</source>
+        <translation>記錄在哪裡</translation>
+    </message>
+    <message>
+        <source>NG和OK图片：程序目录的 alarmimage 文件夹，按相机和检测步骤分为 NG 和 OK。</source>
+        <translation>NG和OK圖片：程式目錄的 alarmimage 資料夾，按相機和檢測步驟分為 NG 和 OK。</translation>
+    </message>
+    <message>
+        <source>生产数量：菜单“生产统计”，保存在 ResStatistics 文件夹。</source>
+        <translation>生產數量：選單「生產統計」，保存在 ResStatistics 資料夾。</translation>
+    </message>
+    <message>
+        <source>操作记录（何时做了什么）：程序目录的 RECORD.db。日志：cnt_net/workspace/LOG。</source>
+        <translation>操作記錄（何時做了什麼）：程式目錄的 RECORD.db。日誌：cnt_net/workspace/LOG。</translation>
+    </message>
+    <message>
+        <source>在系统参数中可以把记录导出到U盘。</source>
+        <translation>在系統參數中可以把記錄匯出到USB隨身碟。</translation>
+    </message>
+</context>
+</TS>

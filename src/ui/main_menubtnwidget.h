@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+class QPushButton;
+class QToolButton;
+
+// Page 0 of the menu column: the logo (from "./logo/logo.png", read again each time the menu
+// is shown; no action) and the big buttons, each with its picture above its name: system
+// settings, area settings, production statistics, temperature chart, mould snapshot, product
+// snapshot and help. Who acts on a button is the menu's business (MenuBtnWidget).
+class Main_MenuBtnWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit Main_MenuBtnWidget(QWidget *parent = nullptr);
+
+    QPushButton *logoButton() const { return m_logo; }
+    QToolButton *systemButton() const { return m_system; }
+    QToolButton *areaButton() const { return m_area; }
+    QToolButton *statisticsButton() const { return m_statistics; }
+    QToolButton *temperatureButton() const { return m_temperature; }
+    QToolButton *cavityButton() const { return m_cavity; }
+    QToolButton *productButton() const { return m_product; }
+    QToolButton *helpButton() const { return m_help; }
+
+    // Reads the logo file again and scales it to the button (no picture when it is missing).
+    void reloadLogo();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QToolButton *addButton(const char *objectName, const QString &text, const char *icon);
+
+    QPushButton *m_logo;
+    QToolButton *m_system;
+    QToolButton *m_area;
+    QToolButton *m_statistics;
+    QToolButton *m_temperature;
+    QToolButton *m_cavity;
+    QToolButton *m_product;
+    QToolButton *m_help;
+};

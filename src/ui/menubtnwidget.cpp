@@ -1,0 +1,116 @@
+#include "menubtnwidget.h"
+
+#include "app/cyclecommands.h"
+#include "helppage.h"
+#include "main_menubtnwidget.h"
+#include "notyetpage.h"
+
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+MenuBtnWidget::MenuBtnWidget(CycleCommands *commands, QWidget *parent)
+    : QWidget(parent), m_commands(commands), m_stack(new QStackedWidget(this))
+{
+    setObjectName(QStringLiteral("MenuBtnWidget"));
+    setFixedWidth(kWidth);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(m_stack);
+
+    m_main = new Main_MenuBtnWidget(m_stack);
+    m_editor = new QWidget(m_stack);
+    m_editor->setObjectName(QStringLiteral("_DrawROI_MenuBtn"));
+    m_stack->addWidget(m_main);
+    m_stack->addWidget(m_editor);
+
+    connect(m_main->systemButton(), &QToolButton::clicked, this, &MenuBtnWidget::SlotSystemPara);
+    connect(m_main->areaButton(), &QToolButton::clicked, this, &MenuBtnWidget::SlotAdjustArea);
+    connect(m_main->statisticsButton(), &QToolButton::clicked, this, &MenuBtnWidget::SlotShowStatisticsWidget);
+    connect(m_main->temperatureButton(), &QToolButton::clicked, this, &MenuBtnWidget::SlotTemperatureChart);
+    connect(m_main->cavityButton(), &QToolButton::clicked, this, [this] { SlotManualTrig(1); });
+    connect(m_main->productButton(), &QToolButton::clicked, this, [this] { SlotManualTrig(0); });
+    connect(m_main->helpButton(), &QToolButton::clicked, this, &MenuBtnWidget::SlotHelp);
+}
+
+void MenuBtnWidget::showPage(int page)
+{
+    m_stack->setCurrentIndex(page == 1 ? 1 : 0);
+}
+
+HelpPage *MenuBtnWidget::helpPage()
+{
+    if (!m_help)
+        m_help = new HelpPage(window());
+    return m_help;
+}
+
+NotYetPage *MenuBtnWidget::notYetPage()
+{
+    if (!m_notYet)
+        m_notYet = new NotYetPage(window());
+    return m_notYet;
+}
+
+bool MenuBtnWidget::pageShown() const
+{
+    return m_notYet && m_notYet->isVisible() && m_notYetBlocks;
+}
+
+void MenuBtnWidget::openNotYet(const QToolButton *button, const QString &text, bool blocks, std::function<void()> onBack)
+{
+    m_notYetBlocks = blocks;
+    // The button's name may be broken over two lines; the page's title is one.
+    notYetPage()->open(button->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), text, std::move(onBack));
+}
+
+void MenuBtnWidget::SlotSystemPara()
+{
+    if (!m_commands)
+        return;
+    // The answer may come later (password box); the page is opened only if this menu is still
+    // there then.
+    QPointer<MenuBtnWidget> self(this);
+    m_commands->openSettings([self] {
+        if (self)
+            self->openNotYet(self->m_main->systemButton(), tr("系统参数页面尚未提供。"), true);
+    });
+}
+
+void MenuBtnWidget::SlotAdjustArea()
+{
+    if (!m_commands)
+        return;
+    QPointer<MenuBtnWidget> self(this);
+    m_commands->openRegionEditor([self] {
+        if (!self)
+            return;
+        CycleCommands *commands = self->m_commands;
+        // Back leaves the editing screen as the editor's return does.
+        self->openNotYet(self->m_main->areaButton(), tr("区域设置页面尚未提供。"), true,
+                         [commands] { commands->closeRegionEditor(); });
+    });
+}
+
+void MenuBtnWidget::SlotShowStatisticsWidget()
+{
+    openNotYet(m_main->statisticsButton(), tr("生产统计页面尚未提供。"), false);
+}
+
+void MenuBtnWidget::SlotTemperatureChart()
+{
+    openNotYet(m_main->temperatureButton(), tr("温度波形图页面尚未提供。"), false);
+}
+
+void MenuBtnWidget::SlotManualTrig(int step)
+{
+    if (m_commands)
+        m_commands->manualTrigger(step);
+}
+
+void MenuBtnWidget::SlotHelp()
+{
+    helpPage()->open();
+}
