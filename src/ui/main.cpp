@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
         // The start-up text goes; a message the start-up showed meanwhile stays.
         if (wizard->messageBox()->text() == QString(Text(Texts::SystemInitializing)).remove(QLatin1Char('\r')))
             wizard->hideMessage();
-        wizard->attach(core.commands());
+        wizard->attach(&core);
         if (!screenshots.isEmpty())
             saveScreenshots(wizard.get(), screenshots);
     }

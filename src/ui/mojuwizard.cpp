@@ -2,7 +2,14 @@
 
 #include "app/cyclecommands.h"
 #include "present/cyclestatusmodel.h"
+#include "app/monitorcore.h"
+#include "camerawgtbox.h"
+#include "dottomdockwidget.h"
+#include "floatslider.h"
 #include "keypadhost.h"
+#include "menubtnwidget.h"
+#include "ngactionspage.h"
+#include "notyetpage.h"
 #include "look.h"
 #include "messagebox.h"
 #include "passwordbox.h"
@@ -41,44 +48,29 @@ MoJuWizard::MoJuWizard(QWidget *parent) : QWidget(parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
+    // Top: the detection state at a glance, and what holds the machine.
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    m_stateLabel = new QLabel(this);
+    m_stateLabel->setObjectName(QStringLiteral("_lab_state"));
+    m_stateLabel->setMinimumWidth(220);
+    m_stateLabel->setAlignment(Qt::AlignCenter);
     m_safety = new QLabel(this);
     m_safety->setObjectName(QStringLiteral("_lab_safety"));
     m_safety->setAlignment(Qt::AlignCenter);
     m_safety->setWordWrap(true);
     m_safety->setMinimumHeight(64);
-    col->addWidget(m_safety);
+    top->addWidget(m_stateLabel);
+    top->addWidget(m_safety, 1);
+    col->addLayout(top);
 
-    m_cameraArea = new QWidget(this);
-    m_cameraArea->setObjectName(QStringLiteral("CameraWgtBox"));
-    new QGridLayout(m_cameraArea);
-    col->addWidget(m_cameraArea, 1);
-
-    m_dock = new QWidget(this);
-    m_dock->setObjectName(QStringLiteral("pWgtDottomDock"));
-    m_dock->setAttribute(Qt::WA_StyledBackground);
-    auto *dock = new QHBoxLayout(m_dock);
-    dock->setContentsMargins(16, 8, 16, 8);
-    dock->setSpacing(24);
-    m_stateLabel = new QLabel(m_dock);
-    m_stateLabel->setObjectName(QStringLiteral("_lab_state"));
-    m_stateLabel->setMinimumWidth(220);
-    m_stateLabel->setAlignment(Qt::AlignCenter);
-    auto *times = new QVBoxLayout;
-    m_clock = new QLabel(m_dock);
-    m_clock->setObjectName(QStringLiteral("_lab_clock"));
-    m_cycle = new QLabel(m_dock);
-    m_cycle->setObjectName(QStringLiteral("_lab_cycle"));
-    times->addWidget(m_clock);
-    times->addWidget(m_cycle);
-    m_startStop = new QPushButton(m_dock);
-    m_startStop->setObjectName(QStringLiteral("_btn_startstop"));
-    m_startStop->setIconSize(QSize(40, 40));
-    m_startStop->setFocusPolicy(Qt::NoFocus);
-    dock->addWidget(m_stateLabel);
-    dock->addLayout(times);
-    dock->addStretch(1);
-    dock->addWidget(m_startStop);
-    col->addWidget(m_dock);
+    // Middle: the camera panels and the menu column (built by attach(MonitorCore *)).
+    m_middle = new QWidget(this);
+    auto *row = new QHBoxLayout(m_middle);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    col->addWidget(m_middle, 1);
 
     m_message = new MessageBox(this);
     m_question = new QuestionBox(this);
@@ -86,11 +78,11 @@ MoJuWizard::MoJuWizard(QWidget *parent) : QWidget(parent)
     m_keypads = new KeypadHost(this);
     m_model = new CycleStatusModel(nullptr, this);
     connect(m_model, &CycleStatusModel::changed, this, &MoJuWizard::refresh);
-    connect(m_startStop, &QPushButton::clicked, this, &MoJuWizard::SlotStartStop);
 
-    m_clockTimer = new QTimer(this);
-    connect(m_clockTimer, &QTimer::timeout, this, &MoJuWizard::refreshClock);
-    m_clockTimer->start(1000);
+    m_task = new QTimer(this);
+    m_task->setInterval(100);
+    connect(m_task, &QTimer::timeout, this, &MoJuWizard::SlotLoopShowTask);
+    m_task->start();
     refresh();
 }
 
@@ -99,6 +91,28 @@ MoJuWizard::~MoJuWizard()
     // The boxes answer what is still open (no, cancelled) before the window goes.
     m_question->withdraw();
     m_password->withdraw();
+}
+
+void MoJuWizard::attach(MonitorCore *core)
+{
+    m_core = core;
+    auto *row = static_cast<QHBoxLayout *>(m_middle->layout());
+    m_box = new CameraWgtBox(m_middle);
+    m_box->setMessageBox(m_message);
+    m_slider = new FloatSlider(this);
+    m_slider->hide();
+    m_box->attachSlider(m_slider);
+    m_box->attach(core);
+    m_menu = new MenuBtnWidget(core->commands(), m_middle);
+    m_ngActions = new NgActionsPage(core->commands(), m_menu->editorPage());
+    auto *page = new QVBoxLayout(m_menu->editorPage());
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(m_ngActions);
+    row->addWidget(m_box, 1);
+    row->addWidget(m_menu);
+    m_dock = new DottomDockWidget(core, this);
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_dock);
+    attach(core->commands());
 }
 
 void MoJuWizard::attach(CycleCommands *commands)
@@ -117,9 +131,9 @@ const CycleState &MoJuWizard::shownState() const
     return m_model->state();
 }
 
-QList<QLabel *> MoJuWizard::cameraTiles() const
+QPushButton *MoJuWizard::startStopButton() const
 {
-    return QList<QLabel *>(m_tiles.begin(), m_tiles.end());
+    return m_dock ? m_dock->startStopButton() : nullptr;
 }
 
 void MoJuWizard::showState(const CycleState &state)
@@ -134,82 +148,66 @@ void MoJuWizard::refresh()
 
     m_stateLabel->setText(m_model->stateText());
     m_stateLabel->setStyleSheet(QStringLiteral("color:%1;").arg(m_model->stateColor().name()));
-    m_cycle->setText(m_model->cycleTimeText());
 
     const QStringList lines = m_model->banner();
     const QString level = m_model->bannerIsFault() ? QStringLiteral("alarm")
-                          : lines.isEmpty()                  ? QStringLiteral("ok")
-                                                             : QStringLiteral("hold");
+                          : lines.isEmpty()        ? QStringLiteral("ok")
+                                                   : QStringLiteral("hold");
     m_safety->setText(lines.isEmpty() ? Text(UiTexts::MachineSafe)
                                       : QStringLiteral("⚠  ") + lines.join(QStringLiteral("   ·   ")));
     if (m_safety->property("level").toString() != level) {
         m_safety->setProperty("level", level);
         restyle(m_safety);
     }
+    layoutFor(s.screen);
 
-    const bool running = m_model->startStopRunning();
-    m_startStop->setText(m_model->startStopText());
-    m_startStop->setIcon(Look::icon(running ? QStringLiteral("stop") : QStringLiteral("start")));
-    // The cycle takes no start or stop in the NG alarm view or while regions are edited.
-    m_startStop->setEnabled(s.screen != ScreenMode::NgAlarm && s.screen != ScreenMode::Editing);
-    if (m_startStop->property("is_running").toBool() != running || !m_startStop->property("is_running").isValid()) {
-        m_startStop->setProperty("is_running", running);
-        restyle(m_startStop);
-    }
-
-    if (int(m_tiles.size()) != s.cameraCount)
-        buildCameraTiles(s.cameraCount);
-    const bool multiSide = s.stepCount > 2;
-    for (int c = 0; c < int(m_tiles.size()); ++c) {
-        QLabel *tile = m_tiles[size_t(c)];
-        const bool ok = m_model->cameraOk(c);
-        // OK only once something was judged: before the first verdict the tile stays neutral.
-        const bool judged = !ok || (c < 8 && s.counters.cameraTotal[c] > 0);
-        const QString result = !judged ? QStringLiteral("none") : ok ? QStringLiteral("ok") : QStringLiteral("ng");
-        tile->setText(QStringLiteral("<div style='font-size:26px;'>%1</div><div style='font-size:80px;'>%2</div>"
-                                     "<div style='font-size:22px;'>%3</div>")
-                          .arg(m_model->cameraLine(c, multiSide).toHtmlEscaped(),
-                               !judged ? QStringLiteral("—") : ok ? QStringLiteral("OK") : QStringLiteral("NG"),
-                               m_model->countersText(c).toHtmlEscaped()));
-        if (tile->property("result").toString() != result) {
-            tile->setProperty("isok", ok);
-            tile->setProperty("result", result);
-            restyle(tile);
-        }
-    }
-    refreshClock();
-}
-
-void MoJuWizard::buildCameraTiles(int cameras)
-{
-    auto *grid = static_cast<QGridLayout *>(m_cameraArea->layout());
-    for (QLabel *t : m_tiles)
-        delete t;
-    m_tiles.clear();
-    // Panels per row as the camera grid arranges them: all in one row up to three, then the
-    // square root (rounded down up to six, up from seven).
-    const int n = qMax(0, cameras);
-    const int perRow = n <= 3 ? qMax(1, n) : n <= 6 ? int(std::sqrt(double(n))) : int(std::ceil(std::sqrt(double(n))));
-    for (int c = 0; c < n; ++c) {
-        auto *tile = new QLabel(m_cameraArea);
-        tile->setObjectName(QStringLiteral("_lab_result"));
-        tile->setAlignment(Qt::AlignCenter);
-        grid->addWidget(tile, c / perRow, c % perRow);
-        m_tiles.push_back(tile);
+    // The result tables follow each judged step (and the shown step of the NG view).
+    const int judged = s.counters.total * 16 + s.shownStep * 2 + (s.phase == DisplayPhase::Done ? 1 : 0);
+    if (m_box && judged != m_resultsShownFor) {
+        m_resultsShownFor = judged;
+        m_box->refreshResults();
     }
 }
 
-void MoJuWizard::refreshClock()
+void MoJuWizard::layoutFor(ScreenMode mode)
 {
-    m_clock->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    if (int(mode) == m_layoutMode)
+        return;
+    m_layoutMode = int(mode);
+    const bool alarmOrEditing = mode == ScreenMode::NgAlarm || mode == ScreenMode::Editing;
+    // The dock goes in the NG alarm view and while regions are edited; the menu column then
+    // shows the alarm's actions.
+    if (m_dock)
+        m_dock->setVisible(!alarmOrEditing);
+    if (m_menu)
+        m_menu->showPage(alarmOrEditing ? 1 : 0);
+    if (m_box) {
+        m_box->setPictureSource(mode == ScreenMode::NgAlarm ? 1 : -1);
+        m_box->applyScreenMode(mode);
+    }
+    ChangeCammer();
 }
 
-// --- the operator's commands ----------------------------------------------------------------
-
-void MoJuWizard::SlotStartStop()
+void MoJuWizard::ChangeCammer()
 {
-    if (m_commands)
-        m_commands->startStop();
+    if (!m_box)
+        return;
+    const CycleState &s = m_model->state();
+    m_box->slotChangeCameraLayout(s.shownCamera >= s.cameraCount ? -1 : s.shownCamera);
+    const int source = m_box->context()->pictureSource;
+    if (m_slider) {
+        const bool alone = m_box->shownIndex() >= 0;
+        m_slider->setVisible(alone && source != -1 && source != 1);
+        if (m_slider->isVisible())
+            m_slider->move((width() - m_slider->width()) / 2, height() - 75 - m_slider->height());
+    }
+    m_box->MScaleSetToMin();
+}
+
+void MoJuWizard::SlotLoopShowTask()
+{
+    if (m_box)
+        m_box->updateStatus();
 }
 
 // --- OperatorPanel ------------------------------------------------------------------------
@@ -236,13 +234,23 @@ void MoJuWizard::askPassword(PasswordAnswer answer)
 
 void MoJuWizard::applyScreenMode(ScreenMode mode)
 {
-    // The layout follows the published state (showState); the mode arrives there as well.
-    CycleState s = m_model->state();
-    s.screen = mode;
-    showState(s);
+    // The cycle publishes the mode with its state as well; the layout follows at once here.
+    layoutFor(mode);
 }
 
 void MoJuWizard::repaint()
 {
-    update();
+    if (m_box)
+        m_box->repaintViews();
+}
+
+bool MoJuWizard::pagesShown() const
+{
+    return m_menu && m_menu->pageShown();
+}
+
+void MoJuWizard::hidePages()
+{
+    if (m_menu && m_menu->pageShown())
+        m_menu->notYetPage()->hide();
 }

@@ -7,28 +7,38 @@
 
 #include <vector>
 
+class CameraWgtBox;
 class CycleCommands;
 class CycleStatusModel;
+class DottomDockWidget;
+class FloatSlider;
 class KeypadHost;
+class MenuBtnWidget;
 class MessageBox;
+class MonitorCore;
+class NgActionsPage;
 class PasswordBox;
 class QLabel;
 class QPushButton;
 class QuestionBox;
 class QTimer;
 
-// The main window: the cycle's state as the operator sees it (detection state, cycle time, one
-// tile per camera with its state line, verdict and counters), the banner of what holds the
-// machine, the big start/stop button, and the shared message, question and password boxes
-// through which the cycle asks the operator. It displays CycleStatusModel (made from the
-// published CycleState) and calls CycleCommands; it decides nothing itself.
+// The main window: at the top the detection state and the banner of what holds the machine;
+// the camera panels (CameraWgtBox) with the menu column at their right (in the NG alarm view and
+// while regions are edited: the alarm's actions); the bottom dock with the IO lamps, the clock,
+// the cycle time and the two big buttons; the shared message, question and password boxes
+// through which the cycle asks the operator. It displays the published CycleState through the
+// view-models and calls CycleCommands; it decides nothing itself.
 class MoJuWizard : public QWidget, public OperatorPanel {
     Q_OBJECT
 public:
     explicit MoJuWizard(QWidget *parent = nullptr);
     ~MoJuWizard() override;
 
-    // The cycle to show and command (after MonitorCore::build()): its state from now on.
+    // The monitor to show and command (after MonitorCore::build()): the camera panels, the
+    // menu and the dock on its services, its state from now on.
+    void attach(MonitorCore *core);
+    // Only the cycle's state and commands (no panels, menu or dock).
     void attach(CycleCommands *commands);
 
     // --- OperatorPanel ---------------------------------------------------------------------
@@ -38,44 +48,56 @@ public:
     void askPassword(PasswordAnswer answer) override;
     void applyScreenMode(ScreenMode mode) override;
     void repaint() override;
+    bool pagesShown() const override;
+    void hidePages() override;
 
     // What is on screen (tests and the screenshots read these).
     const CycleState &shownState() const;
     QLabel *stateLabel() const { return m_stateLabel; }
     QLabel *safetyBanner() const { return m_safety; }
-    QLabel *cycleLabel() const { return m_cycle; }
-    QPushButton *startStopButton() const { return m_startStop; }
+    // The dock's start/stop button (null before attach(MonitorCore *)).
+    QPushButton *startStopButton() const;
+    CameraWgtBox *cameraBox() const { return m_box; }
+    MenuBtnWidget *menu() const { return m_menu; }
+    DottomDockWidget *dock() const { return m_dock; }
+    NgActionsPage *ngActions() const { return m_ngActions; }
+    FloatSlider *zoomSlider() const { return m_slider; }
     MessageBox *messageBox() const { return m_message; }
     QuestionBox *questionBox() const { return m_question; }
     PasswordBox *passwordBox() const { return m_password; }
     KeypadHost *keypads() const { return m_keypads; }
 
     CycleStatusModel *model() const { return m_model; }
-    QList<QLabel *> cameraTiles() const;
 
 public slots:
     // Shows this state (also the texts again, after a change of language).
     void showState(const CycleState &state);
-    void SlotStartStop();
+    // The shown camera again (all panels, or the one shown alone), the zoom slider shown only
+    // for one camera alone with a picture source other than none and live, zoom back to 1.00.
+    void ChangeCammer();
+    // The 100 ms task: status texts of the visible panels.
+    void SlotLoopShowTask();
 
 private:
     void refresh();
-    void buildCameraTiles(int cameras);
-    void refreshClock();
+    void layoutFor(ScreenMode mode);
 
     CycleCommands *m_commands = nullptr;
+    MonitorCore *m_core = nullptr;
     CycleStatusModel *m_model;
     QLabel *m_safety;
     QLabel *m_stateLabel;
-    QLabel *m_cycle;
-    QLabel *m_clock;
-    QWidget *m_cameraArea;
-    QWidget *m_dock;
-    std::vector<QLabel *> m_tiles;
-    QPushButton *m_startStop;
+    QWidget *m_middle;
+    CameraWgtBox *m_box = nullptr;
+    MenuBtnWidget *m_menu = nullptr;
+    NgActionsPage *m_ngActions = nullptr;
+    DottomDockWidget *m_dock = nullptr;
+    FloatSlider *m_slider = nullptr;
+    int m_layoutMode = -1;
+    int m_resultsShownFor = -1;
     MessageBox *m_message;
     QuestionBox *m_question;
     PasswordBox *m_password;
     KeypadHost *m_keypads;
-    QTimer *m_clockTimer;
+    QTimer *m_task;
 };

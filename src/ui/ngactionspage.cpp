@@ -4,13 +4,23 @@
 #include "look.h"
 
 #include <QLabel>
-#include <QPushButton>
+#include <QToolButton>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 NgActionsPage::NgActionsPage(CycleCommands *commands, QWidget *parent) : QWidget(parent), m_commands(commands)
 {
     setObjectName(QStringLiteral("_NgActions"));
     setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral(
+        "QWidget#_NgActions { background-color: #1B2126; }"
+        "QLabel#_lab_ngtitle { color: #ffffff; background-color: #D32F2F; font-size: 24px; font-weight: bold;"
+        " padding: 10px 0px; }"
+        "QLabel#_lab_nghint { color: #ffffff; font-size: 17px; }"
+        "QToolButton { border: none; border-radius: 6px; background-color: #4F5963; color: #ffffff;"
+        " font-size: 21px; font-weight: bold; padding: 6px 2px; }"
+        "QToolButton#pBtnReCheck { background-color: #2687F2; }"
+        "QToolButton:pressed { background-color: #FFC107; color: #1B2126; }"));
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(6, 10, 6, 10);
     col->setSpacing(12);
@@ -20,11 +30,13 @@ NgActionsPage::NgActionsPage(CycleCommands *commands, QWidget *parent) : QWidget
     m_title->setWordWrap(true);
     col->addWidget(m_title);
     auto button = [this, col](const char *name, const char *icon) {
-        auto *b = new QPushButton(this);
+        auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
         b->setIcon(Look::icon(QLatin1String(icon)));
-        b->setIconSize(QSize(40, 40));
-        b->setMinimumHeight(120);
+        b->setIconSize(QSize(48, 48));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setMinimumHeight(130);
         b->setFocusPolicy(Qt::NoFocus);
         col->addWidget(b);
         return b;
@@ -37,15 +49,15 @@ NgActionsPage::NgActionsPage(CycleCommands *commands, QWidget *parent) : QWidget
     m_hint->setWordWrap(true);
     m_hint->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     col->addWidget(m_hint, 1);
-    connect(m_redetect, &QPushButton::clicked, this, [this] {
+    connect(m_redetect, &QToolButton::clicked, this, [this] {
         if (m_commands)
             m_commands->redetect();
     });
-    connect(m_dontDetect, &QPushButton::clicked, this, [this] {
+    connect(m_dontDetect, &QToolButton::clicked, this, [this] {
         if (m_commands)
             m_commands->dontDetect();
     });
-    connect(m_addTemplate, &QPushButton::clicked, this, [this] {
+    connect(m_addTemplate, &QToolButton::clicked, this, [this] {
         if (m_commands)
             m_commands->addAsTemplate();
     });

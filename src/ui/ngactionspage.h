@@ -4,7 +4,7 @@
 
 class CycleCommands;
 class QLabel;
-class QPushButton;
+class QToolButton;
 
 // The menu column in the NG alarm view: what the operator can do about the alarm, in big
 // buttons — detect the step again, don't detect it this time, add the picture as a template —
@@ -15,9 +15,9 @@ class NgActionsPage : public QWidget {
 public:
     explicit NgActionsPage(CycleCommands *commands, QWidget *parent = nullptr);
 
-    QPushButton *redetectButton() const { return m_redetect; }
-    QPushButton *dontDetectButton() const { return m_dontDetect; }
-    QPushButton *addTemplateButton() const { return m_addTemplate; }
+    QToolButton *redetectButton() const { return m_redetect; }
+    QToolButton *dontDetectButton() const { return m_dontDetect; }
+    QToolButton *addTemplateButton() const { return m_addTemplate; }
 
     // Texts again (after a change of language).
     void retranslate();
@@ -26,7 +26,7 @@ private:
     CycleCommands *m_commands;
     QLabel *m_title;
     QLabel *m_hint;
-    QPushButton *m_redetect;
-    QPushButton *m_dontDetect;
-    QPushButton *m_addTemplate;
+    QToolButton *m_redetect;
+    QToolButton *m_dontDetect;
+    QToolButton *m_addTemplate;
 };

@@ -71,7 +71,7 @@ public:
             pm->deriveRunFlags(*pm->activeParams);
         }
         params = pm->activeParams;
-        core = std::make_unique<MonitorCore>(&panel, dir.path());
+        core = std::make_unique<MonitorCore>(window ? window : static_cast<OperatorPanel *>(&panel), dir.path());
         core->build();
         // The start-up question of the simulated cameras is answered no; the questions a test
         // counts are those asked after it.
@@ -213,6 +213,7 @@ public:
     TestWorkDir dir;
     BoardSimProcess board;
     ScriptedPanel panel;
+    OperatorPanel *window = nullptr;  // answers instead of `panel` when set (a main window)
     QStringList startupQuestions;  // asked while the monitor started (answered no)
     std::unique_ptr<MonitorCore> core;
     SysParam *params = nullptr;

@@ -9,6 +9,12 @@
 #include "present/presenttexts.h"
 #include "ui/uitexts.h"
 #include "windowscenario.h"
+#include "app/monitorscenario.h"
+#include "ui/dottomdockwidget.h"
+#include "ui/menubtnwidget.h"
+#include "ui/ngactionspage.h"
+#include <QStackedWidget>
+#include <QToolButton>
 
 #include <QApplication>
 #include <QLabel>
@@ -38,12 +44,11 @@ private slots:
         QTest::addColumn<DisplayPhase>("phase");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("colour");
-        QTest::addColumn<QString>("button");
-        QTest::newRow("stopped") << DetectionState::Stopped << DisplayPhase::Detecting << "停止中" << "#ff0000" << "开始检测";
-        QTest::newRow("sampling") << DetectionState::Retraining << DisplayPhase::Waiting << "取样中" << "#00ffff" << "停止检测";
-        QTest::newRow("detecting") << DetectionState::Running << DisplayPhase::Detecting << "检测中" << "#00ff00" << "停止检测";
-        QTest::newRow("done") << DetectionState::Running << DisplayPhase::Done << "检测完" << "#00ff00" << "停止检测";
-        QTest::newRow("waiting") << DetectionState::Running << DisplayPhase::Waiting << "等待中" << "#00ff00" << "停止检测";
+        QTest::newRow("stopped") << DetectionState::Stopped << DisplayPhase::Detecting << "停止中" << "#ff0000";
+        QTest::newRow("sampling") << DetectionState::Retraining << DisplayPhase::Waiting << "取样中" << "#00ffff";
+        QTest::newRow("detecting") << DetectionState::Running << DisplayPhase::Detecting << "检测中" << "#00ff00";
+        QTest::newRow("done") << DetectionState::Running << DisplayPhase::Done << "检测完" << "#00ff00";
+        QTest::newRow("waiting") << DetectionState::Running << DisplayPhase::Waiting << "等待中" << "#00ff00";
     }
     void stateBanner()
     {
@@ -51,7 +56,6 @@ private slots:
         QFETCH(DisplayPhase, phase);
         QFETCH(QString, text);
         QFETCH(QString, colour);
-        QFETCH(QString, button);
         MoJuWizard w;
         CycleState s;
         s.detection = detection;
@@ -65,23 +69,6 @@ private slots:
         w.showState(s);
         QCOMPARE(w.stateLabel()->text(), text);
         QVERIFY2(w.stateLabel()->styleSheet().contains(colour), qPrintable(w.stateLabel()->styleSheet()));
-        QCOMPARE(w.startStopButton()->text(), button);
-        QCOMPARE(w.startStopButton()->property("is_running").toBool(), detection != DetectionState::Stopped);
-        QCOMPARE(w.cycleLabel()->text(), QStringLiteral("周期 2.5秒"));
-        const QList<QLabel *> tiles = w.cameraTiles();
-        QCOMPARE(tiles.size(), 2);
-        QCOMPARE(tiles[0]->property("result").toString(), QStringLiteral("ok"));
-        QCOMPARE(tiles[1]->property("result").toString(), QStringLiteral("ng"));
-        QVERIFY(tiles[1]->text().contains(QLatin1String(">NG<")));
-        QVERIFY(tiles[1]->text().contains(QStringLiteral("NG数 3 总数 9")));
-        QVERIFY(tiles[0]->text().contains(QStringLiteral("1号相机")));
-        QVERIFY(tiles[0]->text().contains(text));
-        // Nothing judged yet: neither OK nor NG.
-        s.cameraOk = {true, true};
-        s.counters.cameraTotal[0] = 0;
-        w.showState(s);
-        QCOMPARE(tiles[0]->property("result").toString(), QStringLiteral("none"));
-        QVERIFY(!tiles[0]->text().contains(QLatin1String(">OK<")));
     }
 
     void safetyBanner_data()
@@ -115,7 +102,6 @@ private slots:
         s.statusBits = bits;
         s.screen = ngStop ? ScreenMode::NgAlarm : ScreenMode::Monitoring;
         w.showState(s);
-        QCOMPARE(w.startStopButton()->isEnabled(), !ngStop);
         QString shown = w.safetyBanner()->text();
         for (const QString &t : texts) {
             QVERIFY2(shown.contains(t), qPrintable(shown));
@@ -177,6 +163,48 @@ private slots:
         m.board.send(QStringLiteral("unmute"));
         QTRY_VERIFY_WITH_TIMEOUT(!w->safetyBanner()->text().contains(silent), 5000);
         QCOMPARE(w->safetyBanner()->property("level").toString(), QStringLiteral("hold"));
+    }
+
+    // The NG alarm view on the window, over the monitor with board-sim: the dock goes, the menu
+    // column shows the alarm's actions; "Don't Detect" asks (both cameras shown: all of them),
+    // and yes clears the stop: the dock and the menu come back and clamping is allowed.
+    void ngAlarmViewOnTheWindow()
+    {
+        MonitorScenario m;
+        MoJuWizard w;
+        m.window = &w;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        // The simulated cameras' start-up question: no.
+        if (!w.questionBox()->isHidden())
+            w.questionBox()->noButton()->click();
+        w.attach(m.core.get());
+        w.resize(1920, 1080);
+        w.show();
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.waitOutputs(false, 0));
+        QVERIFY(w.dock()->isVisible());
+        QCOMPARE(w.menu()->stack()->currentIndex(), 0);
+
+        m.partLeft(true);
+        QVERIFY(m.mouldCycle());
+        QTRY_COMPARE_WITH_TIMEOUT(w.shownState().screen, ScreenMode::NgAlarm, 2000);
+        QVERIFY(!w.dock()->isVisible());
+        QCOMPARE(w.menu()->stack()->currentIndex(), 1);
+        QVERIFY(w.ngActions()->isVisible());
+        QCOMPARE(w.safetyBanner()->property("level").toString(), QStringLiteral("alarm"));
+        const QString shots = TestWorkDir::binDir() + "/../screenshots";
+        QDir().mkpath(shots);
+        QVERIFY(w.grab().save(shots + "/window-ngalarm-1920x1080.png"));
+
+        QTest::mouseClick(w.ngActions()->dontDetectButton(), Qt::LeftButton);
+        QTRY_VERIFY(!w.questionBox()->isHidden());
+        QCOMPARE(w.questionBox()->text().simplified(), QString(Text(Texts::NoDetectAllQuestion)).simplified());
+        QTest::mouseClick(w.questionBox()->yesButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w.shownState().screen != ScreenMode::NgAlarm, 3000);
+        QVERIFY(m.waitOutputs(false, 0));
+        QTRY_VERIFY(w.dock()->isVisible());
+        QCOMPARE(w.menu()->stack()->currentIndex(), 0);
     }
 };
 

@@ -64,7 +64,7 @@ public:
         wizard = std::make_unique<MoJuWizard>();
         core = std::make_unique<MonitorCore>(wizard.get(), dir.path());
         core->build();
-        wizard->attach(core->commands());
+        wizard->attach(core.get());
         // The start-up question of the simulated cameras (clear the bound serials?) is
         // answered no, as an operator keeping the installation would.
         // (The window is not on screen yet: the box is open but not visible.)
