@@ -93,6 +93,10 @@
         <source>总数 </source>
         <translation>Total </translation>
     </message>
+    <message>
+        <source>相机%1</source>
+        <translation>Camera %1</translation>
+    </message>
 </context>
 <context>
     <name>DottomDockWidget</name>
@@ -339,6 +343,73 @@ snapshot</translation>
     <message>
         <source>在系统参数中可以把记录导出到U盘。</source>
         <translation>The records can be exported to a USB disk from the system settings.</translation>
+    </message>
+</context>
+<context>
+    <name>CameraWgt_DataWidget</name>
+    <message>
+        <source>此相机未启用！</source>
+        <translation>This camera is not enabled!</translation>
+    </message>
+</context>
+<context>
+    <name>CameraWgt_DataWidget_Title_Normal</name>
+    <message>
+        <source>帧率 </source>
+        <translation>FPS </translation>
+    </message>
+    <message>
+        <source>NG数 </source>
+        <translation>NG </translation>
+    </message>
+    <message>
+        <source>总数 </source>
+        <translation>Total </translation>
+    </message>
+</context>
+<context>
+    <name>CameraWgt_DataWidget_Title_SetROI</name>
+    <message>
+        <source>图片信息</source>
+        <translation>Picture info</translation>
+    </message>
+</context>
+<context>
+    <name>MultipleBtnGroup</name>
+    <message>
+        <source>所有相机</source>
+        <translation>All cameras</translation>
+    </message>
+    <message>
+        <source>相机%1</source>
+        <translation>Camera %1</translation>
+    </message>
+</context>
+<context>
+    <name>NgActionsPage</name>
+    <message>
+        <source>NG报警</source>
+        <translation>NG alarm</translation>
+    </message>
+    <message>
+        <source>重新检测</source>
+        <translation>Re-detect</translation>
+    </message>
+    <message>
+        <source>不检测</source>
+        <translation>Don't Detect</translation>
+    </message>
+    <message>
+        <source>添加模板</source>
+        <translation>Add As Temp</translation>
+    </message>
+    <message>
+        <source>开关安全门重新检测；
+先点相机图像选择报警相机，
+再点“不检测”或“添加模板”。</source>
+        <translation>Open and close the safety door to re-detect;
+tap a camera picture to choose the NG camera,
+then "Don't Detect" or "Add As Temp".</translation>
     </message>
 </context>
 </TS>

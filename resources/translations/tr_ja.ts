@@ -93,6 +93,10 @@
         <source>总数 </source>
         <translation>総数 </translation>
     </message>
+    <message>
+        <source>相机%1</source>
+        <translation>カメラ%1</translation>
+    </message>
 </context>
 <context>
     <name>DottomDockWidget</name>
@@ -337,6 +341,73 @@
     <message>
         <source>在系统参数中可以把记录导出到U盘。</source>
         <translation>システム設定から記録をUSBメモリに書き出せます。</translation>
+    </message>
+</context>
+<context>
+    <name>CameraWgt_DataWidget</name>
+    <message>
+        <source>此相机未启用！</source>
+        <translation>このカメラは有効ではありません！</translation>
+    </message>
+</context>
+<context>
+    <name>CameraWgt_DataWidget_Title_Normal</name>
+    <message>
+        <source>帧率 </source>
+        <translation>フレームレート </translation>
+    </message>
+    <message>
+        <source>NG数 </source>
+        <translation>NG数 </translation>
+    </message>
+    <message>
+        <source>总数 </source>
+        <translation>総数 </translation>
+    </message>
+</context>
+<context>
+    <name>CameraWgt_DataWidget_Title_SetROI</name>
+    <message>
+        <source>图片信息</source>
+        <translation>画像情報</translation>
+    </message>
+</context>
+<context>
+    <name>MultipleBtnGroup</name>
+    <message>
+        <source>所有相机</source>
+        <translation>全カメラ</translation>
+    </message>
+    <message>
+        <source>相机%1</source>
+        <translation>カメラ%1</translation>
+    </message>
+</context>
+<context>
+    <name>NgActionsPage</name>
+    <message>
+        <source>NG报警</source>
+        <translation>NG警報</translation>
+    </message>
+    <message>
+        <source>重新检测</source>
+        <translation>再検査</translation>
+    </message>
+    <message>
+        <source>不检测</source>
+        <translation>検査しない</translation>
+    </message>
+    <message>
+        <source>添加模板</source>
+        <translation>テンプレート追加</translation>
+    </message>
+    <message>
+        <source>开关安全门重新检测；
+先点相机图像选择报警相机，
+再点“不检测”或“添加模板”。</source>
+        <translation>安全扉の開閉で再検査；
+カメラ画像をタップしてNGカメラを選び、
+「検査しない」か「テンプレート追加」を押します。</translation>
     </message>
 </context>
 </TS>

@@ -93,6 +93,10 @@
         <source>总数 </source>
         <translation>總數 </translation>
     </message>
+    <message>
+        <source>相机%1</source>
+        <translation>相機%1</translation>
+    </message>
 </context>
 <context>
     <name>DottomDockWidget</name>
@@ -334,6 +338,73 @@
     <message>
         <source>在系统参数中可以把记录导出到U盘。</source>
         <translation>在系統參數中可以把記錄匯出到USB隨身碟。</translation>
+    </message>
+</context>
+<context>
+    <name>CameraWgt_DataWidget</name>
+    <message>
+        <source>此相机未启用！</source>
+        <translation>此相機未啟用！</translation>
+    </message>
+</context>
+<context>
+    <name>CameraWgt_DataWidget_Title_Normal</name>
+    <message>
+        <source>帧率 </source>
+        <translation>幀率 </translation>
+    </message>
+    <message>
+        <source>NG数 </source>
+        <translation>NG數 </translation>
+    </message>
+    <message>
+        <source>总数 </source>
+        <translation>總數 </translation>
+    </message>
+</context>
+<context>
+    <name>CameraWgt_DataWidget_Title_SetROI</name>
+    <message>
+        <source>图片信息</source>
+        <translation>圖片資訊</translation>
+    </message>
+</context>
+<context>
+    <name>MultipleBtnGroup</name>
+    <message>
+        <source>所有相机</source>
+        <translation>所有相機</translation>
+    </message>
+    <message>
+        <source>相机%1</source>
+        <translation>相機%1</translation>
+    </message>
+</context>
+<context>
+    <name>NgActionsPage</name>
+    <message>
+        <source>NG报警</source>
+        <translation>NG報警</translation>
+    </message>
+    <message>
+        <source>重新检测</source>
+        <translation>重新檢測</translation>
+    </message>
+    <message>
+        <source>不检测</source>
+        <translation>不檢測</translation>
+    </message>
+    <message>
+        <source>添加模板</source>
+        <translation>新增模板</translation>
+    </message>
+    <message>
+        <source>开关安全门重新检测；
+先点相机图像选择报警相机，
+再点“不检测”或“添加模板”。</source>
+        <translation>開關安全門重新檢測；
+先點相機影像選擇報警相機，
+再點「不檢測」或「新增模板」。</translation>
     </message>
 </context>
 </TS>
