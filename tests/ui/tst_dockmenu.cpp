@@ -42,7 +42,8 @@ struct DockScreen {
     DottomDockWidget *dock = nullptr;
     MenuBtnWidget *menu = nullptr;
 
-    bool start(const std::function<void(SysParam &)> &tweak = {}, const QByteArray &installExtra = {})
+    // The monitor, then (after the caller chose the language) build().
+    bool launch(const std::function<void(SysParam &)> &tweak = {}, const QByteArray &installExtra = {})
     {
         if (!m.prepare())
             return false;
@@ -52,7 +53,11 @@ struct DockScreen {
                 return false;
             ini.write(installExtra);
         }
-        if (!m.start(tweak))
+        return m.start(tweak);
+    }
+    bool start(const std::function<void(SysParam &)> &tweak = {}, const QByteArray &installExtra = {})
+    {
+        if (!launch(tweak, installExtra))
             return false;
         build(&m.core->parameters()->ioNames);
         return true;
@@ -122,14 +127,16 @@ private slots:
         QFETCH(qint64, tenths);
         QFETCH(QString, text);
         DockScreen s;
-        QVERIFY(s.start());
+        QVERIFY(s.launch());
         useLanguage(language);
+        s.build(&s.m.core->parameters()->ioNames);
         QVERIFY(QTest::qWaitForWindowExposed(&s.host));
         CycleState st = s.state();
         st.cycleTimeMs = tenths;
-        s.dock->model()->setState(st);
         DottomDock_Describe_part1 *clock = s.dock->describe()->part1();
-        QTRY_COMPARE(clock->paintedCycle(), text);
+        s.dock->model()->setState(st);
+        clock->repaint();  // before the running cycle publishes its own state again
+        QCOMPARE(clock->paintedCycle(), text);
         // The clock beside it is the current time.
         const QDateTime shown = QDateTime::fromString(clock->paintedClock(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         QVERIFY2(shown.isValid(), qPrintable(clock->paintedClock()));
@@ -220,14 +227,15 @@ private slots:
         QFETCH(QString, stopText);
         QFETCH(QString, startText);
         DockScreen s;
-        QVERIFY(s.start());
-        useLanguage(language);
+        QVERIFY(s.launch());
+        useLanguage(language);  // as the program does: the translator before the window
+        s.build(&s.m.core->parameters()->ioNames);
         QVERIFY(QTest::qWaitForWindowExposed(&s.host));
         QPushButton *b = s.dock->startStopButton();
-        s.dock->model()->setState(s.state());  // the texts again, in this language
         QCOMPARE(s.state().detection, DetectionState::Running);
-        QTRY_COMPARE(b->text(), stopText);
+        QCOMPARE(b->text(), stopText);
         QCOMPARE(b->property("is_running").toBool(), true);
+        QCOMPARE(picture(b->icon()), picture(Look::icon("Stop")));
         const QColor red = b->grab().toImage().pixelColor(5, 5);
 
         QTest::mouseClick(b, Qt::LeftButton);
@@ -239,6 +247,8 @@ private slots:
         QTRY_COMPARE(b->text(), startText);
         QCOMPARE(b->property("is_running").toBool(), false);
         QCOMPARE(b->grab().toImage().pixelColor(5, 5), QColor(0x26, 0x87, 0xF2));
+        QCOMPARE(picture(b->icon()), picture(Look::icon("StartStop")));
+        QVERIFY(picture(b->icon()) != picture(Look::icon("Stop")));
         QCOMPARE(red, QColor(0xF2, 0x4C, 0x3F));
 
         QTest::mouseClick(b, Qt::LeftButton);  // a start asks nothing
@@ -289,8 +299,9 @@ private slots:
     void helpPage()
     {
         DockScreen s;
-        QVERIFY(s.start());
+        QVERIFY(s.launch());
         useLanguage(1);
+        s.build(&s.m.core->parameters()->ioNames);
         QVERIFY(QTest::qWaitForWindowExposed(&s.host));
         QTest::mouseClick(s.menu->findChild<QToolButton *>("pBtnHelp"), Qt::LeftButton);
         HelpPage *help = s.menu->helpPage();
@@ -399,8 +410,7 @@ private slots:
         const char *names[] = {"zh", "en", "tw", "ja"};
         for (int lang = 0; lang < 4; ++lang) {
             DockScreen s;
-            QVERIFY(s.m.prepare());
-            QVERIFY(s.m.start([](SysParam &p) { p.ejectorPulseOnProdNg = 1; }));  // outputs 6..10 too
+            QVERIFY(s.launch([](SysParam &p) { p.ejectorPulseOnProdNg = 1; }));  // outputs 6..10 too
             useLanguage(lang);
             IoNames names4 = s.m.core->parameters()->ioNames;
             const LangText *ins[5] = {&Texts::IoOpen, &Texts::IoSafety, &Texts::IoBack, &Texts::IoReserved, &Texts::IoReserved};
@@ -433,6 +443,8 @@ private slots:
     }
 
 private:
+    static QImage picture(const QIcon &icon) { return icon.pixmap(40, 40).toImage(); }
+
     // The language of the tables and its translator, as the program installs them.
     void useLanguage(int language)
     {
