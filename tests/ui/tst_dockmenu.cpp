@@ -132,7 +132,7 @@ private slots:
         s.build(&s.m.core->parameters()->ioNames);
         QVERIFY(QTest::qWaitForWindowExposed(&s.host));
         CycleState st = s.state();
-        st.cycleTimeMs = tenths;
+        st.cycleTimeTenths = tenths;
         DottomDock_Describe_part1 *clock = s.dock->describe()->part1();
         s.dock->model()->setState(st);
         clock->repaint();  // before the running cycle publishes its own state again
