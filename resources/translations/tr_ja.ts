@@ -399,7 +399,8 @@
     </message>
     <message>
         <source>添加模板</source>
-        <translation>テンプレート追加</translation>
+        <translation>テンプレート
+追加</translation>
     </message>
     <message>
         <source>开关安全门重新检测；

@@ -4,6 +4,7 @@
 
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -41,7 +42,7 @@ Main_MenuBtnWidget::Main_MenuBtnWidget(QWidget *parent) : QWidget(parent)
     m_logo->setFocusPolicy(Qt::NoFocus);
     // The logo takes what the buttons leave, the buttons grow with the screen: bigger targets
     // for gloved fingers on a tall screen.
-    col->addWidget(m_logo, 2);
+    col->addWidget(m_logo, 1);
 
     m_system = addButton("pBtnSetSystem", tr("系统参数"), "SetSystem");
     m_area = addButton("pBtnSetROI", tr("区域设置"), "SetROI");
@@ -64,7 +65,7 @@ QToolButton *Main_MenuBtnWidget::addButton(const char *objectName, const QString
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     b->setFocusPolicy(Qt::NoFocus);
-    static_cast<QVBoxLayout *>(layout())->addWidget(b, 3);
+    static_cast<QVBoxLayout *>(layout())->addWidget(b, 4);
     return b;
 }
 
@@ -85,4 +86,16 @@ void Main_MenuBtnWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     reloadLogo();
+}
+
+void Main_MenuBtnWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Room of one button: the column shared by seven buttons and the logo's share; two lines of
+    // text take about 56 px with the padding.
+    const int button = height() * 4 / 29;
+    const int icon = qBound(24, button - 60, 40);
+    for (QToolButton *b : {m_system, m_area, m_statistics, m_temperature, m_cavity, m_product})
+        b->setIconSize(QSize(icon, icon));
+    m_help->setIconSize(QSize(qMin(icon, 32), qMin(icon, 32)));
 }

@@ -28,6 +28,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // On a short screen the icons shrink so that two lines of text stay readable.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QToolButton *addButton(const char *objectName, const QString &text, const char *icon);
