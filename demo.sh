@@ -32,7 +32,7 @@ work="$root/demo-work"
 rm -rf "$work"
 mkdir -p "$work/paraGroup" "$work/Translator"
 cp -r "$root/build/bin/paraGroup/default" "$work/paraGroup/default"
-cp -f "$root/build/bin/Translator/tr_en.qm" "$work/Translator/"
+cp -f "$root/build/bin/Translator/"*.qm "$work/Translator/"
 mkdir -p "$work/cnt_net"
 cp -r "$root/build/bin/cnt_net/export_temperature" "$work/cnt_net/" 2>/dev/null || true
 "$root/build/bin/demo-setup" "$work" "$work/paraGroup/default"
@@ -55,6 +55,19 @@ elif [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 elif command -v xvfb-run >/dev/null; then
   monitor=(xvfb-run -a -s "-screen 0 1920x1080x24" "${monitor[@]}" --screenshots "$shots")
   echo "No display: the window runs on Xvfb; pictures of it go to $shots/"
+  # First a tour of the window on the simulated machine: every language at 1920 x 1080 and
+  # 1280 x 800, monitoring, a verdict shown, the NG alarm view (24 pictures).
+  tour="$shots/tour"
+  mkdir -p "$tour"
+  echo "Window tour (4 languages x 2 sizes x monitoring / verdict / NG alarm): pictures go to $tour/"
+  if (cd "$root/build" && MM_TOUR_DIR="$tour" MM_BIN_DIR="$root/build/bin" MM_SOURCE_DIR="$root" \
+        MM_FACTORY_DIR="$root/build/bin/paraGroup/default" \
+        xvfb-run -a -s "-screen 0 1920x1080x24" "$root/cmake/isolated.sh" ./tests/tst_windowtour -platform xcb \
+        > "$work/window-tour.log" 2>&1); then
+    ls "$tour"/*.png | sed 's/^/  /'
+  else
+    echo "  the tour failed; see $work/window-tour.log"
+  fi
 else
   echo "No display and no Xvfb: running headless"
   monitor+=(--headless)

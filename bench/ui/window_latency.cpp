@@ -1,0 +1,102 @@
+// window_latency [CYCLES]
+//
+// How long the GUI thread (the cycle's thread) is away from its event loop while the camera
+// views paint: a 1 ms probe timer notes every gap between two of its ticks while the monitor
+// runs mould cycles over the board simulator. Two phases in the same run:
+//   baseline  the monitor without a window (the longest gap is one detection step)
+//   window    the same with four 1920 x 1080-frame camera panels in a 1920 x 1080 box, each
+//             repainted on every new frame (10 frames per second per camera)
+// Reported: median, p99 and worst gap of each phase, and the window's worst minus the
+// baseline's worst (to stay under 20 ms).
+#include "app/camerainspectionstation.h"
+#include "app/cyclecommands.h"
+#include "app/monitorscenario.h"
+#include "ui/camerawgtbox.h"
+#include "ui/look.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Gaps {
+    double median = 0, p99 = 0, worst = 0;
+    int count = 0;
+};
+
+Gaps summarise(std::vector<double> g)
+{
+    Gaps s;
+    if (g.empty())
+        return s;
+    std::sort(g.begin(), g.end());
+    s.count = int(g.size());
+    s.median = g[g.size() / 2];
+    s.p99 = g[std::min(g.size() - 1, g.size() * 99 / 100)];
+    s.worst = g.back();
+    return s;
+}
+
+Gaps phase(bool window, int cycles)
+{
+    MonitorScenario m;
+    if (!m.prepare() || !m.start()) {
+        std::fprintf(stderr, "the monitor did not start\n");
+        return {};
+    }
+    std::unique_ptr<CameraWgtBox> box;
+    if (window) {
+        box = std::make_unique<CameraWgtBox>();
+        CameraInspectionStation *s0 = m.core->station(0), *s1 = m.core->station(1);
+        box->attach(m.core->commands(), m.params, {s0, s1, s0, s1});
+        box->resize(1920, 1080);
+        box->show();
+    }
+    // Settle: the first frames and paints.
+    QTest::qWait(1000);
+    std::vector<double> gaps;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        gaps.push_back(double(now - last) / 1e6);
+        last = now;
+    });
+    probe.start();
+    for (int i = 0; i < cycles; ++i) {
+        m.partLeft(false);
+        m.mouldCycle();
+        QTest::qWait(300);
+    }
+    probe.stop();
+    return summarise(gaps);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Look::apply(&app);
+    const int cycles = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const Gaps base = phase(false, cycles);
+    const Gaps win = phase(true, cycles);
+    std::printf("event-loop gaps over %d mould cycles (ms): median / p99 / worst (ticks)\n", cycles);
+    std::printf("  baseline (no window)          %6.2f / %6.2f / %6.2f  (%d)\n", base.median, base.p99, base.worst,
+                base.count);
+    std::printf("  window, 4 panels at 10 fps    %6.2f / %6.2f / %6.2f  (%d)\n", win.median, win.p99, win.worst,
+                win.count);
+    std::printf("  worst with window - worst without: %+.2f ms (target: under 20)\n", win.worst - base.worst);
+    return 0;
+}
