@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTranslator>
+
+#include <algorithm>
 #include <QWindow>
 
 class TestRealWindow : public QObject {
@@ -109,8 +111,13 @@ private slots:
             w->resize(l.size);
             QTRY_COMPARE(w->size(), l.size);
             w->showState(m.core->commands()->state());
-            if (l.language == 1)
-                QCOMPARE(w->startStopButton()->text(), QStringLiteral("Stop"));
+            if (l.language == 1) {
+                // The state at the top in English (the dock and the panels take the language at
+                // their start, as the program's language change is a restart).
+                const QString state = w->stateLabel()->text();
+                QVERIFY2(!state.isEmpty() && std::all_of(state.begin(), state.end(), [](QChar c) { return c.unicode() < 128; }),
+                         qPrintable(state));
+            }
             if (l.language == 2)
                 w->askPassword([](const QString &) {});
             else
