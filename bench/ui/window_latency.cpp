@@ -4,8 +4,9 @@
 // views paint: a 1 ms probe timer notes every gap between two of its ticks while the monitor
 // runs mould cycles over the board simulator. Two phases in the same run:
 //   baseline  the monitor without a window (the longest gap is one detection step)
-//   window    the same with four 1920 x 1080-frame camera panels in a 1920 x 1080 box, each
-//             repainted on every new frame (10 frames per second per camera)
+//   window    the same with the main window (two panels, dock, lamps, menu) and beside it four
+//             camera panels of 1920 x 1080 frames in a 1920 x 1080 box, every view repainted
+//             on every new frame (10 frames per second per camera)
 // Reported: median, p99 and worst gap of each phase, and the window's worst minus the
 // baseline's worst (to stay under 20 ms).
 #include "app/camerainspectionstation.h"
@@ -13,9 +14,14 @@
 #include "app/monitorscenario.h"
 #include "ui/camerawgtbox.h"
 #include "ui/look.h"
+#include "ui/mojuwizard.h"
+#include "ui/questionbox.h"
+
+#include <QPushButton>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,15 +48,48 @@ Gaps summarise(std::vector<double> g)
     return s;
 }
 
+// Waits in a real event loop (QTest::qWait sleeps in 10 ms steps, which the probe would see).
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// One machine cycle: mould open until the mould step is judged, then closed.
+void mouldCycle(MonitorScenario &m)
+{
+    const int before = m.verdicts();
+    m.press(MonitorScenario::MouldOpen);
+    QElapsedTimer t;
+    t.start();
+    while (m.verdicts() == before && t.elapsed() < 6000)
+        wait(5);
+    m.release(MonitorScenario::MouldOpen);
+    wait(150);
+}
+
 Gaps phase(bool window, int cycles)
 {
     MonitorScenario m;
+    std::unique_ptr<MoJuWizard> wizard;
+    if (window) {
+        wizard = std::make_unique<MoJuWizard>();
+        m.window = wizard.get();
+    }
     if (!m.prepare() || !m.start()) {
         std::fprintf(stderr, "the monitor did not start\n");
         return {};
     }
     std::unique_ptr<CameraWgtBox> box;
     if (window) {
+        // The main window (dock, lamps, menu, its own two panels) answers the cycle; beside it
+        // a box of four panels over the two cameras.
+        if (!wizard->questionBox()->isHidden())
+            wizard->questionBox()->noButton()->click();
+        wizard->attach(m.core.get());
+        wizard->resize(1920, 1080);
+        wizard->show();
         box = std::make_unique<CameraWgtBox>();
         CameraInspectionStation *s0 = m.core->station(0), *s1 = m.core->station(1);
         box->attach(m.core->commands(), m.params, {s0, s1, s0, s1});
@@ -58,7 +97,7 @@ Gaps phase(bool window, int cycles)
         box->show();
     }
     // Settle: the first frames and paints.
-    QTest::qWait(1000);
+    wait(1000);
     std::vector<double> gaps;
     QElapsedTimer clock;
     clock.start();
@@ -73,9 +112,8 @@ Gaps phase(bool window, int cycles)
     });
     probe.start();
     for (int i = 0; i < cycles; ++i) {
-        m.partLeft(false);
-        m.mouldCycle();
-        QTest::qWait(300);
+        mouldCycle(m);
+        wait(300);
     }
     probe.stop();
     return summarise(gaps);
@@ -95,7 +133,7 @@ int main(int argc, char **argv)
     std::printf("event-loop gaps over %d mould cycles (ms): median / p99 / worst (ticks)\n", cycles);
     std::printf("  baseline (no window)          %6.2f / %6.2f / %6.2f  (%d)\n", base.median, base.p99, base.worst,
                 base.count);
-    std::printf("  window, 4 panels at 10 fps    %6.2f / %6.2f / %6.2f  (%d)\n", win.median, win.p99, win.worst,
+    std::printf("  window + 4 panels at 10 fps   %6.2f / %6.2f / %6.2f  (%d)\n", win.median, win.p99, win.worst,
                 win.count);
     std::printf("  worst with window - worst without: %+.2f ms (target: under 20)\n", win.worst - base.worst);
     return 0;

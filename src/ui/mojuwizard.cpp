@@ -147,7 +147,10 @@ void MoJuWizard::refresh()
     const CycleState &s = m_model->state();
 
     m_stateLabel->setText(m_model->stateText());
-    m_stateLabel->setStyleSheet(QStringLiteral("color:%1;").arg(m_model->stateColor().name()));
+    // A style sheet is costly to apply: only when the colour changes.
+    const QString colour = QStringLiteral("color:%1;").arg(m_model->stateColor().name());
+    if (m_stateLabel->styleSheet() != colour)
+        m_stateLabel->setStyleSheet(colour);
 
     const QStringList lines = m_model->banner();
     const QString level = m_model->bannerIsFault() ? QStringLiteral("alarm")
@@ -171,9 +174,11 @@ void MoJuWizard::refresh()
 
 void MoJuWizard::layoutFor(ScreenMode mode)
 {
-    if (int(mode) == m_layoutMode)
+    // A verdict shown keeps the monitoring layout: only the NG alarm view and editing change it.
+    const int layoutClass = mode == ScreenMode::ResultShown ? int(ScreenMode::Monitoring) : int(mode);
+    if (layoutClass == m_layoutMode)
         return;
-    m_layoutMode = int(mode);
+    m_layoutMode = layoutClass;
     const bool alarmOrEditing = mode == ScreenMode::NgAlarm || mode == ScreenMode::Editing;
     // The dock goes in the NG alarm view and while regions are edited; the menu column then
     // shows the alarm's actions.
