@@ -1,5 +1,5 @@
-# The widgets boundary: only src/ui (and its tests under tests/ui) may include a Qt Widgets
-# header, and only mm_ui, the program and the ui tests may link Qt5::Widgets.
+# The widgets boundary: only src/ui (and its tests and measurements under tests/ui, bench/ui)
+# may include a Qt Widgets header, and only mm_ui, the program and those may link Qt5::Widgets.
 #   cmake -DROOT=<source root> -DWIDGET_HEADERS=<QtWidgets include dir> -DLINKS=<link list> -P widgetsboundary.cmake
 # LINKS is written at configure time: one line per target, "<target>|<source dir>|<libraries
 # linked, directly or through other targets>".
@@ -24,7 +24,7 @@ file(GLOB_RECURSE sources LIST_DIRECTORIES false
   ${ROOT}/tools/*.h ${ROOT}/tools/*.cpp ${ROOT}/bench/*.h ${ROOT}/bench/*.cpp)
 foreach(f ${sources})
   file(RELATIVE_PATH rel ${ROOT} ${f})
-  if(rel MATCHES "^(src/ui|tests/ui)/")
+  if(rel MATCHES "^(src/ui|tests/ui|bench/ui)/")
     continue()
   endif()
   file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
@@ -54,7 +54,7 @@ foreach(line ${link_lines})
   else()
     set(reldir "${dir}")
   endif()
-  if(target STREQUAL "mm_ui" OR target STREQUAL "mould-monitor" OR reldir MATCHES "^tests/ui(/|$)")
+  if(target STREQUAL "mm_ui" OR target STREQUAL "mould-monitor" OR reldir MATCHES "^(tests|bench)/ui(/|$)")
     continue()
   endif()
   if("Qt5::Widgets" IN_LIST libs)
