@@ -74,8 +74,10 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
 
-        // Monitoring: clamping held until the first mould verdict.
+        // Monitoring: clamping held until the first mould verdict; the first frames and status
+        // lines are on the panels.
         QTRY_COMPARE(w.safetyBanner()->property("level").toString(), QStringLiteral("hold"));
+        QTest::qWait(1200);
         QVERIFY(w.dock()->isVisible());
         QVERIFY(inside(w.startStopButton(), &w));
         QVERIFY(inside(w.dock()->repickButton(), &w));
