@@ -77,16 +77,22 @@ private slots:
         }
     }
 
-    // The translator is used for English only; tr() texts stay Chinese otherwise.
+    // Each language but simplified Chinese (the texts' source) has its translator file; without
+    // the file the tr() texts stay in their Chinese source.
     void translatorRule_data()
     {
         QTest::addColumn<int>("language");
         QTest::addColumn<bool>("withFile");
         QTest::addColumn<bool>("installed");
-        QTest::addRow("english") << 1 << true << true;
-        QTest::addRow("english, no file") << 1 << false << false;
-        QTest::addRow("traditional") << 2 << true << false;
-        QTest::addRow("simplified") << 0 << true << false;
+        QTest::addColumn<QString>("text");
+        const QString source = QString::fromUtf8("系统正在初始化，请稍后......");
+        QTest::addRow("english") << 1 << true << true << "The system is initializing, please wait......";
+        QTest::addRow("english, no file") << 1 << false << false << source;
+        QTest::addRow("traditional") << 2 << true << true << QString::fromUtf8("系統正在初始化，請稍候......");
+        QTest::addRow("japanese") << 3 << true << true
+                                  << QString::fromUtf8("システムを初期化しています。しばらくお待ちください......");
+        QTest::addRow("japanese, only the english file") << 3 << false << false << source;
+        QTest::addRow("simplified") << 0 << true << false << source;
     }
     void translatorRule()
     {
@@ -94,22 +100,22 @@ private slots:
         QFETCH(bool, withFile);
         QFETCH(bool, installed);
         QTemporaryDir dir;
-        if (withFile) {
+        // The language's own file, or (without it) the English one, which no other language takes.
+        const QString name = withFile && !translatorFile(language).isEmpty() ? translatorFile(language)
+                                                                             : QStringLiteral("tr_en.qm");
+        if (withFile || language != 1) {
             QDir(dir.path()).mkpath("Translator");
-            QVERIFY(QFile::copy(QString::fromLocal8Bit(qgetenv("MM_BIN_DIR")) + "/Translator/tr_en.qm",
-                                dir.path() + "/Translator/tr_en.qm"));
+            QVERIFY(QFile::copy(QString::fromLocal8Bit(qgetenv("MM_BIN_DIR")) + "/Translator/" + name,
+                                dir.path() + "/Translator/" + name));
         }
         QTranslator *t = installTranslator(QCoreApplication::instance(), language, dir.path());
-        QCOMPARE(t != nullptr, installed);
         const QString text = QCoreApplication::translate("MoJuWizard", "系统正在初始化，请稍后......");
-        if (installed)
-            QCOMPARE(text, QString("The system is initializing, please wait......"));
-        else
-            QCOMPARE(text, QString::fromUtf8("系统正在初始化，请稍后......"));
         if (t) {
             QCoreApplication::removeTranslator(t);
             delete t;
         }
+        QCOMPARE(t != nullptr, installed);
+        QTEST(text, "text");
     }
 
     void passwordHash()
