@@ -10,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QStyle>
 #include <QVariant>
 
 namespace {
@@ -108,8 +107,6 @@ void DottomDockWidget::showStartStopLook()
     m_startStop->setIcon(Look::icon(running ? QStringLiteral("Stop") : QStringLiteral("StartStop")));
     if (m_startStop->property("is_running").toBool() != running || !m_startStop->property("is_running").isValid()) {
         m_startStop->setProperty("is_running", running);
-        m_startStop->style()->unpolish(m_startStop);
-        m_startStop->style()->polish(m_startStop);
-        m_startStop->update();
+        Look::restyle(m_startStop);
     }
 }

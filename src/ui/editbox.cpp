@@ -18,18 +18,7 @@ EditBox::EditBox(QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    m_minus = new QPushButton(Look::icon(QStringLiteral("minus")), QString(), this);
-    m_minus->setObjectName(QStringLiteral("pBtnMinus"));
-    m_plus = new QPushButton(Look::icon(QStringLiteral("plus")), QString(), this);
-    m_plus->setObjectName(QStringLiteral("pBtnPlus"));
-    for (QPushButton *b : {m_minus, m_plus}) {
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoRepeat(true);
-        b->setAutoRepeatDelay(400);
-        b->setAutoRepeatInterval(100);
-        b->setIconSize(QSize(32, 32));
-        b->setFixedSize(64, 64);
-    }
+    Look::stepButtons(this, m_minus, m_plus);
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("_edit_value"));
     m_field->setProperty("keypad", QStringLiteral("numeric"));

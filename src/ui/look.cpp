@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QPushButton>
+#include <QStyle>
 
 // The resources live in this static library: registered by name so the linker keeps them.
 static void initUiResources()
@@ -38,6 +40,29 @@ QIcon icon(const QString &name)
 {
     initUiResources();
     return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+}
+
+void restyle(QWidget *w)
+{
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+}
+
+void stepButtons(QWidget *parent, QPushButton *&minus, QPushButton *&plus)
+{
+    minus = new QPushButton(icon(QStringLiteral("minus")), QString(), parent);
+    minus->setObjectName(QStringLiteral("pBtnMinus"));
+    plus = new QPushButton(icon(QStringLiteral("plus")), QString(), parent);
+    plus->setObjectName(QStringLiteral("pBtnPlus"));
+    for (QPushButton *b : {minus, plus}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRepeat(true);
+        b->setAutoRepeatDelay(400);
+        b->setAutoRepeatInterval(100);
+        b->setIconSize(QSize(32, 32));
+        b->setFixedSize(64, 64);
+    }
 }
 
 } // namespace Look

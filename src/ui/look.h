@@ -4,6 +4,8 @@
 #include <QString>
 
 class QApplication;
+class QPushButton;
+class QWidget;
 
 // The shared look of every screen: the style sheet from the resources, the CJK font and the
 // icons drawn for this program (":/icons/<name>.svg").
@@ -20,5 +22,12 @@ QString apply(QApplication *app);
 QString styleSheet();
 
 QIcon icon(const QString &name);
+
+// Re-reads the style sheet of a widget after one of its dynamic properties changed.
+void restyle(QWidget *w);
+
+// The − and + buttons of a stepping control (objects "pBtnMinus", "pBtnPlus"): 64 × 64, no
+// focus, repeating while held.
+void stepButtons(QWidget *parent, QPushButton *&minus, QPushButton *&plus);
 
 } // namespace Look

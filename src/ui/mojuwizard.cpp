@@ -16,29 +16,12 @@
 #include "questionbox.h"
 #include "uitexts.h"
 
-#include <QDateTime>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariant>
-
-#include <cmath>
-
-namespace {
-
-// Re-reads the style sheet after a dynamic property changed.
-void restyle(QWidget *w)
-{
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-    w->update();
-}
-
-} // namespace
 
 MoJuWizard::MoJuWizard(QWidget *parent) : QWidget(parent)
 {
@@ -160,7 +143,7 @@ void MoJuWizard::refresh()
                                       : QStringLiteral("⚠  ") + lines.join(QStringLiteral("   ·   ")));
     if (m_safety->property("level").toString() != level) {
         m_safety->setProperty("level", level);
-        restyle(m_safety);
+        Look::restyle(m_safety);
     }
     layoutFor(s.screen);
 

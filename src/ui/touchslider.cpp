@@ -13,18 +13,7 @@ TouchSlider::TouchSlider(QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_minus = new QPushButton(Look::icon(QStringLiteral("minus")), QString(), this);
-    m_minus->setObjectName(QStringLiteral("pBtnMinus"));
-    m_plus = new QPushButton(Look::icon(QStringLiteral("plus")), QString(), this);
-    m_plus->setObjectName(QStringLiteral("pBtnPlus"));
-    for (QPushButton *b : {m_minus, m_plus}) {
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoRepeat(true);
-        b->setAutoRepeatDelay(400);
-        b->setAutoRepeatInterval(100);
-        b->setIconSize(QSize(32, 32));
-        b->setFixedSize(64, 64);
-    }
+    Look::stepButtons(this, m_minus, m_plus);
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(QStringLiteral("_slider"));
     m_slider->setMinimumHeight(64);
