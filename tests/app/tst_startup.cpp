@@ -156,8 +156,11 @@ private slots:
         board.send("in 0x003");
         QTRY_VERIFY_WITH_TIMEOUT(logText(dir, first.processId()).contains("NG stop on step 2"), 8000);
         board.send("in 0x002");  // mould open signal gone; the machine waits
+        // Clamping was cut already at the cycle's start; the alarm reaches the board with the
+        // next status report after the stop.
         QVERIFY(waitClamping(board, true, 2000));
-        QVERIFY(on(boardOutputs(board), 2));
+        QTRY_VERIFY_WITH_TIMEOUT(on(boardOutputs(board), 2), 2000);
+        QVERIFY(on(boardOutputs(board), 0));
         ::kill(pid_t(first.processId()), SIGKILL);
         QVERIFY(first.waitForFinished(5000));
 
