@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/systemlimits.h"
+
 // The detection engine of one camera: trains models from the running detection set, its
 // templates and ignore images, and runs one step over a frame, judging every region by its
 // function. Runs on the GUI thread of the inspection cycle; nothing is locked.
@@ -34,8 +36,8 @@ class TemplateLibrary;
 // About 1.5 MB of fixed per-region state: create it on the heap.
 class DetectionEngine {
 public:
-    static constexpr int kSteps = 8;
-    static constexpr int kMaxRois = 50;
+    static constexpr int kSteps = SystemLimits::kSteps;
+    static constexpr int kMaxRois = SystemLimits::kRegions;
     // Error codes of a region that cannot be evaluated.
     enum RunError { ErrorNone = 0, ErrorEmptyRect = 253, ErrorEmptyMap = 254, ErrorEmptyMask = 255 };
 

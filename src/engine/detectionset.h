@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/systemlimits.h"
+
 // The per-camera detection set: up to 8 steps with up to 50 regions each; per region its
 // shape, function code, parameters A, B, C and an output number. Stored in the table
 // "cammer%1" (%1 = camera index, 0-based) of PARAM.db with the rows
@@ -27,8 +29,8 @@ class TemplateLibrary;
 
 class DetectionSet {
 public:
-    static constexpr int kSteps = 8;
-    static constexpr int kMaxRois = 50;
+    static constexpr int kSteps = SystemLimits::kSteps;
+    static constexpr int kMaxRois = SystemLimits::kRegions;
     static constexpr int kMaxPolygonVertices = 8095;
 
     // Function codes.

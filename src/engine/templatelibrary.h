@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/systemlimits.h"
+
 // The per-camera picture store beside the detection set: per step a library of template
 // slots, the ignore-point image and the ring of the three latest NG pictures.
 //
@@ -19,7 +21,7 @@
 
 class TemplateLibrary {
 public:
-    static constexpr int kSteps = 8;
+    static constexpr int kSteps = SystemLimits::kSteps;
     static constexpr int kNgRing = 3;
 
     // Result of addTemplate.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/systemlimits.h"
+
 // The result picture folders and the slot table through which the GUI thread hands finished
 // pictures to SaveFialImageThread.
 //
@@ -33,7 +35,7 @@
 class ResultImageStore {
 public:
     enum Kind { NgKind = 0, OkKind = 1 };
-    static constexpr int kDetections = 8;
+    static constexpr int kDetections = SystemLimits::kSteps;
 
     // dir: working directory. frameSizes: one per camera. Limits as maxNgImages and maxOkImages
     // at start-up (0..500; 0 = that kind is not recorded). mutex: imageStoreMutex.
@@ -131,7 +133,7 @@ private:
     int m_okLimit;
     QMutex *m_mutex;
     QVector<Slot> m_slots;
-    int m_firstNg[8][kDetections] = {};
+    int m_firstNg[SystemLimits::kCameras][kDetections] = {};
 
     mutable QMutex m_healthMutex;
     mutable QStringList m_failingFolders;  // sorted: the last write into them failed

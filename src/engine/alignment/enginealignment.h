@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/systemlimits.h"
+
 #include "engine/alignment/framealigner.h"
 #include "engine/framealignment.h"
 
@@ -35,7 +37,7 @@ public:
     // The registered frame of the last align() that ran a stage.
     const cv::Mat &registeredFrame() const { return m_registered; }
 
-    static constexpr int kSteps = 8;
+    static constexpr int kSteps = SystemLimits::kSteps;
 
 private:
     const DetectionSet *m_set;
