@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/cyclestate.h"
+
 // What the inspection cycle hands to the record stores: the statistics day, the history
 // recorder, the result pictures. Each call only queues or stages; nothing here blocks the
 // cycle. The default does nothing (a monitor without records, and tests that do not look).
@@ -17,19 +19,23 @@ public:
         (void)camera; (void)step; (void)doorTriggered;
     }
     virtual void saveOkImage(int camera, int step) { (void)camera; (void)step; }
-    // Writes the alarm-clear note of imageState onto the stored NG picture and moves the state
-    // on: 4, 5, 6 -> 9 (NG picture to save); 7 -> 8; 8 -> 10 (both pictures to save).
-    virtual void updateFailImage(int camera, int step, int &imageState)
+    // Writes the alarm-clear note of the picture state onto the stored NG picture and moves
+    // the state on: cleared (4, 5, 6) -> NG picture to save; re-detecting -> re-detected OK;
+    // re-detected OK -> both pictures to save.
+    virtual void updateFailImage(int camera, int step, PictureState &state)
     {
         (void)camera; (void)step;
-        imageState = nextImageState(imageState);
+        state = nextPictureState(state);
     }
-    static int nextImageState(int state)
+    static PictureState nextPictureState(PictureState state)
     {
         switch (state) {
-        case 4: case 5: case 6: return 9;
-        case 7: return 8;
-        case 8: return 10;
+        case PictureState::ClearedDontDetect:
+        case PictureState::ClearedAddTemplate:
+        case PictureState::ClearedReserved:
+            return PictureState::NgToSave;
+        case PictureState::Redetecting: return PictureState::RedetectedOk;
+        case PictureState::RedetectedOk: return PictureState::BothToSave;
         default: return state;
         }
     }

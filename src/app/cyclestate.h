@@ -26,6 +26,7 @@ enum class PictureState {
     NgTaken = 3,
     ClearedDontDetect = 4,
     ClearedAddTemplate = 5,
+    ClearedReserved = 6,  // a third clearing note; nothing sets it today
     Redetecting = 7,
     RedetectedOk = 8,
     NgToSave = 9,

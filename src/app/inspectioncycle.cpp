@@ -2,39 +2,57 @@
 
 #include "app/cyclerecords.h"
 #include "app/inspectionstation.h"
-#include "app/login.h"
 #include "app/monitorstatus.h"
 #include "app/operationrecord.h"
 #include "app/operatorpanel.h"
+#include "app/operatorsession.h"
 #include "app/screenpower.h"
+#include "app/triggerscan.h"
+#include "base/tenths.h"
 #include "base/texts.h"
 #include "engine/enginetexts.h"
 #include "io/controlport.h"
 #include "io/iothread.h"
-#include "io/modbusserver.h"
 #include "params/parammanager.h"
 #include "params/paramgroups.h"
-#include "platform/gpiolibrary.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
-#include <QThread>
 #include <QFuture>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <glog/logging.h>
 
-#include <cmath>
-
 namespace {
 
-const int kOutputIndex[10] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 0};
-
-// Status LEDs.
-enum Led { Led3Green = 0, Led3Red = 1, Led2Green = 2, Led2Red = 3 };
+// Pass timer intervals.
+constexpr int kFirstPassMs = 5;
+constexpr int kPassMs = 100;
+constexpr int kCameraLostPassMs = 500;
+// A step timer ticks every 0.1 s while its countdown runs.
+constexpr int kStepTickMs = Tenths::kMsPerTenth;
+constexpr double kTickSeconds = 1.0 / Tenths::kTenthsPerSecond;
+// A countdown above this still has a tick to go (rounding of the 0.1 s steps).
+constexpr double kLastTickSeconds = 0.11;
+// The verdict stays on screen this long.
+constexpr int kResultShownMs = 2000;
+// Camera maintenance every this many passes.
+constexpr int kKeepAlivePasses = 50;
+// Detection threads beside the cycle's own.
+constexpr int kMaxDetectThreads = 7;
+// The pre-cut works for delays under 10 s (in tenths), with a margin for the 0.1 s steps.
+constexpr int kPreCutLimit = 100;
+constexpr double kPreCutMargin = 0.01;
+// The no-input watchdog's setting is in seconds.
+constexpr int kMsPerSecond = 1000;
+constexpr int kProductStep = 0;
+constexpr int kMouldStep = 1;
+constexpr int kDoorInput = index(Input::SafetyDoor);
+constexpr int kEjectorBackInput = index(Input::EjectorBack);
+constexpr int kNoTrigger = -1;
+constexpr const char *kCountFile = "count.txt";
 
 // The main window's texts, translated in the window's context (the translator file's).
 QString trWindow(const char *chinese)
@@ -44,63 +62,41 @@ QString trWindow(const char *chinese)
 
 } // namespace
 
-const char *const InspectionCycle::kNgStopFile = "ngstop.txt";
-
-int InspectionCycle::regionOutputIndex(int choice)
-{
-    return choice >= 0 && choice < 10 ? kOutputIndex[choice] : 0;
-}
-
 InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
-    : QObject(parent), m_parts(parts), m_clock(parts.clock ? parts.clock : CycleClock::qtTimers())
+    : QObject(parent),
+      m_parts(parts),
+      m_clock(parts.clock ? parts.clock : CycleClock::qtTimers()),
+      m_outputs(new MachineOutputs(parts.port, parts.params, m_clock, this)),
+      m_session(new OperatorSession(parts.panel, parts.params, parts.advancedPasswordHash, this)),
+      m_registers(parts.modbus),
+      m_ngStop(parts.workDir)
 {
     auto timer = [this] { return m_clock->createTimer(this); };
     m_passTimer = timer();
     manualStep = stepCount();
-    m_pool.setMaxThreadCount(std::max(1, std::min(7, QThread::idealThreadCount())));
+    m_pool.setMaxThreadCount(std::max(1, std::min(kMaxDetectThreads, QThread::idealThreadCount())));
     m_pool.setExpiryTimeout(-1);
     m_passTimer->setSingleShot(true);
     connect(m_passTimer, &CycleTimer::timeout, this, &InspectionCycle::Run);
-
-    void (InspectionCycle::*confirm[8])() = {
-        &InspectionCycle::TimerCheckInput0, &InspectionCycle::TimerCheckInput1,
-        &InspectionCycle::TimerCheckInput2, &InspectionCycle::TimerCheckInput3,
-        &InspectionCycle::TimerCheckInput4, &InspectionCycle::TimerCheckInput5,
-        &InspectionCycle::TimerCheckInput6, &InspectionCycle::TimerCheckInput7};
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < SystemLimits::kInputs; ++k) {
         m_inputConfirm[k] = timer();
-        connect(m_inputConfirm[k], &CycleTimer::timeout, this, confirm[k]);
-        m_stepTimers[k] = timer();
-        m_stepTimers[k]->setInterval(100);
-        connect(m_stepTimers[k], &CycleTimer::timeout, this, [this, k] { TimerUp(k); });
-        m_out5Timers[k] = timer();
-        m_out5Timers[k]->setSingleShot(true);
-        connect(m_out5Timers[k], &CycleTimer::timeout, this, [this] {
-            m_parts.port->SetOutput(4, true);
-            publish();
-        });
+        connect(m_inputConfirm[k], &CycleTimer::timeout, this, [this, k] { TimerCheckInput(k); });
+    }
+    for (int t = 0; t < SystemLimits::kStepTimers; ++t) {
+        m_stepTimers[t] = timer();
+        m_stepTimers[t]->setInterval(kStepTickMs);
+        connect(m_stepTimers[t], &CycleTimer::timeout, this, [this, t] { TimerUp(t); });
     }
     m_inCheck = timer();
     connect(m_inCheck, &CycleTimer::timeout, this, &InspectionCycle::InCheck);
     m_showTimer = timer();
     m_showTimer->setSingleShot(true);
     connect(m_showTimer, &CycleTimer::timeout, this, &InspectionCycle::TimerShow);
-    m_clampTimer = timer();
-    m_clampTimer->setSingleShot(true);
-    connect(m_clampTimer, &CycleTimer::timeout, this, &InspectionCycle::OutTimerNotAllowClose);
-    m_ejectorTimer = timer();
-    m_ejectorTimer->setSingleShot(true);
-    connect(m_ejectorTimer, &CycleTimer::timeout, this, &InspectionCycle::OutTimerNotAllowThimble);
-    m_ngPulseTimer = timer();
-    m_ngPulseTimer->setSingleShot(true);
-    connect(m_ngPulseTimer, &CycleTimer::timeout, this, &InspectionCycle::OutTimerOutNG);
-    m_alarmPulseTimer = timer();
-    m_alarmPulseTimer->setSingleShot(true);
-    connect(m_alarmPulseTimer, &CycleTimer::timeout, this, [this] {
-        m_parts.port->SetOutput(2, false);
-        publish();
-    });
-    if (m_parts.params->machineType != 0)
+    connect(m_outputs, &MachineOutputs::clampPulseEnded, this, &InspectionCycle::OutTimerNotAllowClose);
+    connect(m_outputs, &MachineOutputs::ejectorPulseEnded, this, &InspectionCycle::OutTimerNotAllowThimble);
+    connect(m_outputs, &MachineOutputs::ngPulseEnded, this, &InspectionCycle::OutTimerOutNG);
+    connect(m_session, &OperatorSession::levelChanged, this, [this] { StateScope scope(this); });
+    if (TriggerScan::machineType(P()) != MachineType::Standard)
         side = ParameterManager::instance()->currentSide;
 }
 
@@ -108,45 +104,27 @@ InspectionCycle::~InspectionCycle() = default;
 
 // --- helpers ---------------------------------------------------------------------------
 
-bool InspectionCycle::multiSide() const { return P().machineType == 1 || P().machineType == 2; }
-bool InspectionCycle::twoColor() const { return P().machineType == 1; }
-bool InspectionCycle::turntable() const { return P().machineType == 2; }
+bool InspectionCycle::multiSide() const { return TriggerScan::multiSide(P()); }
+bool InspectionCycle::twoColor() const { return TriggerScan::machineType(P()) == MachineType::TwoColor; }
+bool InspectionCycle::turntable() const { return TriggerScan::machineType(P()) == MachineType::Turntable; }
 
 bool InspectionCycle::stepEnabled(int step) const
 {
-    return step >= 0 && step < 4 && step < stepCount() && P().detectEnable[step] != 0;
+    return step >= 0 && step < SystemLimits::kMachineSteps && step < stepCount() && P().detectEnable[step] != 0;
 }
 
-int InspectionCycle::sideOf(int detect) const
+bool InspectionCycle::anyCountdown() const
 {
-    return detect & 1;
+    for (int t = 0; t < stepCount(); ++t)
+        if (m_stepTimers[t]->isActive())
+            return true;
+    return false;
 }
 
-void InspectionCycle::cut(int output, bool on)
+void InspectionCycle::apply(const OutputChanges &changes)
 {
-    m_parts.port->SetOutput(output, on);
-}
-
-void InspectionCycle::publish()
-{
-    m_parts.port->PublishOutputs();
-    // One log line per change of the three machine outputs, as an operator reads them.
-    int state = 0;
-    for (int i = 0; i < 3; ++i) {
-        const bool idle = m_parts.params->outInitState[i] != 0;
-        if (m_parts.port->OutputBit(i) != idle)
-            state |= 1 << i;
-    }
-    if (state != m_loggedOutputs) {
-        m_loggedOutputs = state;
-        LOG(INFO) << "outputs: clamping " << (state & 1 ? "cut" : "allowed") << ", ejector "
-                  << (state & 2 ? "cut" : "allowed") << ", alarm " << (state & 4 ? "on" : "off");
-    }
-}
-
-void InspectionCycle::setStatusLed(int led, int on)
-{
-    SetStatusLed(led, on);
+    for (const OutputChange &c : changes)
+        m_outputs->set(c.output, c.on);
 }
 
 void InspectionCycle::recordLine(const QString &text)
@@ -162,161 +140,154 @@ void InspectionCycle::markAllDontDetect(bool value)
             mark = value;
 }
 
+void InspectionCycle::markPictures(int step, PictureState state)
+{
+    for (int i = 0; i < cameraCount(); ++i)
+        pictures[i][step] = state;
+}
+
+QVector<int> InspectionCycle::enabledCameras() const
+{
+    QVector<int> cameras;
+    if (stepEnabled(currentDetect))
+        for (int i = 0; i < cameraCount(); ++i)
+            cameras << i;
+    return cameras;
+}
+
 void InspectionCycle::endPass()
 {
-    publish();
-    m_passTimer->start(100);
-    m_parts.port->FeedWatchdog();
+    m_outputs->publish();
+    m_passTimer->start(kPassMs);
+    m_outputs->feedWatchdog();
+}
+
+std::function<void()> InspectionCycle::inScope(std::function<void()> f)
+{
+    return [this, f] {
+        StateScope scope(this);
+        f();
+    };
 }
 
 void InspectionCycle::setStatusBits(int bits, bool on)
 {
     StateScope scope(this);
     m_status = on ? (m_status | bits) : (m_status & ~bits);
-    if (m_parts.modbus && m_status != m_publishedStatus) {
-        m_parts.modbus->SetReadRegister(MonitorStatus::kRegister, uint16_t(m_status));
-        m_publishedStatus = m_status;
-    }
+    m_registers.setStatus(m_status);
 }
+
+// --- the screen ----------------------------------------------------------------------------
+
+bool InspectionCycle::pagesOpen() const { return m_parts.panel->pagesShown(); }
+void InspectionCycle::hidePages() { m_parts.panel->hidePages(); }
+void InspectionCycle::repaint() { m_parts.panel->repaint(); }
+
+void InspectionCycle::setScreen(ScreenMode mode)
+{
+    screenMode = mode;
+    m_parts.panel->applyScreenMode(mode);
+}
+
+void InspectionCycle::enterNgView()
+{
+    // Every camera is shown, the NG ones framed; the pages give way to the alarm.
+    shownCamera = cameraCount() > 1 ? cameraCount() : 0;
+    hidePages();
+    screenMode = ScreenMode::NgAlarm;
+    ++m_ngStopSerial;
+    m_parts.panel->openNgView(shownCamera);
+    m_parts.panel->applyScreenMode(ScreenMode::NgAlarm);
+    m_outputs->showResult(MachineOutputs::ResultLeds::Ng);
+}
+
+void InspectionCycle::leaveNgView()
+{
+    m_ngStop.clear();
+    m_registers.setNgStop(-1);
+    m_parts.panel->closeNgView();
+}
+
+// --- start-up --------------------------------------------------------------------------
 
 void InspectionCycle::superviseLink()
 {
-    ControlPort *port = m_parts.port;
-    // A fault that began since the last pass: the link drives clamping cut and the alarm on its
-    // own until this side holds clamping cut in its own word.
-    const uint32_t events = port->linkFaultEvents();
-    if (events != m_seenLinkEvents) {
-        m_seenLinkEvents = events;
-        const int kinds = port->takeLinkFaultKinds();
-        port->setClampHold(true);
-        cut(0);
-        publish();
-        if (kinds & IOThread::Stalled)
-            recordLine(Text(Texts::CycleStalled));
-        if (kinds & IOThread::Silent)
-            recordLine(Text(Texts::IoBoardNotAnswering));
-        if (kinds & IOThread::NotApplying)
-            recordLine(Text(Texts::IoBoardNotApplying));
-    }
-    const int boardFaults = port->linkFaults() & (IOThread::Silent | IOThread::NotApplying);
-    if (boardFaults != m_shownLinkFaults) {
-        if (boardFaults) {
-            m_parts.panel->showMessage(Text(boardFaults & IOThread::Silent ? Texts::IoBoardNotAnswering
-                                                                            : Texts::IoBoardNotApplying));
+    const MachineOutputs::LinkReport link = m_outputs->superviseLink();
+    if (link.newFaults & IOThread::Stalled)
+        recordLine(Text(Texts::CycleStalled));
+    if (link.newFaults & IOThread::Silent)
+        recordLine(Text(Texts::IoBoardNotAnswering));
+    if (link.newFaults & IOThread::NotApplying)
+        recordLine(Text(Texts::IoBoardNotApplying));
+    if (link.boardFaultsChanged) {
+        if (link.boardFaults) {
+            m_parts.panel->showMessage(Text(link.boardFaults & IOThread::Silent ? Texts::IoBoardNotAnswering
+                                                                                : Texts::IoBoardNotApplying));
         } else {
             m_parts.panel->hideMessage();
             recordLine(Text(Texts::IoBoardAnsweringAgain));
         }
-        m_shownLinkFaults = boardFaults;
     }
-    setStatusBits(MonitorStatus::IoBoardSilent, boardFaults & IOThread::Silent);
-    setStatusBits(MonitorStatus::IoBoardNotApplying, boardFaults & IOThread::NotApplying);
-    setStatusBits(MonitorStatus::ClampingHeld, port->clampHeld());
-    if (port->linkFaults() == 0)
-        port->acknowledgeLinkFaults(m_seenLinkEvents);
+    setStatusBits(MonitorStatus::IoBoardSilent, link.boardFaults & IOThread::Silent);
+    setStatusBits(MonitorStatus::IoBoardNotApplying, link.boardFaults & IOThread::NotApplying);
+    setStatusBits(MonitorStatus::ClampingHeld, link.clampHeld);
 }
 
 void InspectionCycle::stopForDamagedSettings()
 {
     StateScope scope(this);
-    m_parts.port->setClampHold(true);
-    cut(0);
-    cut(2);
-    publish();
+    m_outputs->holdClamp(true);
+    m_outputs->cut(Output::ClampCut);
+    m_outputs->set(Output::Alarm, true);
+    m_outputs->publish();
     SetStopDetect();
-    if (m_parts.modbus)
-        m_parts.modbus->SetReadRegister(0, 0);
-    setStatusLed(Led2Red, 0);
-    setStatusLed(Led2Green, 1);
+    m_registers.setDetectionRunning(false);
+    m_outputs->showDetection(false);
     setStatusBits(MonitorStatus::ParamsDamaged, true);
-}
-
-QString InspectionCycle::ngStopFile() const
-{
-    return QDir(m_parts.workDir).filePath(QLatin1String(kNgStopFile));
 }
 
 QString InspectionCycle::ngCamerasText(int cameraMask) const
 {
     QString line;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < SystemLimits::kCameras; ++i)
         if (cameraMask & (1 << i))
             line += Text(Texts::CameraNgPiece).arg(i + 1);
     line.chop(1);
     return line + Text(Texts::AlarmPiece);
 }
 
-void InspectionCycle::saveNgStop(int cameraMask)
+int InspectionCycle::ngCameraMask() const
 {
-    // Written whole or not at all: a power cut never leaves half a file.
-    QSaveFile f(ngStopFile());
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(QByteArray::number(currentDetect) + ' ' + QByteArray::number(cameraMask) + '\n');
-        if (f.commit())
-            return;
-    }
-    LOG(ERROR) << "the NG stop cannot be kept in " << ngStopFile().toStdString() << ": " << f.errorString().toStdString();
+    int mask = 0;
+    for (int i = 0; i < cameraCount(); ++i)
+        if (!m_parts.stations[i]->ok())
+            mask |= 1 << i;
+    return mask;
 }
 
-void InspectionCycle::clearNgStop()
+void InspectionCycle::restoreNgStop(const NgStopFile::Stop &stop)
 {
-    if (QFile::exists(ngStopFile()) && !QFile::remove(ngStopFile()))
-        LOG(ERROR) << "the kept NG stop cannot be removed: " << ngStopFile().toStdString();
-}
-
-bool InspectionCycle::readNgStop(int &step, int &mask) const
-{
-    QFile f(ngStopFile());
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> fields = f.readAll().simplified().split(' ');
-    bool stepOk = false, maskOk = false;
-    step = fields.value(0).toInt(&stepOk);
-    mask = fields.value(1).toInt(&maskOk);
-    // A damaged file is still a stop: the mould step of every camera.
-    if (!stepOk || step < 0 || step >= stepCount()) {
-        LOG(ERROR) << "the kept NG stop is unreadable; restored as a mould stop";
-        step = 1;
-    }
-    const int all = (1 << cameraCount()) - 1;
-    if (!maskOk || (mask & all) == 0)
-        mask = all;
-    mask &= all;
-    return true;
-}
-
-void InspectionCycle::restoreNgStop(int step, int mask)
-{
-    currentDetect = step;
+    currentDetect = stop.step;
     if (multiSide())
-        side = currentDetect < 2 ? 1 : 0;
+        side = currentDetect < 2 ? TriggerScan::kFirstSide : TriggerScan::kSecondSide;
     m_stopStep = currentDetect;
     const int s = sideOf(currentDetect);
-    const SysParam &p = P();
 
     // The machine stays stopped as it was: clamping cut, the alarm on, the ejector cut on a
     // product stop.
-    cut(0);
-    cut(2);
-    if (s == 0 && !p.noEjectorSignalInProd)
-        cut(1);
-    publish();
-    if (m_parts.modbus)
-        m_parts.modbus->SetReadRegister(1, uint16_t(s + 1));
+    m_outputs->cut(Output::ClampCut);
+    m_outputs->set(Output::Alarm, true);
+    if (s == VerdictRules::kProductSide && !P().noEjectorSignalInProd)
+        m_outputs->cut(Output::EjectorCut);
+    m_outputs->publish();
+    m_registers.setNgStop(s);
     SetStopDetect();
     // The results of before the restart are gone: the operator's "Don't Detect" works on any
     // camera, the re-detection judges afresh.
     ngShown = false;
-    shownCamera = cameraCount() > 1 ? cameraCount() : 0;
-    m_parts.panel->hidePages();
-    screenMode = ScreenMode::NgAlarm;
-    ++m_ngStopSerial;
-    m_parts.panel->openNgView(shownCamera);
-    m_parts.panel->applyScreenMode(ScreenMode::NgAlarm);
-    setStatusLed(Led3Red, 0);
-    setStatusLed(Led3Green, 1);
-    saveNgStop(mask);
-    recordLine(Text(Texts::NgStopRestored).arg(ngCamerasText(mask)));
+    enterNgView();
+    m_ngStop.save({currentDetect, stop.cameraMask});
+    recordLine(Text(Texts::NgStopRestored).arg(ngCamerasText(stop.cameraMask)));
     LOG(WARNING) << "NG stop on step " << currentDetect + 1 << " restored after a restart";
 }
 
@@ -324,23 +295,21 @@ void InspectionCycle::start()
 {
     StateScope scope(this);
     // An NG stop that was on when the program ended comes back after the start-up's reset.
-    int stopStep = -1, stopMask = 0;
-    const bool stopped = readNgStop(stopStep, stopMask);
+    NgStopFile::Stop stop;
+    const bool stopped = m_ngStop.read(stepCount(), cameraCount(), stop);
     StartDetect();
     if (P().cutClampAfterMoldOk && P().clampPulse > 0) {
-        cut(0);
-        publish();
+        m_outputs->cut(Output::ClampCut);
+        m_outputs->publish();
     }
-    counters.CountRead(QDir(m_parts.workDir).filePath(QStringLiteral("count.txt")));
-    if (m_parts.modbus) {
-        m_parts.modbus->SetReadRegister(0, 1);
-        m_parts.modbus->SetReadRegister(2, uint16_t(P().paramGroupIndex & 0xFFFF));
-    }
+    counters.CountRead(QDir(m_parts.workDir).filePath(QLatin1String(kCountFile)));
+    m_registers.setDetectionRunning(true);
+    m_registers.setParamGroup(P().paramGroupIndex);
     publishCounters();
     if (stopped)
-        restoreNgStop(stopStep, stopMask);
-    setStatusBits(MonitorStatus::ClampingHeld, m_parts.port->clampHeld());
-    m_passTimer->start(5);
+        restoreNgStop(stop);
+    setStatusBits(MonitorStatus::ClampingHeld, m_outputs->clampHeld());
+    m_passTimer->start(kFirstPassMs);
 }
 
 // --- the pass ----------------------------------------------------------------------------
@@ -348,188 +317,172 @@ void InspectionCycle::start()
 void InspectionCycle::Run()
 {
     StateScope scope(this);
-    const SysParam &p = P();
-    const int n = stepCount();
-
     superviseLink();
 
-    // 1. Periodic camera maintenance.
-    if (++keepAliveCount == 50)
+    // Periodic camera maintenance.
+    if (++keepAliveCount == kKeepAlivePasses)
         for (InspectionStation *st : m_parts.stations)
             st->maintenance();
 
-    // 2. Countdown check.
-    bool countdownRunning = false;
-    for (int t = 0; t < n; ++t)
-        countdownRunning = countdownRunning || m_stepTimers[t]->isActive();
+    const bool countdownRunning = anyCountdown();
     if (countdownRunning)
-        pendingTrigger = -1;
+        pendingTrigger = kNoTrigger;
+    scanInputs(countdownRunning);
 
-    // 3. Input edges (consumed even while a countdown runs).
-    for (int k = 0; k < 8; ++k) {
+    // Frames.
+    for (int i = 0; i < cameraCount(); ++i) {
+        if (m_parts.stations[i]->grabFrame() && P().useExternalTrigger && screenMode != ScreenMode::NgAlarm)
+            newFrameMask |= 1 << i;
+    }
+
+    if (!camerasConnected()) {
+        cameraLost();
+        return;
+    }
+    if (screenMode == ScreenMode::NgAlarm) {
+        ngViewPass();
+    } else if (recheckActive) {
+        recheckPass();
+    } else {
+        doorPass();
+        if (detectState == DetectionState::Stopped)
+            stoppedPass();
+        else
+            runningPass();
+    }
+    endPass();
+}
+
+void InspectionCycle::scanInputs(bool countdownRunning)
+{
+    // Edges are consumed even while a countdown runs; a debounce confirms them later.
+    for (int k = 0; k < SystemLimits::kInputs; ++k) {
         if (m_parts.port->CheckInputEdge(k) && !countdownRunning) {
-            if (p.debounceTime > 0)
-                m_inputConfirm[k]->start(p.debounceTime * 100);
+            if (P().debounceTime > 0)
+                m_inputConfirm[k]->start(Tenths::toMs(P().debounceTime));
             else
                 inputTriggered[k] = true;
         }
     }
+}
 
-    // 4. Frames.
-    for (int i = 0; i < cameraCount(); ++i) {
-        if (m_parts.stations[i]->grabFrame() && p.useExternalTrigger && screenMode != ScreenMode::NgAlarm)
-            newFrameMask |= 1 << i;
-    }
-
-    // 5. Camera loss.
+bool InspectionCycle::camerasConnected()
+{
     bool allConnected = true;
     for (InspectionStation *st : m_parts.stations)
         allConnected = allConnected && st->connected();
-    if (!allConnected) {
-        keepAliveCount = 0;
-        m_parts.port->setClampHold(true);
-        cut(0);
-        publish();
-        setStatusBits(MonitorStatus::CameraLost, true);
-        m_parts.panel->showMessage(Text(Texts::CameraUnavailable));
-        m_inCheck->stop();
-        m_passTimer->start(500);
-        camerasOk = false;
-        m_parts.port->FeedWatchdog();
-        return;
-    }
-    if (!camerasOk) {
+    if (allConnected && !camerasOk) {
         camerasOk = true;
         m_parts.panel->hideMessage();
         setStatusBits(MonitorStatus::CameraLost, false);
     }
+    return allConnected;
+}
 
-    // 6. NG alarm view: only re-detection triggers, and they re-detect the step that stopped
-    //    the machine. One edge of input 3 is one re-detection.
-    if (screenMode == ScreenMode::NgAlarm) {
-        currentDetect = m_stopStep;
-        if (inputTriggered[1] || pendingTrigger == 1 ||
-            (currentDetect > 0 && p.semiAuto && (inputTriggered[2] || pendingTrigger == 2))) {
-            inputTriggered[0] = inputTriggered[1] = inputTriggered[2] = false;
-            pendingTrigger = -1;
-            markAllDontDetect(false);
-            if (turntable()) {
-                const bool in1 = m_parts.port->InputLevel(0);
-                const bool in4 = m_parts.port->InputLevel(3);
-                if (in1 && !in4)
-                    side = 1;
-                else if (!in1 && in4)
-                    side = 0;
-            }
-            SlotReCheck();
+void InspectionCycle::cameraLost()
+{
+    keepAliveCount = 0;
+    m_outputs->holdClamp(true);
+    m_outputs->cut(Output::ClampCut);
+    m_outputs->publish();
+    setStatusBits(MonitorStatus::CameraLost, true);
+    m_parts.panel->showMessage(Text(Texts::CameraUnavailable));
+    m_inCheck->stop();
+    m_passTimer->start(kCameraLostPassMs);
+    camerasOk = false;
+    m_outputs->feedWatchdog();
+}
+
+void InspectionCycle::ngViewPass()
+{
+    // Only re-detection triggers count, and they re-detect the step that stopped the machine.
+    // One edge of input 3 is one re-detection.
+    const SysParam &p = P();
+    currentDetect = m_stopStep;
+    const bool door = inputTriggered[kDoorInput] || pendingTrigger == kDoorInput;
+    const bool semiAutoRestart = currentDetect > 0 && p.semiAuto &&
+                                 (inputTriggered[kEjectorBackInput] || pendingTrigger == kEjectorBackInput);
+    if (door || semiAutoRestart) {
+        inputTriggered[index(Input::MouldOpen)] = inputTriggered[kDoorInput] = inputTriggered[kEjectorBackInput] = false;
+        pendingTrigger = kNoTrigger;
+        markAllDontDetect(false);
+        if (turntable()) {
+            const bool first = m_parts.port->InputLevel(index(Input::MouldOpen));
+            const bool second = m_parts.port->InputLevel(index(Input::Input4));
+            if (first && !second)
+                side = TriggerScan::kFirstSide;
+            else if (!first && second)
+                side = TriggerScan::kSecondSide;
         }
-        m_inCheck->stop();
-        endPass();
+        SlotReCheck();
+    }
+    m_inCheck->stop();
+}
+
+void InspectionCycle::recheckPass()
+{
+    // Automatic re-detection after an NG.
+    const int s = sideOf(currentDetect);
+    if (recheckBudget[s] > 0) {
+        --recheckBudget[s];
+        pendingCameras[s] = 0;
+        if (s == VerdictRules::kMouldSide && (P().preCut == 0 || recheckBudget[s] == 0))
+            m_outputs->cut(Output::ClampCut);
+        m_outputs->publish();
+        const QVector<int> cameras = enabledCameras();
+        for (int c : cameras)
+            pendingCameras[s] |= 1 << c;
+        runCameras(cameras, currentDetect);
+        CheckNG(false);
+    }
+    m_inCheck->stop();
+}
+
+void InspectionCycle::doorPass()
+{
+    // The safety door runs the mould step at once; the door trigger is consumed here, so one
+    // door signal runs it once.
+    if (!P().safetyDoorTriggersDetect || detectState == DetectionState::Stopped ||
+        !(inputTriggered[kDoorInput] || pendingTrigger == kDoorInput))
         return;
-    }
-
-    // 7. Automatic re-detection after an NG.
-    if (recheckActive) {
-        const int s = sideOf(currentDetect);
-        if (recheckBudget[s] > 0) {
-            --recheckBudget[s];
-            pendingCameras[s] = 0;
-            if (s == 1 && (p.preCut == 0 || recheckBudget[1] == 0))
-                cut(0);
-            publish();
-            QVector<int> cameras;
-            for (int i = 0; i < cameraCount(); ++i) {
-                if (stepEnabled(currentDetect)) {
-                    pendingCameras[s] |= 1 << i;
-                    cameras << i;
-                }
-            }
-            runCameras(cameras, currentDetect);
-            CheckNG(false);
+    pendingTrigger = kNoTrigger;
+    inputTriggered[kDoorInput] = false;
+    for (int i = 0; i < cameraCount(); ++i) {
+        InspectionStation *st = m_parts.stations[i];
+        st->dontDetect[kMouldStep] = false;
+        pictures[i][kMouldStep] = PictureState::Pending;
+        if (multiSide()) {
+            st->dontDetect[kMouldStep + 2] = false;
+            pictures[i][kMouldStep + 2] = PictureState::Pending;
         }
-        m_inCheck->stop();
-        endPass();
-        return;
     }
+    doorTriggered = true;
+    TimerUp(kMouldStep);
+    doorTriggered = false;
+}
 
-    // 8. Safety door trigger detection. The door trigger is consumed here, so one door signal
-    //    runs the mould step once.
-    if (p.safetyDoorTriggersDetect && detectState != DetectionState::Stopped && (inputTriggered[1] || pendingTrigger == 1)) {
-        pendingTrigger = -1;
-        inputTriggered[1] = false;
-        for (int i = 0; i < cameraCount(); ++i) {
-            InspectionStation *st = m_parts.stations[i];
-            st->dontDetect[1] = false;
-            imageState[i][1] = 1;
-            if (multiSide()) {
-                st->dontDetect[3] = false;
-                imageState[i][3] = 1;
-            }
-        }
-        doorTriggered = true;
-        TimerUp(1);
-        doorTriggered = false;
+void InspectionCycle::stoppedPass()
+{
+    if (twoColor()) {
+        const int first = index(Input::EjectorBack), second = index(Input::Input4);
+        if (inputTriggered[first] && P().moldSelect != 1)
+            side = TriggerScan::kFirstSide;
+        if (inputTriggered[second] && P().moldSelect != 0)
+            side = TriggerScan::kSecondSide;
+        // Each side edge switches once: a handled edge left set would switch the side back
+        // on every pass after the other side's edge.
+        inputTriggered[first] = inputTriggered[second] = false;
     }
+    m_inCheck->stop();
+}
 
-    // 9. Stopped.
-    if (detectState == DetectionState::Stopped) {
-        if (twoColor()) {
-            if (inputTriggered[2] && p.moldSelect != 1)
-                side = 1;
-            if (inputTriggered[3] && p.moldSelect != 0)
-                side = 0;
-            // Each side edge switches once: a handled edge left set would switch the side back
-            // on every pass after the other side's edge.
-            inputTriggered[2] = inputTriggered[3] = false;
-        }
-        m_inCheck->stop();
-        endPass();
-        return;
-    }
-
-    // 10. Running.
-    auto anyCountdown = [this, n] {
-        for (int t = 0; t < n; ++t)
-            if (m_stepTimers[t]->isActive())
-                return true;
-        return false;
-    };
-
+void InspectionCycle::runningPass()
+{
+    const SysParam &p = P();
     if (p.continuousTimedDetect && !anyCountdown() && screenMode != ScreenMode::NgAlarm)
-        pendingTrigger = 0;
-
-    if (manualStep != n) {
-        const int step = manualStep;
-        manualStep = n;
-        const bool enabled =
-            multiSide() ? (stepEnabled(step) || stepEnabled(step + 2)) : stepEnabled(step);
-        if (enabled) {
-            if (m_parts.records) {
-                m_parts.records->rollDayIfNeeded();
-                m_parts.records->pushHistoryRecord(-1, step);
-            }
-            const qint64 t = now();
-            cycleTime = (t - m_cycleStart) / 100;
-            m_cycleStart = t;
-            manualRun = true;
-            recheckBudget[0] = recheckBudget[1] = 0;
-            if (step == 0)
-                for (bool &o : ngOutputs)
-                    o = false;
-            const int detect = !multiSide() ? step : (side == 1 ? step : step + 2);
-            for (int i = 0; i < cameraCount(); ++i)
-                imageState[i][detect] = 1;
-            TimerUp(step);
-            if (screenMode == ScreenMode::NgAlarm && !p.okNgPulseOutputs) {
-                cut(0);
-                if (step == 0 && !p.noEjectorSignalInProd && !p.ejectorPulseOnProdNg)
-                    cut(1);
-                publish();
-                endPass();
-                return;
-            }
-        }
-    }
+        pendingTrigger = index(Input::MouldOpen);
+    if (manualStep != stepCount() && !runManualStep())
+        return;
 
     if (p.useExternalTrigger && cameraCount() > 0) {
         bool all = true;
@@ -537,252 +490,216 @@ void InspectionCycle::Run()
             all = all && m_parts.stations[i]->isOpen() && (newFrameMask & (1 << i));
         if (all) {
             newFrameMask = 0;
-            pendingTrigger = 0;
+            pendingTrigger = index(Input::MouldOpen);
         }
     }
+    out5Delays();
 
-    // Output 5 after the first / second delay.
-    if (inputTriggered[3] && p.prodDetectEnable) {
-        if (p.firstDelay > 0) {
-            m_out5Timers[0]->start(p.firstDelay * 100);
-        } else {
-            cut(4);
-            publish();
-        }
+    if (anyCountdown())
+        return;
+    for (int k = 0; k < SystemLimits::kInputs; ++k) {
+        if (!inputTriggered[k] && pendingTrigger != k)
+            continue;
+        if (!triggerInput(k))
+            return;
     }
-    if (inputTriggered[4]) {
-        if (p.secondDelay > 0) {
-            m_out5Timers[1]->start(p.secondDelay * 100);
-        } else {
-            cut(4);
-            publish();
-        }
-    }
-
-    // Trigger scan.
-    if (!anyCountdown()) {
-        for (int k = 0; k < 8; ++k) {
-            if (!inputTriggered[k] && pendingTrigger != k)
-                continue;
-            inputTriggered[k] = false;
-            pendingTrigger = -1;
-
-            // a. Does input k start a cycle?
-            bool startsCycle;
-            if (turntable())
-                startsCycle = (k == 0 && p.moldSelect != 1) || (k == 3 && p.moldSelect != 0);
-            else
-                startsCycle = k == 0 || (k == 2 && p.separateDetectSignals);
-
-            // b. Cycle start.
-            if (startsCycle) {
-                const qint64 t = now();
-                cycleTime = (t - m_cycleStart) / 100;
-                m_cycleStart = t;
-                if (m_parts.records) {
-                    m_parts.records->rollDayIfNeeded();
-                    m_parts.records->pushHistoryRecord(-1, -1);
-                }
-                if (noInputShown) {
-                    noInputShown = false;
-                    m_parts.panel->hideMessage();
-                } else if (p.inputTime > 0) {
-                    m_inCheck->start(p.inputTime * 1000);
-                }
-                pendingCameras[0] = pendingCameras[1] = 0;
-                m_parts.port->clearDoorReleased();
-                recheckBudget[0] = 0;
-                recheckBudget[1] = p.okNgPulseOutputs ? 0 : p.moldRecheckTimes;
-                for (bool &c : cycleNg)
-                    c = false;
-                for (bool &o : ngOutputs)
-                    o = false;
-                for (int i = 0; i < cameraCount(); ++i) {
-                    for (int s = 0; s < n; ++s) {
-                        if (stepEnabled(s))
-                            pendingCameras[s & 1] |= 1 << i;
-                        m_parts.stations[i]->dontDetect[s] = false;
-                        imageState[i][s] = 1;
-                    }
-                }
-                if (!p.okNgPulseOutputs) {
-                    bool mouldHalf = true, productHalf = true;
-                    if (!multiSide() && p.separateDetectSignals) {
-                        productHalf = k == 0;
-                        mouldHalf = k == 2;
-                    }
-                    if (mouldHalf && !p.preCut && !p.cutClampOnMoldAlarm)
-                        cut(0);
-                    if (pendingCameras[0] != 0) {
-                        if (p.ejectorPulseOnProdNg || p.cutEjectorOnProdAlarm) {
-                            // The NG pulse outputs of the previous cycle go off; clamping,
-                            // just cut for the mould half, stays as it is.
-                            for (int o : {1, 3, 4, 5, 6, 7, 8, 9})
-                                cut(o, false);
-                        } else if (productHalf && !p.noEjectorSignalInProd) {
-                            cut(1);
-                        }
-                    }
-                    publish();
-                }
-                if (turntable())
-                    side = k == 0 ? 1 : 0;
-            }
-
-            // c. Mould restart.
-            if (pendingCameras[1] != 0) {
-                bool restart = false;
-                if (twoColor()) {
-                    if (k == 2 && p.moldSelect != 1) {
-                        restart = true;
-                        side = 1;
-                    } else if (p.moldSelect != 0 && k == 3) {
-                        restart = true;
-                        side = 0;
-                    }
-                } else if (turntable()) {
-                    restart = k == 2;
-                } else {
-                    restart = k == 2 && p.semiAuto;
-                }
-                if (restart) {
-                    pendingCameras[1] = 0;
-                    markAllDontDetect(false);
-                    const int mouldStep = multiSide() && side == 0 ? 3 : 1;
-                    for (int i = 0; i < cameraCount(); ++i)
-                        if (stepEnabled(mouldStep))
-                            pendingCameras[1] |= 1 << i;
-                    if (!p.okNgPulseOutputs && p.preCut == 0)
-                        cut(0);
-                    publish();
-                }
-            }
-
-            // d. Scheduling of the step timers.
-            if (pendingCameras[1] != 0) {
-                const int timers = multiSide() ? 2 : n;
-                for (int t = 0; t < timers; ++t) {
-                    const int s = !multiSide() ? t : (side == 0 ? t + 2 : t);
-                    if (!stepEnabled(s) || m_stepTimers[t]->isActive())
-                        continue;
-                    bool starts = false;
-                    if (!multiSide()) {
-                        if (t == forcedStep) {
-                            starts = true;
-                            forcedStep = -1;
-                            cumulativeDelay = 0;
-                        } else {
-                            starts = k == p.stepTrigger[t];
-                        }
-                    } else if (twoColor()) {
-                        starts = k == p.stepTrigger[t] || (p.stepTrigger[t] == 255 && (k == 2 || k == 3));
-                    } else {
-                        starts = k == p.stepTrigger[t] || (p.stepTrigger[t] == 255 && (k == 0 || k == 3));
-                    }
-                    if (!starts)
-                        continue;
-                    int d = p.trigInDelay[t];
-                    if (!multiSide() && t > 0 && !p.semiAuto && p.prodDetectEnable)
-                        d += cumulativeDelay;
-                    cumulativeDelay = d;
-                    if (d > 0) {
-                        countdown[t] = d / 10.0;
-                        m_stepTimers[t]->start(100);
-                        displayPhase = DisplayPhase::Detecting;
-                    } else {
-                        countdown[t] = 0;
-                        TimerUp(t);
-                        if (detectState == DetectionState::Stopped) {
-                            endPass();
-                            return;
-                        }
-                    }
-                }
-                m_parts.panel->repaint();
-            }
-        }
-    }
-
-    // 12.
-    endPass();
 }
 
-void InspectionCycle::inputConfirmed(int k)
+bool InspectionCycle::runManualStep()
+{
+    const SysParam &p = P();
+    const int step = manualStep;
+    manualStep = stepCount();
+    const bool enabled = multiSide() ? (stepEnabled(step) || stepEnabled(step + 2)) : stepEnabled(step);
+    if (!enabled)
+        return true;
+    if (m_parts.records) {
+        m_parts.records->rollDayIfNeeded();
+        m_parts.records->pushHistoryRecord(-1, step);
+    }
+    startCycleTime();
+    manualRun = true;
+    recheckBudget[0] = recheckBudget[1] = 0;
+    if (step == kProductStep)
+        for (bool &o : ngOutputs)
+            o = false;
+    markPictures(TriggerScan::manualStep(p, step, side), PictureState::Pending);
+    TimerUp(step);
+    if (screenMode == ScreenMode::NgAlarm && !p.okNgPulseOutputs) {
+        m_outputs->cut(Output::ClampCut);
+        if (step == kProductStep && !p.noEjectorSignalInProd && !p.ejectorPulseOnProdNg)
+            m_outputs->cut(Output::EjectorCut);
+        m_outputs->publish();
+        return false;
+    }
+    return true;
+}
+
+void InspectionCycle::out5Delays()
+{
+    if (inputTriggered[index(Input::Input4)] && P().prodDetectEnable)
+        m_outputs->startOut5Delay(0, P().firstDelay);
+    if (inputTriggered[index(Input::Input5)])
+        m_outputs->startOut5Delay(1, P().secondDelay);
+}
+
+void InspectionCycle::startCycleTime()
+{
+    const qint64 t = now();
+    cycleTime = Tenths::fromMs(t - m_cycleStart);
+    m_cycleStart = t;
+}
+
+bool InspectionCycle::triggerInput(int k)
+{
+    inputTriggered[k] = false;
+    pendingTrigger = kNoTrigger;
+    if (TriggerScan::startsCycle(P(), k))
+        startCycle(k);
+    if (pendingCameras[VerdictRules::kMouldSide] == 0)
+        return true;
+    restartMould(k);
+    return pendingCameras[VerdictRules::kMouldSide] == 0 || scheduleTimers(k);
+}
+
+void InspectionCycle::startCycle(int k)
+{
+    const SysParam &p = P();
+    startCycleTime();
+    if (m_parts.records) {
+        m_parts.records->rollDayIfNeeded();
+        m_parts.records->pushHistoryRecord(-1, -1);
+    }
+    if (noInputShown) {
+        noInputShown = false;
+        m_parts.panel->hideMessage();
+    } else if (p.inputTime > 0) {
+        m_inCheck->start(p.inputTime * kMsPerSecond);
+    }
+    pendingCameras[0] = pendingCameras[1] = 0;
+    m_parts.port->clearDoorReleased();
+    recheckBudget[VerdictRules::kProductSide] = 0;
+    recheckBudget[VerdictRules::kMouldSide] = p.okNgPulseOutputs ? 0 : p.moldRecheckTimes;
+    for (bool &c : cycleNg)
+        c = false;
+    for (bool &o : ngOutputs)
+        o = false;
+    for (int i = 0; i < cameraCount(); ++i) {
+        for (int s = 0; s < stepCount(); ++s) {
+            if (stepEnabled(s))
+                pendingCameras[sideOf(s)] |= 1 << i;
+            m_parts.stations[i]->dontDetect[s] = false;
+            pictures[i][s] = PictureState::Pending;
+        }
+    }
+    if (!p.okNgPulseOutputs) {
+        const TriggerScan::Halves halves = TriggerScan::startedHalves(p, k);
+        apply(VerdictRules::cycleStartCuts(p, halves.product, halves.mould,
+                                           pendingCameras[VerdictRules::kProductSide] != 0));
+        m_outputs->publish();
+    }
+    if (turntable())
+        side = TriggerScan::turntableSide(k);
+}
+
+void InspectionCycle::restartMould(int k)
+{
+    const TriggerScan::Restart restart = TriggerScan::mouldRestart(P(), k, side);
+    if (!restart.restart)
+        return;
+    side = restart.side;
+    int &pending = pendingCameras[VerdictRules::kMouldSide];
+    pending = 0;
+    markAllDontDetect(false);
+    const int mouldStep = TriggerScan::stepOfTimer(P(), kMouldStep, side);
+    for (int i = 0; i < cameraCount(); ++i)
+        if (stepEnabled(mouldStep))
+            pending |= 1 << i;
+    if (!P().okNgPulseOutputs && P().preCut == 0)
+        m_outputs->cut(Output::ClampCut);
+    m_outputs->publish();
+}
+
+bool InspectionCycle::scheduleTimers(int k)
+{
+    const SysParam &p = P();
+    for (int t = 0; t < TriggerScan::timerCount(p, stepCount()); ++t) {
+        if (!stepEnabled(TriggerScan::stepOfTimer(p, t, side)) || m_stepTimers[t]->isActive())
+            continue;
+        bool starts = TriggerScan::startsTimer(p, t, k);
+        if (!multiSide() && t == forcedStep) {
+            starts = true;
+            forcedStep = -1;
+            cumulativeDelay = 0;
+        }
+        if (!starts)
+            continue;
+        const int d = TriggerScan::timerDelay(p, t, cumulativeDelay);
+        cumulativeDelay = d;
+        if (d > 0) {
+            countdown[t] = Tenths::toSeconds(d);
+            m_stepTimers[t]->start(kStepTickMs);
+            displayPhase = DisplayPhase::Detecting;
+        } else {
+            countdown[t] = 0;
+            TimerUp(t);
+            if (detectState == DetectionState::Stopped)
+                return false;
+        }
+    }
+    repaint();
+    return true;
+}
+
+void InspectionCycle::TimerCheckInput(int k)
 {
     StateScope scope(this);
     m_inputConfirm[k]->stop();
     inputTriggered[k] = m_parts.port->InputLevel(k);
 }
 
-void InspectionCycle::TimerCheckInput0() { inputConfirmed(0); }
-void InspectionCycle::TimerCheckInput1() { inputConfirmed(1); }
-void InspectionCycle::TimerCheckInput2() { inputConfirmed(2); }
-void InspectionCycle::TimerCheckInput3() { inputConfirmed(3); }
-void InspectionCycle::TimerCheckInput4() { inputConfirmed(4); }
-void InspectionCycle::TimerCheckInput5() { inputConfirmed(5); }
-void InspectionCycle::TimerCheckInput6() { inputConfirmed(6); }
-void InspectionCycle::TimerCheckInput7() { inputConfirmed(7); }
+// --- steps -------------------------------------------------------------------------------
 
 void InspectionCycle::TimerUp(int t)
 {
     StateScope scope(this);
     const SysParam &p = P();
-    if (t < 0 || t >= 8)
+    if (t < 0 || t >= SystemLimits::kStepTimers)
         return;
 
-    // 1. Pre-cut before the mould step.
-    if (t == 1 && p.preCut > 0 && p.preCut < 100 && p.preCut + 0.01 >= countdown[1] * 10 &&
-        !p.okNgPulseOutputs) {
-        cut(0);
-        publish();
+    // Pre-cut before the mould step.
+    if (t == kMouldStep && p.preCut > 0 && p.preCut < kPreCutLimit &&
+        p.preCut + kPreCutMargin >= Tenths::fromSeconds(countdown[kMouldStep]) && !p.okNgPulseOutputs) {
+        m_outputs->cut(Output::ClampCut);
+        m_outputs->publish();
     }
-
-    // 2. The step this timer serves.
-    if (!multiSide())
-        currentDetect = t;
-    else if (side == 1)
-        currentDetect = t < 2 ? t : t - 2;
-    else
-        currentDetect = t < 2 ? t + 2 : t;
-
-    // 3. Countdown.
-    if (countdown[t] > 0.11) {
-        countdown[t] -= 0.1;
-        m_parts.panel->repaint();
+    currentDetect = TriggerScan::stepOfTimer(p, t, side);
+    if (countdown[t] > kLastTickSeconds) {
+        countdown[t] -= kTickSeconds;
+        repaint();
         return;
     }
 
-    // 4. Run the step on every camera and judge.
+    // Run the step on every camera and judge.
     m_stepTimers[t]->stop();
     m_measured.clear();
     QVector<int> cameras;
     for (int i = 0; i < cameraCount(); ++i)
         cameras << i;
     runCameras(cameras, currentDetect);
-    if (m_parts.modbus && (!m_measured.isEmpty() || m_publishedMeasured > 0)) {
-        // The values of this step; registers of a longer previous list go back to 0.
-        QVector<uint16_t> regs;
-        for (double v : m_measured) {
-            const int32_t value = int32_t(std::lround(v));
-            regs << uint16_t(uint32_t(value) >> 16) << uint16_t(uint32_t(value) & 0xFFFF);
-        }
-        const int published = regs.size();
-        regs.resize(std::max(published, m_publishedMeasured));
-        m_parts.modbus->SetReadRegisters(200, regs);
-        m_publishedMeasured = published;
-    }
+    m_registers.publishTemperatures(m_measured);
     CheckNG(false);
-    m_parts.panel->repaint();
+    repaint();
     displayPhase = DisplayPhase::Done;
 
-    // 5. Template auto update after a good mould.
-    if (screenMode != ScreenMode::NgAlarm && t == 1 && !recheckActive && p.templateAutoUpdate) {
+    // Template auto update after a good mould.
+    if (screenMode != ScreenMode::NgAlarm && t == kMouldStep && !recheckActive && p.templateAutoUpdate) {
         bool allOk = true;
         for (InspectionStation *st : m_parts.stations)
             allOk = allOk && st->ok();
         if (allOk) {
             for (InspectionStation *st : m_parts.stations)
-                st->saveReTrainImage(1);
+                st->saveReTrainImage(kMouldStep);
             m_reloadStep1AfterShow = true;
         }
     }
@@ -826,9 +743,8 @@ void InspectionCycle::runCameras(const QVector<int> &cameras, int detect)
 
 bool InspectionCycle::beginRun(int camera, int detect)
 {
-    const SysParam &p = P();
     InspectionStation *st = m_parts.stations[camera];
-    pendingCameras[detect & 1] &= ~(1 << camera);
+    pendingCameras[sideOf(detect)] &= ~(1 << camera);
 
     if (saveTestImages) {
         const QString folder = QDir(m_parts.workDir)
@@ -838,72 +754,61 @@ bool InspectionCycle::beginRun(int camera, int detect)
             QStringLiteral("template%1.bmp")
                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")))));
     }
-
-    if (detectState == DetectionState::Retraining) {
-        // Every template is sampled and the password box for the editor is up: detection waits
-        // for its answer (clamping stays cut).
-        if (m_editorLoginPending)
-            return false;
-        if (st->needTemplate[detect]) {
-            if (stepEnabled(detect))
-                st->saveReTrainImage(detect);
-            st->needTemplate[detect] = false;
-        }
-        st->resetResults();
-        for (InspectionStation *other : m_parts.stations)
-            for (int s = 0; s < stepCount(); ++s)
-                if (other->needTemplate[s] && stepEnabled(s))
-                    return false;
-        // Every template is sampled.
-        StartDetect();
-        if (!p.okNgPulseOutputs) {
-            cut(0);
-            publish();
-        }
-        detectState = DetectionState::Retraining;
-        m_parts.panel->hidePages();
-        openEditorAfterResample();
-        return false;
-    }
-
+    if (detectState == DetectionState::Retraining)
+        return resampleTemplate(st, detect);
     if (m_parts.records)
         m_parts.records->pushHistoryRecord(camera, detect);
     return true;
 }
 
+bool InspectionCycle::resampleTemplate(InspectionStation *st, int detect)
+{
+    // Every template is sampled and the password box for the editor is up: detection waits
+    // for its answer (clamping stays cut).
+    if (m_editorLoginPending)
+        return false;
+    if (st->needTemplate[detect]) {
+        if (stepEnabled(detect))
+            st->saveReTrainImage(detect);
+        st->needTemplate[detect] = false;
+    }
+    st->resetResults();
+    for (InspectionStation *other : m_parts.stations)
+        for (int s = 0; s < stepCount(); ++s)
+            if (other->needTemplate[s] && stepEnabled(s))
+                return false;
+    // Every template is sampled.
+    StartDetect();
+    if (!P().okNgPulseOutputs) {
+        m_outputs->cut(Output::ClampCut);
+        m_outputs->publish();
+    }
+    detectState = DetectionState::Retraining;
+    hidePages();
+    openEditorAfterResample();
+    return false;
+}
+
 void InspectionCycle::openEditorAfterResample()
 {
-    const bool asked = P().isPswUsed && m_loginLevel == 0;
-    m_editorLoginPending = asked;
     auto open = [this] {
         m_editorLoginPending = false;
         if (detectState != DetectionState::Retraining)
             return;
-        screenMode = ScreenMode::Editing;
-        m_parts.panel->applyScreenMode(ScreenMode::Editing);
+        setScreen(ScreenMode::Editing);
         verdictsSuspended = true;
     };
-    if (!asked) {
+    m_editorLoginPending = P().isPswUsed && m_session->level() == OperatorSession::kNone;
+    if (!m_editorLoginPending) {
         open();
         return;
     }
     // A cancelled box leaves detection running without the editor.
-    QPointer<InspectionCycle> self(this);
-    m_parts.panel->askPassword([self, open](const QString &entered) {
-        if (!self)
-            return;
-        StateScope scope(self);
-        if (entered.isNull()) {
-            self->m_editorLoginPending = false;
-            if (self->detectState == DetectionState::Retraining)
-                self->detectState = DetectionState::Running;
-            return;
-        }
-        if (self->acceptPassword(entered))
-            open();
-        else
-            self->openEditorAfterResample();
-    });
+    m_session->askLogin(inScope(open), inScope([this] {
+        m_editorLoginPending = false;
+        if (detectState == DetectionState::Retraining)
+            detectState = DetectionState::Running;
+    }));
 }
 
 void InspectionCycle::finishRun(int camera, int detect)
@@ -914,33 +819,21 @@ void InspectionCycle::finishRun(int camera, int detect)
     m_measured += st->measuredTemperatures();
 
     if (!st->ok()) {
-        const int s = detect & 1;
-        if (!p.okNgPulseOutputs) {
-            if (s == 0) {
-                if (!p.noEjectorSignalInProd && !p.ejectorPulseOnProdNg) {
-                    cut(1);
-                    if (!p.preCut && !p.cutClampOnMoldAlarm && !p.separateDetectSignals)
-                        cut(0);
-                }
-            } else if (p.preCut == 0 || recheckBudget[1] == 0) {
-                cut(0);
-            }
-            if (!(s == 0 && p.ejectorPulseOnProdNg) && recheckBudget[s] == 0)
-                cut(2);
-        }
-        if (p.ejectorPulseOnProdNg && s == 0) {
+        const int s = sideOf(detect);
+        apply(VerdictRules::cameraNgCuts(p, s, recheckBudget[s]));
+        if (p.ejectorPulseOnProdNg && s == VerdictRules::kProductSide) {
             for (int r = 0; r < st->regionCount(detect); ++r) {
                 if (!st->regionOk(detect, r)) {
                     const int choice = st->regionOutput(detect, r);
-                    if (choice >= 0 && choice < 10)
+                    if (choice >= 0 && choice < SystemLimits::kRegionOutputChoices)
                         ngOutputs[choice] = true;
                 }
             }
         }
-        if (imageState[camera][detect] == 1 && recheckBudget[s] == 0)
+        if (pictures[camera][detect] == PictureState::Pending && recheckBudget[s] == 0)
             st->storeNgImage(detect);
     }
-    publish();
+    m_outputs->publish();
 }
 
 // --- start and stop ---------------------------------------------------------------------
@@ -949,21 +842,18 @@ void InspectionCycle::StartDetect()
 {
     StateScope scope(this);
     const SysParam &p = P();
-    m_parts.port->ResetOutputs();
+    m_outputs->reset();
     if (p.cutEjectorWhenClamping)
-        cut(1);
+        m_outputs->cut(Output::EjectorCut);
     if (p.separateDetectSignals == 1 && p.cutEjectorAfterProdOk && p.ejectorPulse > 0)
-        cut(1);
-    publish();
+        m_outputs->cut(Output::EjectorCut);
+    m_outputs->publish();
     screenMode = ScreenMode::Monitoring;  // an NG stop, if there was one, is over
-    clearNgStop();
+    m_ngStop.clear();
     recheckBudget[0] = recheckBudget[1] = 0;
     recheckActive = false;
     m_cycleStart = now();
-    for (InspectionStation *st : m_parts.stations)
-        st->resetResults();
-    for (double &c : countdown)
-        c = 0;
+    ResetRun();
     detectState = DetectionState::Running;
 }
 
@@ -972,18 +862,18 @@ void InspectionCycle::StopDetect()
     StateScope scope(this);
     // The operator stops monitoring on purpose (logged in, confirmed, recorded): the machine
     // then runs as without the monitor.
-    m_parts.port->setClampHold(false);
-    m_parts.port->ResetOutputs();
+    m_outputs->holdClamp(false);
+    m_outputs->reset();
     if (P().stopClampOnStop)
-        cut(0);
-    publish();
+        m_outputs->cut(Output::ClampCut);
+    m_outputs->publish();
     SetStopDetect();
 }
 
 void InspectionCycle::SetStopDetect()
 {
     pendingCameras[sideOf(currentDetect)] = 0;
-    for (int t = 0; t < 8; ++t) {
+    for (int t = 0; t < SystemLimits::kStepTimers; ++t) {
         if (m_stepTimers[t]->isActive()) {
             m_stepTimers[t]->stop();
             countdown[t] = 0;
@@ -1000,53 +890,18 @@ void InspectionCycle::ResetRun()
         c = 0;
 }
 
+// --- the operator ------------------------------------------------------------------------
+
 bool InspectionCycle::acceptPassword(const QString &entered)
 {
     StateScope scope(this);
-    m_loginLevel = Login::levelFor(entered, P(), m_parts.advancedPasswordHash, QDateTime::currentDateTime());
-    return m_loginLevel > 0;
+    return m_session->acceptPassword(entered);
 }
 
-void InspectionCycle::TimerLogout()
-{
-    StateScope scope(this);
-    m_loginLevel = 0;
-}
-
-void InspectionCycle::askLogin(std::function<void()> then)
-{
-    QPointer<InspectionCycle> self(this);
-    m_parts.panel->askPassword([self, then](const QString &entered) {
-        if (!self || entered.isNull())
-            return;
-        if (self->acceptPassword(entered)) {
-            StateScope scope(self);
-            then();
-        } else {
-            self->askLogin(then);
-        }
-    });
-}
-
-void InspectionCycle::RequireLogin(std::function<void()> then)
-{
-    if (!P().isPswUsed || m_loginLevel > 0) {
-        then();
-        return;
-    }
-    askLogin(std::move(then));
-}
-
-std::function<void(bool)> InspectionCycle::guarded(std::function<void(bool)> f)
-{
-    QPointer<InspectionCycle> self(this);
-    return [self, f](bool yes) {
-        if (!self)
-            return;
-        StateScope scope(self);
-        f(yes);
-    };
-}
+void InspectionCycle::TimerLogout() { m_session->logout(); }
+int InspectionCycle::loginLevel() const { return m_session->level(); }
+void InspectionCycle::askLogin(std::function<void()> then) { m_session->askLogin(inScope(std::move(then))); }
+void InspectionCycle::RequireLogin(std::function<void()> then) { m_session->requireLogin(inScope(std::move(then))); }
 
 void InspectionCycle::showCamera(int c)
 {
@@ -1057,78 +912,62 @@ void InspectionCycle::showCamera(int c)
 void InspectionCycle::SlotStartStop()
 {
     StateScope scope(this);
-    const SysParam &p = P();
-    if (m_parts.panel->pagesShown() || screenMode == ScreenMode::NgAlarm)
+    if (pagesOpen() || screenMode == ScreenMode::NgAlarm)
         return;
     if (detectState == DetectionState::Stopped) {
-        recordLine(trWindow("手动设置开始检测"));
-        if (m_parts.modbus)
-            m_parts.modbus->SetReadRegister(0, 1);
-        StartDetect();
-        if (p.cutClampAfterMoldOk && p.clampPulse > 0) {
-            cut(0);
-            publish();
-        }
-        setStatusLed(Led2Red, 1);
-        setStatusLed(Led2Green, 0);
+        startByOperator();
         return;
     }
-    // Login, then the confirmation; both answers come later, and the stop happens only when
-    // nothing has stopped detection or brought up the NG alarm view meanwhile.
-    auto confirm = [this] {
-        m_parts.panel->ask(trWindow("确定要停止检测吗？"), guarded([this](bool yes) {
-            if (yes && detectState != DetectionState::Stopped && screenMode != ScreenMode::NgAlarm &&
-                !m_parts.panel->pagesShown())
-                stopByOperator();
-        }));
+    // The stop happens only when nothing has stopped detection, brought up the NG alarm view or
+    // opened the pages meanwhile.
+    auto stillValid = [this] {
+        return detectState != DetectionState::Stopped && screenMode != ScreenMode::NgAlarm && !pagesOpen();
     };
-    if (p.pswStopDetect && !p.isPswUsed)
-        askLogin(confirm);
-    else
-        RequireLogin(confirm);
+    m_session->confirmThen(trWindow("确定要停止检测吗？"), P().pswStopDetect, stillValid,
+                           inScope([this] { stopByOperator(); }));
+}
+
+void InspectionCycle::startByOperator()
+{
+    recordLine(trWindow("手动设置开始检测"));
+    m_registers.setDetectionRunning(true);
+    StartDetect();
+    if (P().cutClampAfterMoldOk && P().clampPulse > 0) {
+        m_outputs->cut(Output::ClampCut);
+        m_outputs->publish();
+    }
+    m_outputs->showDetection(true);
 }
 
 void InspectionCycle::stopByOperator()
 {
     recordLine(trWindow("手动设置停止检测"));
-    if (m_parts.modbus)
-        m_parts.modbus->SetReadRegister(0, 0);
+    m_registers.setDetectionRunning(false);
     StopDetect();
-    setStatusLed(Led2Red, 0);
-    setStatusLed(Led2Green, 1);
+    m_outputs->showDetection(false);
 }
 
 void InspectionCycle::ReCheck()
 {
-    QVector<int> cameras;
-    for (int i = 0; i < cameraCount(); ++i)
-        if (stepEnabled(currentDetect))
-            cameras << i;
-    runCameras(cameras, currentDetect);
+    runCameras(enabledCameras(), currentDetect);
     CheckNG(false);
 }
 
 void InspectionCycle::SlotReCheck()
 {
     StateScope scope(this);
-    const SysParam &p = P();
     if (screenMode == ScreenMode::NgAlarm)
         currentDetect = m_stopStep;
     for (InspectionStation *st : m_parts.stations)
         st->resetResults();
-    if (sideOf(currentDetect) == 1) {
-        if (!p.cutClampOnMoldAlarm)
-            cut(0);
-    } else if (!p.noEjectorSignalInProd && !p.ejectorPulseOnProdNg && !p.cutEjectorOnProdAlarm) {
-        cut(1);
-    }
-    publish();
+    apply(VerdictRules::redetectCuts(P(), sideOf(currentDetect)));
+    m_outputs->publish();
     QVector<int> cameras;
     for (int i = 0; i < cameraCount(); ++i) {
         if (m_parts.stations[i]->dontDetect[currentDetect])
             continue;
-        if (imageState[i][currentDetect] == 3)
-            imageState[i][currentDetect] = 7;
+        if (pictures[i][currentDetect] == PictureState::NgTaken)
+            pictures[i][currentDetect] = PictureState::Redetecting;
         cameras << i;
     }
     runCameras(cameras, currentDetect);
@@ -1138,9 +977,9 @@ void InspectionCycle::SlotReCheck()
 void InspectionCycle::SlotManualTrig(int step)
 {
     StateScope scope(this);
-    if (m_parts.panel->pagesShown() || screenMode == ScreenMode::Editing)
+    if (pagesOpen() || screenMode == ScreenMode::Editing)
         return;
-    if (step == 0 && !P().prodDetectEnable) {
+    if (step == kProductStep && !P().prodDetectEnable) {
         m_parts.panel->showMessage(trWindow("警告：成品检测没有启用！"));
         return;
     }
@@ -1154,28 +993,23 @@ void InspectionCycle::SlotManualTrig(int step)
 void InspectionCycle::SlotReTrain()
 {
     StateScope scope(this);
-    if (m_parts.panel->pagesShown())
+    if (pagesOpen())
         return;
-    RequireLogin([this] {
-        m_parts.panel->ask(Text(Texts::ResampleQuestion), guarded([this](bool yes) {
-            if (yes && screenMode != ScreenMode::NgAlarm)
-                resample();
-        }));
-    });
+    m_session->confirmThen(Text(Texts::ResampleQuestion), false,
+                           [this] { return screenMode != ScreenMode::NgAlarm; }, inScope([this] { resample(); }));
 }
 
 void InspectionCycle::resample()
 {
-    const SysParam &p = P();
     screenMode = ScreenMode::Monitoring;
     ResetRun();
     if (detectState == DetectionState::Stopped) {
         StartDetect();
-        if (p.cutClampAfterMoldOk && p.clampPulse > 0) {
-            cut(0);
-            publish();
+        if (P().cutClampAfterMoldOk && P().clampPulse > 0) {
+            m_outputs->cut(Output::ClampCut);
+            m_outputs->publish();
         }
-        setStatusLed(Led2Red, 1);
+        m_outputs->showDetection(true);
     }
     detectState = DetectionState::Retraining;
     for (InspectionStation *st : m_parts.stations) {
@@ -1184,14 +1018,14 @@ void InspectionCycle::resample()
             st->needTemplate[s] = stepEnabled(s);
     }
     recordLine(Text(Texts::ResamplingTemplate));
-    m_parts.panel->repaint();
+    repaint();
 }
 
 void InspectionCycle::InCheck()
 {
     StateScope scope(this);
-    cut(0);
-    publish();
+    m_outputs->cut(Output::ClampCut);
+    m_outputs->publish();
     m_inCheck->stop();
     recordLine(Text(Texts::NoInputSignal));
     m_parts.panel->showMessage(Text(Texts::NoInputSignal));
@@ -1200,30 +1034,15 @@ void InspectionCycle::InCheck()
 
 // --- the verdict -------------------------------------------------------------------------
 
-void InspectionCycle::publishVerdictRegisters(bool anyNg, bool anyImageNg, bool anyTempNg)
-{
-    if (!m_parts.modbus)
-        return;
-    QVector<uint16_t> regs{uint16_t(anyNg ? 2 : 1), uint16_t(anyImageNg ? 2 : 1), uint16_t(anyTempNg ? 2 : 1)};
-    for (InspectionStation *st : m_parts.stations)
-        regs << uint16_t(st->ok() ? 1 : 2) << uint16_t(st->imageOk() ? 1 : 2) << uint16_t(st->tempOk() ? 1 : 2);
-    m_parts.modbus->SetReadRegisters(150, regs);
-}
-
 void InspectionCycle::publishCounters()
 {
-    if (m_parts.modbus) {
-        ModbusServer *m = m_parts.modbus;
-        m->SetReadRegister32(50, uint32_t(counters.total));
-        m->SetReadRegister32(52, uint32_t(counters.ng));
-        m->SetReadRegister32(54, uint32_t(counters.total - counters.ng));
-        for (int i = 0; i < cameraCount() && i < 8; ++i) {
-            m->SetReadRegister32(56 + 6 * i, uint32_t(counters.cameraTotal[i]));
-            m->SetReadRegister32(58 + 6 * i, uint32_t(counters.cameraNg[i]));
-            m->SetReadRegister32(60 + 6 * i, uint32_t(counters.cameraTotal[i] - counters.cameraNg[i]));
-        }
-    }
+    m_registers.publishCounters(counters, cameraCount());
     emit sigCountersChanged();
+}
+
+void InspectionCycle::writeCounters()
+{
+    counters.CountWrite(QDir(m_parts.workDir).filePath(QLatin1String(kCountFile)));
 }
 
 CycleState InspectionCycle::state() const
@@ -1238,7 +1057,7 @@ CycleState InspectionCycle::state() const
     st.side = side;
     st.shownCamera = shownCamera;
     st.shownStep = shownStep;
-    st.loginLevel = m_loginLevel;
+    st.loginLevel = m_session->level();
     st.statusBits = m_status;
     st.camerasOk = camerasOk;
     st.noInput = noInputShown;
@@ -1247,18 +1066,18 @@ CycleState InspectionCycle::state() const
     st.manualPending = manualStep != stepCount();
     st.pendingCameras = {pendingCameras[0], pendingCameras[1]};
     st.cycleTimeTenths = cycleTime;
-    st.outputs = m_parts.port->outputImage();
+    st.outputs = m_outputs->outputWord();
     st.inputs = m_parts.port->inputSnapshot();
     st.cameraOk.reserve(cameraCount());
     for (const InspectionStation *s : m_parts.stations)
         st.cameraOk << s->ok();
-    const int timers = std::min(8, stepCount());
+    const int timers = std::min(SystemLimits::kStepTimers, stepCount());
     for (int t = 0; t < timers; ++t)
         st.countdown << (m_stepTimers[t]->isActive() ? countdown[t] : 0.0);
-    st.pictures.reserve(cameraCount() * 8);
-    for (int c = 0; c < cameraCount() && c < 8; ++c)
-        for (int d = 0; d < 8; ++d)
-            st.pictures << PictureState(imageState[c][d]);
+    st.pictures.reserve(cameraCount() * SystemLimits::kSteps);
+    for (int c = 0; c < cameraCount() && c < SystemLimits::kCameras; ++c)
+        for (int d = 0; d < SystemLimits::kSteps; ++d)
+            st.pictures << pictures[c][d];
     st.counters = counters;
     return st;
 }
@@ -1273,266 +1092,231 @@ void InspectionCycle::notifyState()
     emit sigStateChanged(now);
 }
 
-void InspectionCycle::leaveNgView()
+void InspectionCycle::logVerdict(bool anyNg, bool isClearNG) const
 {
-    clearNgStop();
-    if (m_parts.modbus)
-        m_parts.modbus->SetReadRegister(1, 0);
-    m_parts.panel->closeNgView();
+    QStringList ngCameras;
+    for (int i = 0; i < cameraCount(); ++i)
+        if (!m_parts.stations[i]->ok())
+            ngCameras << QString::number(i + 1);
+    LOG(INFO) << "verdict: step " << currentDetect + 1
+              << (sideOf(currentDetect) == VerdictRules::kProductSide ? " (product) " : " (mould) ")
+              << (anyNg ? "NG on camera " + ngCameras.join(QLatin1Char(',')).toStdString() : std::string("OK"))
+              << (isClearNG ? " after the operator's action" : "") << (manualRun ? " (manual)" : "");
 }
 
 void InspectionCycle::CheckNG(bool isClearNG)
 {
     StateScope scope(this);
-    const SysParam &p = P();
-    // 1.
     if (verdictsSuspended)
         return;
-    // 2.
     const int s = sideOf(currentDetect);
-
-    // 3. Camera scan.
-    bool anyNg = false, anyImageNg = false, anyTempNg = false;
+    QVector<ModbusRegisterMap::CameraVerdict> cameras;
+    VerdictRules::StepInput in;
     for (InspectionStation *st : m_parts.stations) {
-        anyNg = anyNg || !st->ok();
-        anyImageNg = anyImageNg || !st->imageOk();
-        anyTempNg = anyTempNg || !st->tempOk();
+        cameras << ModbusRegisterMap::CameraVerdict{st->ok(), st->imageOk(), st->tempOk()};
+        in.anyNg = in.anyNg || !st->ok();
+        in.anyTempNg = in.anyTempNg || !st->tempOk();
     }
-    publishVerdictRegisters(anyNg, anyImageNg, anyTempNg);
-    ngShown = anyNg;
-    {
-        QStringList ngCameras;
-        for (int i = 0; i < cameraCount(); ++i)
-            if (!m_parts.stations[i]->ok())
-                ngCameras << QString::number(i + 1);
-        LOG(INFO) << "verdict: step " << currentDetect + 1 << (s == 0 ? " (product) " : " (mould) ")
-                  << (anyNg ? "NG on camera " + ngCameras.join(QLatin1Char(',')).toStdString() : std::string("OK"))
-                  << (isClearNG ? " after the operator's action" : "") << (manualRun ? " (manual)" : "");
-    }
+    m_registers.publishVerdict(cameras);
+    ngShown = in.anyNg;
+    logVerdict(in.anyNg, isClearNG);
 
-    // 4.
-    if (!anyNg) {
-        cut(4, false);
-        publish();
-    }
-
-    bool doTemperaturePulse = false;
-    bool doResultDisplay = false;
-    const bool productPulse = s == 0 && p.ejectorPulseOnProdNg;
-
-    if (p.okNgPulseOutputs) {
-        // 5. OK / NG pulse outputs.
-        if (s == 1 && !anyNg)
-            m_parts.port->setClampHold(false);  // a mould step judged OK
-        cut(0, anyNg);
-        cut(1, !anyNg);
-        cut(2, anyNg);
-        publish();
-        if (p.clampPulse > 0)
-            m_clampTimer->start(p.clampPulse * 100);
-        doTemperaturePulse = !anyNg;
-        doResultDisplay = true;
-    } else if (!anyNg) {
-        // 6. OK verdict.
-        if (s == 0) {
-            if (!p.noEjectorSignalInProd && !p.ejectorPulseOnProdNg)
-                cut(1, false);
-        } else if (!m_reloadAllAfterShow) {
-            m_parts.port->setClampHold(false);  // a mould step judged OK
-            cut(0, false);
-        }
-        recheckActive = false;
-        publish();
-        if (screenMode == ScreenMode::NgAlarm && !productPulse) {
-            leaveNgView();
-            if (s == 0) {
-                cut(2, false);
-                cut(1, false);
-                publish();
-                screenMode = ScreenMode::Monitoring;
-                ResetRun();
-                detectState = DetectionState::Running;
-                if (!multiSide() && !p.semiAuto) {
-                    pendingTrigger = 1;
-                    forcedStep = 1;
-                }
-            } else {
-                StartDetect();
-            }
-        }
-        doTemperaturePulse = true;
-        doResultDisplay = true;
-    } else if (productPulse || screenMode == ScreenMode::NgAlarm) {
-        doResultDisplay = true;
-    } else if (recheckBudget[s] > 0) {
-        recheckActive = true;
-        doResultDisplay = true;
-    } else {
-        // Stop on NG.
-        if (doorTriggered) {
-            cut(0);
-            publish();
-        }
-        if (m_parts.screen && m_parts.screen->screenDark()) {
-            m_parts.screen->SetBacklight(true);
-            if (p.screenOffTime > 0)
-                m_parts.screen->setScreenOffTime(p.screenOffTime);
-        }
-        if (m_parts.modbus)
-            m_parts.modbus->SetReadRegister(1, uint16_t(s + 1));
-        SetStopDetect();
-        shownCamera = cameraCount() > 1 ? cameraCount() : 0;
-        m_parts.panel->hidePages();
-        screenMode = ScreenMode::NgAlarm;
-        ++m_ngStopSerial;
-        m_parts.panel->openNgView(shownCamera);
-        m_parts.panel->applyScreenMode(ScreenMode::NgAlarm);
-        recheckActive = false;
-        setStatusLed(Led3Red, 0);
-        setStatusLed(Led3Green, 1);
-        int ngMask = 0;
-        for (int i = 0; i < cameraCount(); ++i)
-            if (!m_parts.stations[i]->ok())
-                ngMask |= 1 << i;
-        recordLine(ngCamerasText(ngMask));
-        // The stop outlives a crash or a restart, and re-detection runs this step.
-        m_stopStep = currentDetect;
-        saveNgStop(ngMask);
-        LOG(INFO) << "NG stop on step " << currentDetect + 1 << ": machine stopped until the alarm is cleared";
-    }
-
-    // 7. Temperature alarm pulse without a stop.
-    if (doTemperaturePulse && p.tempAlarmNoStop && anyTempNg) {
-        cut(2);
-        publish();
-        m_alarmPulseTimer->start(p.alarmDuration * 100);
-    }
-
-    // 8. Result display.
-    bool skipEjectorCut = false;
-    if (doResultDisplay && screenMode != ScreenMode::NgAlarm && screenMode != ScreenMode::Editing && !m_parts.panel->pagesShown()) {
-        screenMode = ScreenMode::ResultShown;
-        m_showTimer->start(2000);
-        shownStep = currentDetect;
-        m_parts.panel->repaint();
-        if (p.okNgPulseOutputs && anyNg) {
-            setStatusLed(Led3Red, 0);
-            setStatusLed(Led3Green, 1);
-            skipEjectorCut = true;
-        } else {
-            setStatusLed(Led3Red, 1);
-            setStatusLed(Led3Green, 0);
-        }
-    }
-
-    // 9. Ejector cut after a good mould.
-    if (!skipEjectorCut && !anyNg && s == 1 && p.prodDetectEnable && p.cutEjectorWhenClamping &&
-        !p.noEjectorSignalInProd && !p.ejectorPulseOnProdNg) {
-        cut(1);
-        publish();
-    }
-
-    // 10. Counting.
-    if (!((recheckBudget[s] > 0 && anyNg) || isClearNG || manualRun)) {
-        for (int i = 0; i < cameraCount(); ++i)
-            if (!m_parts.stations[i]->ok())
-                cycleNg[i] = true;
-        if (s == 1) {
-            bool anyCycleNg = false;
-            for (int i = 0; i < cameraCount(); ++i) {
-                ++counters.cameraTotal[i];
-                if (cycleNg[i]) {
-                    ++counters.cameraNg[i];
-                    anyCycleNg = true;
-                }
-            }
-            if (anyCycleNg)
-                ++counters.ng;
-            ++counters.total;
-            publishCounters();
-            // On disk at once: a power cut during the stop that follows keeps this count.
-            counters.CountWrite(QDir(m_parts.workDir).filePath(QStringLiteral("count.txt")));
-        }
-    }
-
-    // 11. Product NG pulse; 12. fixed-time cuts.
-    if (productPulse) {
-        if (anyNg) {
-            for (int choice = 0; choice < 10; ++choice)
-                if (ngOutputs[choice])
-                    cut(regionOutputIndex(choice));
-            if (!p.noEjectorSignalInProd)
-                cut(1);
-            publish();
-            if (p.ejectorPulse > 0)
-                m_ngPulseTimer->start(p.ejectorPulse * 100);
-        }
-    } else if (!anyNg) {
-        if (p.cutClampAfterMoldOk && s == 1 && p.clampPulse > 0)
-            m_clampTimer->start(p.clampPulse * 100);
-        if (p.cutEjectorAfterProdOk && s == 0 && p.ejectorPulse > 0)
-            m_ejectorTimer->start(p.ejectorPulse * 100);
-    }
-
-    // 13. Result images; 14. hand-off to the saving thread.
-    resultImages(s);
-    if (!anyNg || p.okNgPulseOutputs)
-        imageHandOff();
-
-    // 15. The counter file was written when the counters moved (step 10).
-
-    // 16.
+    in.side = s;
+    in.screen = screenMode;
+    in.pagesOpen = pagesOpen();
+    in.recheckBudget = recheckBudget[s];
+    in.templateReloadPending = m_reloadAllAfterShow;
+    in.operatorClear = isClearNG;
+    in.manualRun = manualRun;
+    in.multiSide = multiSide();
+    in.doorTriggered = doorTriggered;
+    carryOut(VerdictRules::judge(P(), in));
     manualRun = false;
+}
+
+void InspectionCycle::carryOut(const VerdictRules::Verdict &v)
+{
+    using VerdictRules::Kind;
+    const SysParam &p = P();
+    const int s = sideOf(currentDetect);
+    if (v.out5Off) {
+        m_outputs->allow(Output::Out5);
+        m_outputs->publish();
+    }
+    if (v.releaseClampHold)
+        m_outputs->holdClamp(false);
+    apply(v.outputs);
+    if (v.kind != Kind::Stop || !v.outputs.isEmpty())
+        m_outputs->publish();
+    if (v.kind == Kind::Pulses && v.clampPulse)
+        m_outputs->startClampPulse(p.clampPulse);
+    if (v.kind == Kind::Ok)
+        recheckActive = false;
+    if (v.kind == Kind::Recheck)
+        recheckActive = true;
+    if (v.resume != VerdictRules::Resume::None)
+        resumeAfterGoodStep(v.resume, v.queueMouldStep);
+    if (v.kind == Kind::Stop)
+        stopOnNg();
+
+    if (v.temperaturePulse) {
+        m_outputs->set(Output::Alarm, true);
+        m_outputs->publish();
+        m_outputs->startAlarmPulse(p.alarmDuration);
+    }
+    if (v.showResult)
+        showResult(v.resultLedsNg);
+    if (v.ejectorCutAfterGoodMould) {
+        m_outputs->cut(Output::EjectorCut);
+        m_outputs->publish();
+    }
+    if (v.count)
+        countCycle();
+    if (v.productNgPulse)
+        productNgPulse();
+    if (v.kind != Kind::Pulses && v.clampPulse)
+        m_outputs->startClampPulse(p.clampPulse);
+    if (v.ejectorPulse)
+        m_outputs->startEjectorPulse(p.ejectorPulse);
+    resultImages(s);
+    if (v.handOffPictures)
+        imageHandOff();
+}
+
+void InspectionCycle::resumeAfterGoodStep(VerdictRules::Resume resume, bool queueMouldStep)
+{
+    leaveNgView();
+    if (resume == VerdictRules::Resume::Restart) {
+        StartDetect();
+        return;
+    }
+    // A cleared product NG: detection goes on, and on an automatic Standard machine the mould
+    // step runs on the next pass.
+    m_outputs->allow(Output::Alarm);
+    m_outputs->allow(Output::EjectorCut);
+    m_outputs->publish();
+    screenMode = ScreenMode::Monitoring;
+    ResetRun();
+    detectState = DetectionState::Running;
+    if (queueMouldStep) {
+        pendingTrigger = kDoorInput;
+        forcedStep = kMouldStep;
+    }
+}
+
+void InspectionCycle::stopOnNg()
+{
+    const int s = sideOf(currentDetect);
+    if (m_parts.screen && m_parts.screen->screenDark()) {
+        m_parts.screen->SetBacklight(true);
+        if (P().screenOffTime > 0)
+            m_parts.screen->setScreenOffTime(P().screenOffTime);
+    }
+    m_registers.setNgStop(s);
+    SetStopDetect();
+    enterNgView();
+    recheckActive = false;
+    const int ngMask = ngCameraMask();
+    recordLine(ngCamerasText(ngMask));
+    // The stop outlives a crash or a restart, and re-detection runs this step.
+    m_stopStep = currentDetect;
+    m_ngStop.save({currentDetect, ngMask});
+    LOG(INFO) << "NG stop on step " << currentDetect + 1 << ": machine stopped until the alarm is cleared";
+}
+
+void InspectionCycle::showResult(bool ledsNg)
+{
+    screenMode = ScreenMode::ResultShown;
+    m_showTimer->start(kResultShownMs);
+    shownStep = currentDetect;
+    repaint();
+    m_outputs->showResult(ledsNg ? MachineOutputs::ResultLeds::Ng : MachineOutputs::ResultLeds::Good);
+}
+
+void InspectionCycle::countCycle()
+{
+    for (int i = 0; i < cameraCount(); ++i)
+        if (!m_parts.stations[i]->ok())
+            cycleNg[i] = true;
+    // The cycle is counted at its mould verdict.
+    if (sideOf(currentDetect) != VerdictRules::kMouldSide)
+        return;
+    bool anyCycleNg = false;
+    for (int i = 0; i < cameraCount(); ++i) {
+        ++counters.cameraTotal[i];
+        if (cycleNg[i]) {
+            ++counters.cameraNg[i];
+            anyCycleNg = true;
+        }
+    }
+    if (anyCycleNg)
+        ++counters.ng;
+    ++counters.total;
+    publishCounters();
+    // On disk at once: a power cut during the stop that follows keeps this count.
+    writeCounters();
+}
+
+void InspectionCycle::productNgPulse()
+{
+    // The outputs of the NG product regions and the ejector pulse for ejectorPulse tenths.
+    for (int choice = 0; choice < SystemLimits::kRegionOutputChoices; ++choice)
+        if (ngOutputs[choice])
+            m_outputs->cut(regionOutput(choice));
+    if (!P().noEjectorSignalInProd)
+        m_outputs->cut(Output::EjectorCut);
+    m_outputs->publish();
+    if (P().ejectorPulse > 0)
+        m_outputs->startNgPulse(P().ejectorPulse);
 }
 
 void InspectionCycle::resultImages(int s)
 {
     const SysParam &p = P();
     const int d = currentDetect;
-    const bool pulseMode = p.okNgPulseOutputs || (s == 0 && p.ejectorPulseOnProdNg);
+    const bool pulseMode = p.okNgPulseOutputs || (s == VerdictRules::kProductSide && p.ejectorPulseOnProdNg);
+    CycleRecords *records = m_parts.records;
     for (int i = 0; i < cameraCount(); ++i) {
-        InspectionStation *st = m_parts.stations[i];
-        int &state = imageState[i][d];
-        if (state == 1) {
-            if (!st->ok()) {
-                if (recheckBudget[s] > 0)
-                    continue;  // judged again after the re-detection
-                // Every judged inspection is counted, whatever the picture limits.
-                if (p.useStatistics && m_parts.records)
-                    m_parts.records->recordStatistics(i, d, false);
-                if (p.maxNgImages > 0) {
-                    state = pulseMode ? 9 : 3;
-                    if (m_parts.records)
-                        m_parts.records->saveFailImage(i, d, doorTriggered);
-                } else {
-                    state = 0;
-                }
+        const bool ok = m_parts.stations[i]->ok();
+        PictureState &state = pictures[i][d];
+        switch (state) {
+        case PictureState::Pending:
+            if (!ok && recheckBudget[s] > 0)
+                break;  // judged again after the re-detection
+            // Every judged inspection is counted, whatever the picture limits.
+            if (p.useStatistics && records)
+                records->recordStatistics(i, d, ok);
+            if ((ok ? p.maxOkImages : p.maxNgImages) <= 0) {
+                state = PictureState::None;
+            } else if (ok) {
+                state = PictureState::OkToSave;
+                if (records)
+                    records->saveOkImage(i, d);
             } else {
-                if (p.useStatistics && m_parts.records)
-                    m_parts.records->recordStatistics(i, d, true);
-                if (p.maxOkImages > 0) {
-                    state = 2;
-                    if (m_parts.records)
-                        m_parts.records->saveOkImage(i, d);
-                } else {
-                    state = 0;
-                }
+                state = pulseMode ? PictureState::NgToSave : PictureState::NgTaken;
+                if (records)
+                    records->saveFailImage(i, d, doorTriggered);
             }
-        } else if (state >= 4 && state <= 6) {
-            if (m_parts.records)
-                m_parts.records->updateFailImage(i, d, state);
-        } else if (state == 7) {
-            if (st->ok()) {
-                if (m_parts.records) {
-                    m_parts.records->updateFailImage(i, d, state);  // 7 -> 8
-                    m_parts.records->saveOkImage(i, d);
-                    m_parts.records->updateFailImage(i, d, state);  // 8 -> 10
-                } else {
-                    state = 8;
-                }
+            break;
+        case PictureState::ClearedDontDetect:
+        case PictureState::ClearedAddTemplate:
+        case PictureState::ClearedReserved:
+            if (records)
+                records->updateFailImage(i, d, state);
+            break;
+        case PictureState::Redetecting:
+            if (!ok) {
+                state = PictureState::NgTaken;
+            } else if (records) {
+                records->updateFailImage(i, d, state);  // re-detected OK
+                records->saveOkImage(i, d);
+                records->updateFailImage(i, d, state);  // both pictures to save
             } else {
-                state = 3;
+                state = PictureState::RedetectedOk;
             }
+            break;
+        default:
+            break;
         }
     }
 }
@@ -1541,14 +1325,14 @@ void InspectionCycle::imageHandOff()
 {
     for (int i = 0; i < cameraCount(); ++i) {
         for (int s = 0; s < stepCount(); ++s) {
-            int &state = imageState[i][s];
-            const bool saveOk = state == 2 || state == 10;
-            const bool saveNg = state == 9 || state == 10;
+            PictureState &state = pictures[i][s];
+            const bool saveOk = state == PictureState::OkToSave || state == PictureState::BothToSave;
+            const bool saveNg = state == PictureState::NgToSave || state == PictureState::BothToSave;
             if (!saveOk && !saveNg)
                 continue;
             if (m_parts.records)
                 m_parts.records->handOffImages(i, s, saveOk, saveNg);
-            state = 0;
+            state = PictureState::None;
         }
     }
 }
@@ -1556,18 +1340,16 @@ void InspectionCycle::imageHandOff()
 void InspectionCycle::TimerShow()
 {
     StateScope scope(this);
-    const SysParam &p = P();
     m_showTimer->stop();
-    if (screenMode != ScreenMode::NgAlarm) {
-        setStatusLed(Led3Red, 1);
-        setStatusLed(Led3Green, 1);
-    }
-    // In the NG alarm view the step stays the one that stopped the machine.
+    if (screenMode != ScreenMode::NgAlarm)
+        m_outputs->showResult(MachineOutputs::ResultLeds::Dark);
+    // In the NG alarm view the step stays the one that stopped the machine. Otherwise the next
+    // step is awaited (product steps are skipped without product detection).
     if (!recheckActive && currentDetect == shownStep && screenMode != ScreenMode::NgAlarm) {
         int next = currentDetect;
         for (int i = 0; i < stepCount(); ++i) {
             next = (next + 1) % stepCount();
-            if (!(next % 2 == 0 && !p.prodDetectEnable))
+            if (!(sideOf(next) == VerdictRules::kProductSide && !P().prodDetectEnable))
                 break;
         }
         currentDetect = next;
@@ -1575,7 +1357,7 @@ void InspectionCycle::TimerShow()
     displayPhase = DisplayPhase::Waiting;
     if (screenMode == ScreenMode::ResultShown) {
         screenMode = ScreenMode::Monitoring;
-        m_parts.panel->repaint();
+        repaint();
     }
     if (m_reloadAllAfterShow) {
         m_reloadAllAfterShow = false;
@@ -1587,22 +1369,16 @@ void InspectionCycle::TimerShow()
     if (m_reloadStep1AfterShow) {
         m_reloadStep1AfterShow = false;
         for (InspectionStation *st : m_parts.stations)
-            st->reloadTemplates(1);
+            st->reloadTemplates(kMouldStep);
     }
 }
 
 void InspectionCycle::BackTrain()
 {
     StateScope scope(this);
-    const SysParam &p = P();
     verdictsSuspended = false;
-    if (!p.okNgPulseOutputs) {
-        cut(0, false);
-        if (!multiSide() && p.prodDetectEnable && p.cutEjectorWhenClamping && !p.noEjectorSignalInProd &&
-            !p.ejectorPulseOnProdNg)
-            cut(1);
-    }
-    publish();
+    apply(VerdictRules::backTrainOutputs(P(), multiSide()));
+    m_outputs->publish();
     detectState = DetectionState::Running;
     CheckNG(true);
     displayPhase = DisplayPhase::Done;
@@ -1614,44 +1390,45 @@ void InspectionCycle::OutTimerOutNG()
     StateScope scope(this);
     const SysParam &p = P();
     if (!p.noEjectorSignalInProd)
-        cut(1, false);
+        m_outputs->allow(Output::EjectorCut);
     // A region pulse on output 1 ends without releasing clamping: only a mould verdict does.
     if (p.ejectorPulseOnProdNg)
-        for (int choice = 0; choice < 10; ++choice)
-            if (ngOutputs[choice] && regionOutputIndex(choice) != 0)
-                cut(regionOutputIndex(choice), false);
-    publish();
+        for (int choice = 0; choice < SystemLimits::kRegionOutputChoices; ++choice)
+            if (ngOutputs[choice] && regionOutput(choice) != Output::ClampCut)
+                m_outputs->allow(regionOutput(choice));
+    m_outputs->publish();
 }
 
 void InspectionCycle::OutTimerNotAllowClose()
 {
     StateScope scope(this);
     if (P().okNgPulseOutputs) {
-        cut(0, false);
-        cut(1, false);
-        cut(2, false);
+        m_outputs->allow(Output::ClampCut);
+        m_outputs->allow(Output::EjectorCut);
+        m_outputs->set(Output::Alarm, false);
     } else if (detectState != DetectionState::Stopped) {
-        cut(0);
+        m_outputs->cut(Output::ClampCut);
     }
-    publish();
+    m_outputs->publish();
 }
 
 void InspectionCycle::OutTimerNotAllowThimble()
 {
     StateScope scope(this);
     if (P().okNgPulseOutputs) {
-        cut(0, false);
-        cut(1, false);
+        m_outputs->allow(Output::ClampCut);
+        m_outputs->allow(Output::EjectorCut);
     } else if (detectState != DetectionState::Stopped) {
-        cut(1);
+        m_outputs->cut(Output::EjectorCut);
     }
-    publish();
+    m_outputs->publish();
 }
+
+// --- the NG alarm view's actions ----------------------------------------------------------
 
 void InspectionCycle::SlotNoCheckCur()
 {
     StateScope scope(this);
-    const SysParam &p = P();
     if (screenMode == ScreenMode::NgAlarm)
         currentDetect = m_stopStep;
     // The answers come later: they act only on the NG stop (or the screen) they were asked on.
@@ -1661,47 +1438,41 @@ void InspectionCycle::SlotNoCheckCur()
     auto stillAsked = [this, inNgView, serial, d] {
         return (screenMode == ScreenMode::NgAlarm) == inNgView && m_ngStopSerial == serial && currentDetect == d;
     };
-    auto afterLogin = [this, stillAsked, d] {
+    auto noDetectAll = [this, d] {
+        ResetRun();
+        for (int i = 0; i < cameraCount(); ++i)
+            if (pictures[i][d] == PictureState::NgTaken)
+                pictures[i][d] = PictureState::ClearedDontDetect;
+        CheckNG(true);
+        recordLine(Text(Texts::AllCamerasNoDetect));
+    };
+    auto noDetectCamera = [this, d](int c) {
+        m_parts.stations[c]->dontDetect[d] = true;
+        if (pictures[c][d] == PictureState::NgTaken)
+            pictures[c][d] = PictureState::ClearedDontDetect;
+        recordLine(Text(Texts::CameraNoDetect).arg(c + 1));
+        SlotReCheck();
+    };
+    auto afterLogin = [this, stillAsked, noDetectAll, noDetectCamera] {
         if (!stillAsked())
             return;
-        const SysParam &p = P();
-        if (p.safetyDoorClearsAlarm && !m_parts.port->doorReleased()) {
+        if (P().safetyDoorClearsAlarm && !m_parts.port->doorReleased()) {
             m_parts.panel->showMessage(Text(Texts::OpenDoorToLift));
             return;
         }
         if (cameraCount() > 1 && shownCamera >= cameraCount()) {
-            m_parts.panel->ask(Text(Texts::NoDetectAllQuestion), guarded([this, stillAsked, d](bool yes) {
-                if (!yes || !stillAsked())
-                    return;
-                ResetRun();
-                for (int i = 0; i < cameraCount(); ++i)
-                    if (imageState[i][d] == 3)
-                        imageState[i][d] = 4;
-                CheckNG(true);
-                recordLine(Text(Texts::AllCamerasNoDetect));
-            }));
+            m_session->confirm(Text(Texts::NoDetectAllQuestion), stillAsked, inScope(noDetectAll));
             return;
         }
         const int c = qBound(0, shownCamera, cameraCount() - 1);
-        InspectionStation *st = m_parts.stations[c];
-        if (st->ok() && ngShown) {
+        if (m_parts.stations[c]->ok() && ngShown) {
             m_parts.panel->showMessage(Text(Texts::SwitchToAlarmCamera));
             return;
         }
-        m_parts.panel->ask(Text(Texts::NoDetectCameraQuestion).arg(c + 1), guarded([this, stillAsked, d, c](bool yes) {
-            if (!yes || !stillAsked())
-                return;
-            m_parts.stations[c]->dontDetect[d] = true;
-            if (imageState[c][d] == 3)
-                imageState[c][d] = 4;
-            recordLine(Text(Texts::CameraNoDetect).arg(c + 1));
-            SlotReCheck();
-        }));
+        m_session->confirm(Text(Texts::NoDetectCameraQuestion).arg(c + 1), stillAsked,
+                           inScope([noDetectCamera, c] { noDetectCamera(c); }));
     };
-    if (p.pswNoDetect && !p.isPswUsed)
-        askLogin(afterLogin);
-    else
-        RequireLogin(afterLogin);
+    m_session->loginThen(P().pswNoDetect, inScope(afterLogin));
 }
 
 void InspectionCycle::SlotAddTemp()
@@ -1729,38 +1500,29 @@ void InspectionCycle::SlotAddTemp()
     auto stillAsked = [this, serial, d, c] {
         return screenMode == ScreenMode::NgAlarm && m_ngStopSerial == serial && currentDetect == d && shownCamera == c;
     };
-    auto afterLogin = [this, stillAsked, d, c] {
-        if (!stillAsked())
-            return;
-        m_parts.panel->ask(Text(Texts::AddTemplateQuestion), guarded([this, stillAsked, d, c](bool yes) {
-            if (!yes || !stillAsked())
-                return;
-            recordLine(Text(Texts::TemplateAdded).arg(c + 1));
-            const int slot = m_parts.stations[c]->addTemplate(d);
-            if (slot < 0)
-                LOG(WARNING) << "camera " << c + 1 << ": the frame could not be added as a template of step " << d + 1;
-            else
-                LOG(INFO) << "camera " << c + 1 << ": template " << slot << " of step " << d + 1 << " added";
-            if (imageState[c][d] == int(PictureState::NgTaken))
-                imageState[c][d] = int(PictureState::ClearedAddTemplate);
-            SlotReCheck();
-        }));
-    };
-    if (p.pswAddTemplate && !p.isPswUsed)
-        askLogin(afterLogin);
-    else
-        RequireLogin(afterLogin);
+    m_session->confirmThen(Text(Texts::AddTemplateQuestion), p.pswAddTemplate, stillAsked, inScope([this, d, c] {
+        recordLine(Text(Texts::TemplateAdded).arg(c + 1));
+        const int slot = m_parts.stations[c]->addTemplate(d);
+        if (slot < 0)
+            LOG(WARNING) << "camera " << c + 1 << ": the frame could not be added as a template of step " << d + 1;
+        else
+            LOG(INFO) << "camera " << c + 1 << ": template " << slot << " of step " << d + 1 << " added";
+        if (pictures[c][d] == PictureState::NgTaken)
+            pictures[c][d] = PictureState::ClearedAddTemplate;
+        SlotReCheck();
+    }));
 }
+
+// --- pages ---------------------------------------------------------------------------------
 
 void InspectionCycle::SlotSystemPara(std::function<void()> open)
 {
     StateScope scope(this);
-    if (m_parts.panel->pagesShown())
+    if (pagesOpen())
         return;
-    if (m_loginLevel == 2)
-        m_loginLevel = P().isPswUsed ? 1 : 0;
+    m_session->dropAdvanced();
     RequireLogin([this, open] {
-        if (screenMode != ScreenMode::NgAlarm && !m_parts.panel->pagesShown())
+        if (screenMode != ScreenMode::NgAlarm && !pagesOpen())
             open();
     });
 }
@@ -1768,13 +1530,12 @@ void InspectionCycle::SlotSystemPara(std::function<void()> open)
 void InspectionCycle::SlotAdjustArea(std::function<void()> open)
 {
     StateScope scope(this);
-    if (m_parts.panel->pagesShown() || screenMode == ScreenMode::NgAlarm)
+    if (pagesOpen() || screenMode == ScreenMode::NgAlarm)
         return;
     RequireLogin([this, open] {
-        if (screenMode == ScreenMode::NgAlarm || m_parts.panel->pagesShown())
+        if (screenMode == ScreenMode::NgAlarm || pagesOpen())
             return;
-        screenMode = ScreenMode::Editing;
-        m_parts.panel->applyScreenMode(ScreenMode::Editing);
+        setScreen(ScreenMode::Editing);
         open();
     });
 }
@@ -1784,8 +1545,7 @@ void InspectionCycle::SlotReturn()
     StateScope scope(this);
     if (screenMode != ScreenMode::Editing)
         return;
-    screenMode = ScreenMode::Monitoring;
-    m_parts.panel->applyScreenMode(ScreenMode::Monitoring);
+    setScreen(ScreenMode::Monitoring);
     BackTrain();
 }
 
@@ -1797,7 +1557,7 @@ void InspectionCycle::SlotClearCount()
     counters.clear();
     publishCounters();
     recordLine(Text(Texts::CountCleared));
-    counters.CountWrite(QDir(m_parts.workDir).filePath(QStringLiteral("count.txt")));
+    writeCounters();
 }
 
 void InspectionCycle::SlotChangeParamGroup(int g)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "app/cycleclock.h"
+#include "app/cycleregisters.h"
 #include "app/cyclestate.h"
+#include "app/machineoutputs.h"
+#include "app/ngstopfile.h"
 #include "app/productioncounters.h"
+#include "app/verdictrules.h"
+#include "base/systemlimits.h"
 
-#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QThreadPool>
 #include <QVector>
 
@@ -19,13 +22,19 @@ class InspectionStation;
 class ModbusServer;
 class OperationRecord;
 class OperatorPanel;
+class OperatorSession;
 class ScreenPower;
 
 // The inspection cycle: machine signals -> timed detection steps on every camera -> verdict ->
-// outputs, alarm, counters, records. Everything runs on the GUI thread, driven by Qt timers and
-// by the IO thread's input changes; a pass never blocks.
-//
-// Outputs by index: 0 on = clamping cut, 1 on = ejector cut, 2 = alarm, 4 = delayed output 5.
+// outputs, alarm, counters, records. It orchestrates its named parts and owns the state:
+//   MachineOutputs   outputs, pulses, output-5 delays, LEDs, supervision of the IO link
+//   TriggerScan      which input edge starts a cycle, a mould restart, a step timer (pure)
+//   VerdictRules     what a judged step cuts, shows, counts and stops (pure)
+//   OperatorSession  login level and the log-in / confirm / re-check / act of every action
+//   NgStopFile       an NG stop kept across restarts
+//   CycleRegisters   the Modbus read registers (ModbusRegisterMap)
+// Everything runs on the cycle's thread, driven by its timers and by the IO thread's input
+// changes; a pass never blocks.
 class InspectionCycle : public QObject {
     Q_OBJECT
 public:
@@ -52,9 +61,6 @@ public:
     // Modbus registers, an NG stop that was on when the program ended, first pass in 5 ms.
     void start();
 
-    // The file that keeps an NG stop across restarts ("ngstop.txt": step and NG cameras).
-    static const char *const kNgStopFile;
-
     // The settings could not be read (PARAM.db damaged, no good copy): detection stays stopped
     // with clamping cut and the alarm on until the operator starts it.
     void stopForDamagedSettings();
@@ -77,19 +83,10 @@ public:
     // Test support: the clock used for cycle times.
     void setClock(std::function<qint64()> msecs) { m_msecs = std::move(msecs); }
 
-    // Output-number table: region output choice 0..9 -> output index.
-    static int regionOutputIndex(int choice);
-
 public slots:
     void Run();
-    void TimerCheckInput0();
-    void TimerCheckInput1();
-    void TimerCheckInput2();
-    void TimerCheckInput3();
-    void TimerCheckInput4();
-    void TimerCheckInput5();
-    void TimerCheckInput6();
-    void TimerCheckInput7();
+    // Input k still active after the debounce time: its edge counts.
+    void TimerCheckInput(int k);
     void TimerUp(int value);
     void RunAlgorithm(int camera, int detect);
     void StartDetect();
@@ -129,14 +126,10 @@ public slots:
 
     // The password box: sets the login level from the entered text; false when wrong.
     bool acceptPassword(const QString &entered);
-    // Runs `then` once the operator is logged in: at once when no password is needed, else
-    // after the password box was answered with a password that logs in. A cancelled box runs
-    // nothing. Returns at once either way: the box is answered later.
+    // Runs `then` once the operator is logged in (see OperatorSession::requireLogin).
     void RequireLogin(std::function<void()> then);
-    // Shows the password box (again after a wrong password) until a login results or it is
-    // cancelled, then runs `then` on a login.
     void askLogin(std::function<void()> then);
-    int loginLevel() const { return m_loginLevel; }
+    int loginLevel() const;
 
 signals:
     // Counters were published (registers and count.txt are already written).
@@ -148,28 +141,24 @@ signals:
 
 private:
     const SysParam &P() const { return *m_parts.params; }
-    bool multiSide() const;       // Two-color or Turntable
+    bool multiSide() const;
     bool turntable() const;
     bool twoColor() const;
     bool stepEnabled(int step) const;
-    int sideOf(int detect) const; // the re-detection budget / result side of a step
-    void cut(int output, bool on = true);
-    void publish();
-    void endPass();
-    void inputConfirmed(int k);
-    void markAllDontDetect(bool value);
-    void publishVerdictRegisters(bool anyNg, bool anyImageNg, bool anyTempNg);
-    void publishCounters();
-    void resultImages(int side);
-    void imageHandOff();
-    void recordLine(const QString &text);
+    static int sideOf(int detect) { return detect & 1; }
     qint64 now() const { return m_msecs ? m_msecs() : m_clock->msecs(); }
-    void setStatusLed(int led, int on);
-    void leaveNgView();
+    bool anyCountdown() const;
+    void apply(const OutputChanges &changes);
+    void endPass();
+    void markAllDontDetect(bool value);
+    void markPictures(int step, PictureState state);
+    void publishCounters();
+    void writeCounters();
+    void recordLine(const QString &text);
     // Publishes the state when it changed since the last time; see StateScope.
     void notifyState();
-    // An operator's answer arriving later runs only while the cycle still exists.
-    std::function<void(bool)> guarded(std::function<void(bool)> f);
+    // `f` run later (an operator's answer) publishes the state it changed.
+    std::function<void()> inScope(std::function<void()> f);
     struct StateScope {
         explicit StateScope(InspectionCycle *c) : cycle(c) { ++cycle->m_stateDepth; }
         ~StateScope()
@@ -179,42 +168,80 @@ private:
         }
         InspectionCycle *cycle;
     };
-    void stopByOperator();
-    void resample();
-    void openEditorAfterResample();
-    // Faults of the IO link: recorded and shown once, clamping held cut (every pass).
+
+    // What the screen shows and whether the settings or editor pages are up.
+    bool pagesOpen() const;
+    void hidePages();
+    void setScreen(ScreenMode mode);
+    void repaint();
+    void enterNgView();
+    void leaveNgView();
+
+    // The pass, in its branches.
     void superviseLink();
-    void saveNgStop(int cameraMask);
-    void clearNgStop();
-    bool readNgStop(int &step, int &mask) const;
-    void restoreNgStop(int step, int mask);
-    QString ngStopFile() const;
-    QString ngCamerasText(int cameraMask) const;
-    // RunAlgorithm in two halves around the station's run; runCameras runs a set of cameras,
-    // side by side when allowed, and applies the NG rules in camera order.
+    void scanInputs(bool countdownRunning);
+    bool camerasConnected();
+    void cameraLost();
+    void ngViewPass();
+    void recheckPass();
+    void doorPass();
+    void stoppedPass();
+    void runningPass();
+    bool runManualStep();
+    void out5Delays();
+    // One triggered input of the running pass; false when detection stopped meanwhile.
+    bool triggerInput(int k);
+    void startCycle(int k);
+    void restartMould(int k);
+    bool scheduleTimers(int k);
+    void startCycleTime();
+
+    // Running steps: RunAlgorithm in two halves around the station's run; runCameras runs a
+    // set of cameras, side by side when allowed, and applies the NG rules in camera order.
     bool beginRun(int camera, int detect);
+    bool resampleTemplate(InspectionStation *st, int detect);
     void finishRun(int camera, int detect);
     void runCameras(const QVector<int> &cameras, int detect);
+    QVector<int> enabledCameras() const;
+
+    // The verdict.
+    void logVerdict(bool anyNg, bool isClearNG) const;
+    void carryOut(const VerdictRules::Verdict &v);
+    void resumeAfterGoodStep(VerdictRules::Resume resume, bool queueMouldStep);
+    void stopOnNg();
+    void showResult(bool ledsNg);
+    void countCycle();
+    void productNgPulse();
+    void resultImages(int side);
+    void imageHandOff();
+
+    void stopByOperator();
+    void startByOperator();
+    void resample();
+    void openEditorAfterResample();
+    QString ngCamerasText(int cameraMask) const;
+    int ngCameraMask() const;
+    void restoreNgStop(const NgStopFile::Stop &stop);
 
     // --- cycle state -------------------------------------------------------------------
     DetectionState detectState = DetectionState::Running;
     ScreenMode screenMode = ScreenMode::Monitoring;
     int currentDetect = 0;
     int side = 1;
-    bool inputTriggered[8] = {};
+    bool inputTriggered[SystemLimits::kInputs] = {};
     int pendingTrigger = -1;
     int forcedStep = -1;
     int manualStep = 0;
-    int pendingCameras[2] = {};
-    int recheckBudget[2] = {};
+    int pendingCameras[2] = {};  // product side, mould side: cameras whose step is awaited
+    int recheckBudget[2] = {};   // automatic re-detections left, per side
     bool recheckActive = false;
-    double countdown[8] = {};
+    double countdown[SystemLimits::kStepTimers] = {};
     int cumulativeDelay = 0;
     DisplayPhase displayPhase = DisplayPhase::Waiting;
     bool manualRun = false;
     bool doorTriggered = false;
     bool saveTestImages = false;
-    qint64 cycleTime = 0;
+    qint64 cycleTime = 0;  // tenths of a second
     bool noInputShown = false;
     bool camerasOk = true;
     int newFrameMask = 0;
@@ -223,40 +250,32 @@ private:
     // --- verdict state -----------------------------------------------------------------
     bool ngShown = false;
     int shownStep = 0;
-    bool cycleNg[8] = {};
-    bool ngOutputs[10] = {};
-    int imageState[8][8] = {};
+    bool cycleNg[SystemLimits::kCameras] = {};
+    bool ngOutputs[SystemLimits::kRegionOutputChoices] = {};
+    PictureState pictures[SystemLimits::kCameras][SystemLimits::kSteps] = {};
     int shownCamera = 0;
     bool verdictsSuspended = false;
-    int m_loginLevel = 0;
 
-
-
+    // --- parts -------------------------------------------------------------------------
     Parts m_parts;
     CycleClock *m_clock;
+    MachineOutputs *m_outputs;
+    OperatorSession *m_session;
+    CycleRegisters m_registers;
+    NgStopFile m_ngStop;
     CycleTimer *m_passTimer;
-    CycleTimer *m_inputConfirm[8] = {};
-    CycleTimer *m_stepTimers[8] = {};
+    CycleTimer *m_inputConfirm[SystemLimits::kInputs] = {};
+    CycleTimer *m_stepTimers[SystemLimits::kStepTimers] = {};
     CycleTimer *m_inCheck;
     CycleTimer *m_showTimer;
-    CycleTimer *m_clampTimer;
-    CycleTimer *m_ejectorTimer;
-    CycleTimer *m_ngPulseTimer;
-    CycleTimer *m_alarmPulseTimer;
-    CycleTimer *m_out5Timers[8] = {};
     std::function<qint64()> m_msecs;
     qint64 m_cycleStart = 0;
     bool m_reloadAllAfterShow = false;
     bool m_reloadStep1AfterShow = false;
     QVector<double> m_measured;
     QThreadPool m_pool;
-    int m_loggedOutputs = -1;
-    int m_publishedMeasured = 0;  // temperature registers written by the last step
     int m_stopStep = 0;           // the step that stopped the machine (NG alarm view)
     int m_status = 0;             // Modbus register 3
-    int m_publishedStatus = -1;
-    uint32_t m_seenLinkEvents = 0;
-    int m_shownLinkFaults = 0;
     int m_stateDepth = 0;
     CycleState m_published;
     bool m_publishedOnce = false;

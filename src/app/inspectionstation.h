@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/systemlimits.h"
+
 #include <QString>
 #include <QVector>
 
@@ -48,6 +50,6 @@ public:
     // the GUI thread after the run, which may have run on another thread.
     virtual void deliverRecords() {}
 
-    bool dontDetect[8] = {};
-    bool needTemplate[8] = {};
+    bool dontDetect[SystemLimits::kSteps] = {};
+    bool needTemplate[SystemLimits::kSteps] = {};
 };

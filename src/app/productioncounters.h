@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/systemlimits.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -8,8 +10,8 @@
 // "count.txt" as 18 blank-separated integers (camera 1 total, camera 1 NG, ..., machine total,
 // machine NG), each followed by one blank.
 struct ProductionCounters {
-    int32_t cameraTotal[8] = {};
-    int32_t cameraNg[8] = {};
+    int32_t cameraTotal[SystemLimits::kCameras] = {};
+    int32_t cameraNg[SystemLimits::kCameras] = {};
     int32_t total = 0;
     int32_t ng = 0;
 

@@ -111,12 +111,14 @@ void RecordStores::saveOkImage(int camera, int step)
     savePicture(camera, step, 1, false);
 }
 
-void RecordStores::updateFailImage(int camera, int step, int &imageState)
+void RecordStores::updateFailImage(int camera, int step, PictureState &state)
 {
-    // Without a stored picture (limit 0, never written) the state still moves on.
-    const int before = imageState;
-    if (!ResultImagePainter::UpdateFailImage(*m_store, camera, step, 0, imageState) && imageState == before)
-        imageState = nextImageState(before);
+    // The picture store keeps the states as their numbers. Without a stored picture (limit 0,
+    // never written) the state still moves on.
+    int number = int(state);
+    if (!ResultImagePainter::UpdateFailImage(*m_store, camera, step, 0, number) && number == int(state))
+        number = int(nextPictureState(state));
+    state = PictureState(number);
 }
 
 void RecordStores::recordStatistics(int camera, int step, bool ok)

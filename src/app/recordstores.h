@@ -33,7 +33,7 @@ public:
     void pushHistoryRecord(int camera, int step) override;
     void saveFailImage(int camera, int step, bool doorTriggered) override;
     void saveOkImage(int camera, int step) override;
-    void updateFailImage(int camera, int step, int &imageState) override;
+    void updateFailImage(int camera, int step, PictureState &state) override;
     void recordStatistics(int camera, int step, bool ok) override;
     void handOffImages(int camera, int step, bool saveOk, bool saveNg) override;
 

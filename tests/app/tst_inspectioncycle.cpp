@@ -42,9 +42,9 @@ struct RecordingRecords : CycleRecords {
     {
         calls << QString("handoff %1 %2 %3 %4").arg(c).arg(s).arg(ok).arg(ng);
     }
-    void updateFailImage(int c, int s, int &state) override
+    void updateFailImage(int c, int s, PictureState &state) override
     {
-        calls << QString("update %1 %2 %3").arg(c).arg(s).arg(state);
+        calls << QString("update %1 %2 %3").arg(c).arg(s).arg(int(state));
         CycleRecords::updateFailImage(c, s, state);
     }
 };
