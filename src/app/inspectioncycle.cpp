@@ -31,11 +31,6 @@ namespace {
 constexpr int kFirstPassMs = 5;
 constexpr int kPassMs = 100;
 constexpr int kCameraLostPassMs = 500;
-// A step timer ticks every 0.1 s while its countdown runs.
-constexpr int kStepTickMs = Tenths::kMsPerTenth;
-constexpr double kTickSeconds = 1.0 / Tenths::kTenthsPerSecond;
-// A countdown above this still has a tick to go (rounding of the 0.1 s steps).
-constexpr double kLastTickSeconds = 0.11;
 // The verdict stays on screen this long.
 constexpr int kResultShownMs = 2000;
 // Camera maintenance every this many passes.
@@ -51,7 +46,6 @@ constexpr int kProductStep = 0;
 constexpr int kMouldStep = 1;
 constexpr int kDoorInput = index(Input::SafetyDoor);
 constexpr int kEjectorBackInput = index(Input::EjectorBack);
-constexpr int kNoTrigger = -1;
 constexpr const char *kCountFile = "count.txt";
 
 // The main window's texts, translated in the window's context (the translator file's).
@@ -69,7 +63,10 @@ InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
       m_outputs(new MachineOutputs(parts.port, parts.params, m_clock, this)),
       m_session(new OperatorSession(parts.panel, parts.params, parts.advancedPasswordHash, this)),
       m_registers(parts.modbus),
-      m_ngStop(parts.workDir)
+      m_ngStop(parts.workDir),
+      m_pictures(parts.records),
+      m_stepTimers(new StepTimers(m_clock, this)),
+      m_triggers(new InputTriggers(m_clock, this))
 {
     auto timer = [this] { return m_clock->createTimer(this); };
     m_passTimer = timer();
@@ -78,15 +75,8 @@ InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
     m_pool.setExpiryTimeout(-1);
     m_passTimer->setSingleShot(true);
     connect(m_passTimer, &CycleTimer::timeout, this, &InspectionCycle::Run);
-    for (int k = 0; k < SystemLimits::kInputs; ++k) {
-        m_inputConfirm[k] = timer();
-        connect(m_inputConfirm[k], &CycleTimer::timeout, this, [this, k] { TimerCheckInput(k); });
-    }
-    for (int t = 0; t < SystemLimits::kStepTimers; ++t) {
-        m_stepTimers[t] = timer();
-        m_stepTimers[t]->setInterval(kStepTickMs);
-        connect(m_stepTimers[t], &CycleTimer::timeout, this, [this, t] { TimerUp(t); });
-    }
+    connect(m_triggers, &InputTriggers::confirmDue, this, &InspectionCycle::TimerCheckInput);
+    connect(m_stepTimers, &StepTimers::ticked, this, &InspectionCycle::TimerUp);
     m_inCheck = timer();
     connect(m_inCheck, &CycleTimer::timeout, this, &InspectionCycle::InCheck);
     m_showTimer = timer();
@@ -113,13 +103,7 @@ bool InspectionCycle::stepEnabled(int step) const
     return step >= 0 && step < SystemLimits::kMachineSteps && step < stepCount() && P().detectEnable[step] != 0;
 }
 
-bool InspectionCycle::anyCountdown() const
-{
-    for (int t = 0; t < stepCount(); ++t)
-        if (m_stepTimers[t]->isActive())
-            return true;
-    return false;
-}
+bool InspectionCycle::anyCountdown() const { return m_stepTimers->anyActive(stepCount()); }
 
 void InspectionCycle::apply(const OutputChanges &changes)
 {
@@ -138,12 +122,6 @@ void InspectionCycle::markAllDontDetect(bool value)
     for (InspectionStation *st : m_parts.stations)
         for (bool &mark : st->dontDetect)
             mark = value;
-}
-
-void InspectionCycle::markPictures(int step, PictureState state)
-{
-    for (int i = 0; i < cameraCount(); ++i)
-        pictures[i][step] = state;
 }
 
 QVector<int> InspectionCycle::enabledCameras() const
@@ -326,8 +304,9 @@ void InspectionCycle::Run()
 
     const bool countdownRunning = anyCountdown();
     if (countdownRunning)
-        pendingTrigger = kNoTrigger;
-    scanInputs(countdownRunning);
+        m_triggers->clearRequest();
+    // Edges are consumed even while a countdown runs; a debounce confirms them later.
+    m_triggers->scan(m_parts.port, P().debounceTime, countdownRunning);
 
     // Frames.
     for (int i = 0; i < cameraCount(); ++i) {
@@ -351,19 +330,6 @@ void InspectionCycle::Run()
             runningPass();
     }
     endPass();
-}
-
-void InspectionCycle::scanInputs(bool countdownRunning)
-{
-    // Edges are consumed even while a countdown runs; a debounce confirms them later.
-    for (int k = 0; k < SystemLimits::kInputs; ++k) {
-        if (m_parts.port->CheckInputEdge(k) && !countdownRunning) {
-            if (P().debounceTime > 0)
-                m_inputConfirm[k]->start(Tenths::toMs(P().debounceTime));
-            else
-                inputTriggered[k] = true;
-        }
-    }
 }
 
 bool InspectionCycle::camerasConnected()
@@ -399,12 +365,12 @@ void InspectionCycle::ngViewPass()
     // One edge of input 3 is one re-detection.
     const SysParam &p = P();
     currentDetect = m_stopStep;
-    const bool door = inputTriggered[kDoorInput] || pendingTrigger == kDoorInput;
-    const bool semiAutoRestart = currentDetect > 0 && p.semiAuto &&
-                                 (inputTriggered[kEjectorBackInput] || pendingTrigger == kEjectorBackInput);
+    const bool door = m_triggers->wanted(kDoorInput);
+    const bool semiAutoRestart = currentDetect > 0 && p.semiAuto && m_triggers->wanted(kEjectorBackInput);
     if (door || semiAutoRestart) {
-        inputTriggered[index(Input::MouldOpen)] = inputTriggered[kDoorInput] = inputTriggered[kEjectorBackInput] = false;
-        pendingTrigger = kNoTrigger;
+        for (Input i : {Input::MouldOpen, Input::SafetyDoor, Input::EjectorBack})
+            m_triggers->consume(index(i));
+        m_triggers->clearRequest();
         markAllDontDetect(false);
         if (turntable()) {
             const bool first = m_parts.port->InputLevel(index(Input::MouldOpen));
@@ -443,17 +409,17 @@ void InspectionCycle::doorPass()
     // The safety door runs the mould step at once; the door trigger is consumed here, so one
     // door signal runs it once.
     if (!P().safetyDoorTriggersDetect || detectState == DetectionState::Stopped ||
-        !(inputTriggered[kDoorInput] || pendingTrigger == kDoorInput))
+        !m_triggers->wanted(kDoorInput))
         return;
-    pendingTrigger = kNoTrigger;
-    inputTriggered[kDoorInput] = false;
+    m_triggers->clearRequest();
+    m_triggers->consume(kDoorInput);
     for (int i = 0; i < cameraCount(); ++i) {
         InspectionStation *st = m_parts.stations[i];
         st->dontDetect[kMouldStep] = false;
-        pictures[i][kMouldStep] = PictureState::Pending;
+        m_pictures.set(i, kMouldStep, PictureState::Pending);
         if (multiSide()) {
             st->dontDetect[kMouldStep + 2] = false;
-            pictures[i][kMouldStep + 2] = PictureState::Pending;
+            m_pictures.set(i, kMouldStep + 2, PictureState::Pending);
         }
     }
     doorTriggered = true;
@@ -465,13 +431,14 @@ void InspectionCycle::stoppedPass()
 {
     if (twoColor()) {
         const int first = index(Input::EjectorBack), second = index(Input::Input4);
-        if (inputTriggered[first] && P().moldSelect != 1)
+        if (m_triggers->edge(first) && P().moldSelect != 1)
             side = TriggerScan::kFirstSide;
-        if (inputTriggered[second] && P().moldSelect != 0)
+        if (m_triggers->edge(second) && P().moldSelect != 0)
             side = TriggerScan::kSecondSide;
         // Each side edge switches once: a handled edge left set would switch the side back
         // on every pass after the other side's edge.
-        inputTriggered[first] = inputTriggered[second] = false;
+        m_triggers->consume(first);
+        m_triggers->consume(second);
     }
     m_inCheck->stop();
 }
@@ -480,7 +447,7 @@ void InspectionCycle::runningPass()
 {
     const SysParam &p = P();
     if (p.continuousTimedDetect && !anyCountdown() && screenMode != ScreenMode::NgAlarm)
-        pendingTrigger = index(Input::MouldOpen);
+        m_triggers->request(index(Input::MouldOpen));
     if (manualStep != stepCount() && !runManualStep())
         return;
 
@@ -490,7 +457,7 @@ void InspectionCycle::runningPass()
             all = all && m_parts.stations[i]->isOpen() && (newFrameMask & (1 << i));
         if (all) {
             newFrameMask = 0;
-            pendingTrigger = index(Input::MouldOpen);
+            m_triggers->request(index(Input::MouldOpen));
         }
     }
     out5Delays();
@@ -498,7 +465,7 @@ void InspectionCycle::runningPass()
     if (anyCountdown())
         return;
     for (int k = 0; k < SystemLimits::kInputs; ++k) {
-        if (!inputTriggered[k] && pendingTrigger != k)
+        if (!m_triggers->wanted(k))
             continue;
         if (!triggerInput(k))
             return;
@@ -523,7 +490,7 @@ bool InspectionCycle::runManualStep()
     if (step == kProductStep)
         for (bool &o : ngOutputs)
             o = false;
-    markPictures(TriggerScan::manualStep(p, step, side), PictureState::Pending);
+    m_pictures.setStep(TriggerScan::manualStep(p, step, side), cameraCount(), PictureState::Pending);
     TimerUp(step);
     if (screenMode == ScreenMode::NgAlarm && !p.okNgPulseOutputs) {
         m_outputs->cut(Output::ClampCut);
@@ -537,9 +504,9 @@ bool InspectionCycle::runManualStep()
 
 void InspectionCycle::out5Delays()
 {
-    if (inputTriggered[index(Input::Input4)] && P().prodDetectEnable)
+    if (m_triggers->edge(index(Input::Input4)) && P().prodDetectEnable)
         m_outputs->startOut5Delay(0, P().firstDelay);
-    if (inputTriggered[index(Input::Input5)])
+    if (m_triggers->edge(index(Input::Input5)))
         m_outputs->startOut5Delay(1, P().secondDelay);
 }
 
@@ -552,8 +519,8 @@ void InspectionCycle::startCycleTime()
 
 bool InspectionCycle::triggerInput(int k)
 {
-    inputTriggered[k] = false;
-    pendingTrigger = kNoTrigger;
+    m_triggers->consume(k);
+    m_triggers->clearRequest();
     if (TriggerScan::startsCycle(P(), k))
         startCycle(k);
     if (pendingCameras[VerdictRules::kMouldSide] == 0)
@@ -589,7 +556,7 @@ void InspectionCycle::startCycle(int k)
             if (stepEnabled(s))
                 pendingCameras[sideOf(s)] |= 1 << i;
             m_parts.stations[i]->dontDetect[s] = false;
-            pictures[i][s] = PictureState::Pending;
+            m_pictures.set(i, s, PictureState::Pending);
         }
     }
     if (!p.okNgPulseOutputs) {
@@ -624,24 +591,22 @@ bool InspectionCycle::scheduleTimers(int k)
 {
     const SysParam &p = P();
     for (int t = 0; t < TriggerScan::timerCount(p, stepCount()); ++t) {
-        if (!stepEnabled(TriggerScan::stepOfTimer(p, t, side)) || m_stepTimers[t]->isActive())
+        if (!stepEnabled(TriggerScan::stepOfTimer(p, t, side)) || m_stepTimers->active(t))
             continue;
         bool starts = TriggerScan::startsTimer(p, t, k);
         if (!multiSide() && t == forcedStep) {
             starts = true;
             forcedStep = -1;
-            cumulativeDelay = 0;
+            m_stepTimers->resetChain();
         }
         if (!starts)
             continue;
-        const int d = TriggerScan::timerDelay(p, t, cumulativeDelay);
-        cumulativeDelay = d;
+        const int d = m_stepTimers->chainedDelay(p, t);
         if (d > 0) {
-            countdown[t] = Tenths::toSeconds(d);
-            m_stepTimers[t]->start(kStepTickMs);
+            m_stepTimers->startCountdown(t, d);
             displayPhase = DisplayPhase::Detecting;
         } else {
-            countdown[t] = 0;
+            m_stepTimers->clearCountdown(t);
             TimerUp(t);
             if (detectState == DetectionState::Stopped)
                 return false;
@@ -654,8 +619,7 @@ bool InspectionCycle::scheduleTimers(int k)
 void InspectionCycle::TimerCheckInput(int k)
 {
     StateScope scope(this);
-    m_inputConfirm[k]->stop();
-    inputTriggered[k] = m_parts.port->InputLevel(k);
+    m_triggers->confirm(k, m_parts.port->InputLevel(k));
 }
 
 // --- steps -------------------------------------------------------------------------------
@@ -669,19 +633,17 @@ void InspectionCycle::TimerUp(int t)
 
     // Pre-cut before the mould step.
     if (t == kMouldStep && p.preCut > 0 && p.preCut < kPreCutLimit &&
-        p.preCut + kPreCutMargin >= Tenths::fromSeconds(countdown[kMouldStep]) && !p.okNgPulseOutputs) {
+        p.preCut + kPreCutMargin >= Tenths::fromSeconds(m_stepTimers->secondsLeft(kMouldStep)) && !p.okNgPulseOutputs) {
         m_outputs->cut(Output::ClampCut);
         m_outputs->publish();
     }
     currentDetect = TriggerScan::stepOfTimer(p, t, side);
-    if (countdown[t] > kLastTickSeconds) {
-        countdown[t] -= kTickSeconds;
+    if (!m_stepTimers->tickOver(t)) {
         repaint();
         return;
     }
 
     // Run the step on every camera and judge.
-    m_stepTimers[t]->stop();
     m_measured.clear();
     QVector<int> cameras;
     for (int i = 0; i < cameraCount(); ++i)
@@ -830,7 +792,7 @@ void InspectionCycle::finishRun(int camera, int detect)
                 }
             }
         }
-        if (pictures[camera][detect] == PictureState::Pending && recheckBudget[s] == 0)
+        if (m_pictures.at(camera, detect) == PictureState::Pending && recheckBudget[s] == 0)
             st->storeNgImage(detect);
     }
     m_outputs->publish();
@@ -873,12 +835,7 @@ void InspectionCycle::StopDetect()
 void InspectionCycle::SetStopDetect()
 {
     pendingCameras[sideOf(currentDetect)] = 0;
-    for (int t = 0; t < SystemLimits::kStepTimers; ++t) {
-        if (m_stepTimers[t]->isActive()) {
-            m_stepTimers[t]->stop();
-            countdown[t] = 0;
-        }
-    }
+    m_stepTimers->stopAll();
     detectState = DetectionState::Stopped;
 }
 
@@ -886,8 +843,7 @@ void InspectionCycle::ResetRun()
 {
     for (InspectionStation *st : m_parts.stations)
         st->resetResults();
-    for (double &c : countdown)
-        c = 0;
+    m_stepTimers->clearCountdowns();
 }
 
 // --- the operator ------------------------------------------------------------------------
@@ -966,8 +922,7 @@ void InspectionCycle::SlotReCheck()
     for (int i = 0; i < cameraCount(); ++i) {
         if (m_parts.stations[i]->dontDetect[currentDetect])
             continue;
-        if (pictures[i][currentDetect] == PictureState::NgTaken)
-            pictures[i][currentDetect] = PictureState::Redetecting;
+        m_pictures.moveNg(i, currentDetect, PictureState::Redetecting);
         cameras << i;
     }
     runCameras(cameras, currentDetect);
@@ -1071,13 +1026,8 @@ CycleState InspectionCycle::state() const
     st.cameraOk.reserve(cameraCount());
     for (const InspectionStation *s : m_parts.stations)
         st.cameraOk << s->ok();
-    const int timers = std::min(SystemLimits::kStepTimers, stepCount());
-    for (int t = 0; t < timers; ++t)
-        st.countdown << (m_stepTimers[t]->isActive() ? countdown[t] : 0.0);
-    st.pictures.reserve(cameraCount() * SystemLimits::kSteps);
-    for (int c = 0; c < cameraCount() && c < SystemLimits::kCameras; ++c)
-        for (int d = 0; d < SystemLimits::kSteps; ++d)
-            st.pictures << pictures[c][d];
+    st.countdown = m_stepTimers->shown(stepCount());
+    st.pictures = m_pictures.all(cameraCount());
     st.counters = counters;
     return st;
 }
@@ -1178,9 +1128,19 @@ void InspectionCycle::carryOut(const VerdictRules::Verdict &v)
         m_outputs->startClampPulse(p.clampPulse);
     if (v.ejectorPulse)
         m_outputs->startEjectorPulse(p.ejectorPulse);
-    resultImages(s);
+    PictureBook::Judging how;
+    how.statistics = p.useStatistics;
+    how.keepOk = p.maxOkImages > 0;
+    how.keepNg = p.maxNgImages > 0;
+    how.pulseMode = p.okNgPulseOutputs || (s == VerdictRules::kProductSide && p.ejectorPulseOnProdNg);
+    how.deferNg = recheckBudget[s] > 0;
+    how.doorTriggered = doorTriggered;
+    QVector<bool> cameraOk;
+    for (const InspectionStation *st : m_parts.stations)
+        cameraOk << st->ok();
+    m_pictures.judged(currentDetect, cameraOk, how);
     if (v.handOffPictures)
-        imageHandOff();
+        m_pictures.handOff(cameraCount(), stepCount());
 }
 
 void InspectionCycle::resumeAfterGoodStep(VerdictRules::Resume resume, bool queueMouldStep)
@@ -1199,7 +1159,7 @@ void InspectionCycle::resumeAfterGoodStep(VerdictRules::Resume resume, bool queu
     ResetRun();
     detectState = DetectionState::Running;
     if (queueMouldStep) {
-        pendingTrigger = kDoorInput;
+        m_triggers->request(kDoorInput);
         forcedStep = kMouldStep;
     }
 }
@@ -1268,73 +1228,6 @@ void InspectionCycle::productNgPulse()
     m_outputs->publish();
     if (P().ejectorPulse > 0)
         m_outputs->startNgPulse(P().ejectorPulse);
-}
-
-void InspectionCycle::resultImages(int s)
-{
-    const SysParam &p = P();
-    const int d = currentDetect;
-    const bool pulseMode = p.okNgPulseOutputs || (s == VerdictRules::kProductSide && p.ejectorPulseOnProdNg);
-    CycleRecords *records = m_parts.records;
-    for (int i = 0; i < cameraCount(); ++i) {
-        const bool ok = m_parts.stations[i]->ok();
-        PictureState &state = pictures[i][d];
-        switch (state) {
-        case PictureState::Pending:
-            if (!ok && recheckBudget[s] > 0)
-                break;  // judged again after the re-detection
-            // Every judged inspection is counted, whatever the picture limits.
-            if (p.useStatistics && records)
-                records->recordStatistics(i, d, ok);
-            if ((ok ? p.maxOkImages : p.maxNgImages) <= 0) {
-                state = PictureState::None;
-            } else if (ok) {
-                state = PictureState::OkToSave;
-                if (records)
-                    records->saveOkImage(i, d);
-            } else {
-                state = pulseMode ? PictureState::NgToSave : PictureState::NgTaken;
-                if (records)
-                    records->saveFailImage(i, d, doorTriggered);
-            }
-            break;
-        case PictureState::ClearedDontDetect:
-        case PictureState::ClearedAddTemplate:
-        case PictureState::ClearedReserved:
-            if (records)
-                records->updateFailImage(i, d, state);
-            break;
-        case PictureState::Redetecting:
-            if (!ok) {
-                state = PictureState::NgTaken;
-            } else if (records) {
-                records->updateFailImage(i, d, state);  // re-detected OK
-                records->saveOkImage(i, d);
-                records->updateFailImage(i, d, state);  // both pictures to save
-            } else {
-                state = PictureState::RedetectedOk;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-void InspectionCycle::imageHandOff()
-{
-    for (int i = 0; i < cameraCount(); ++i) {
-        for (int s = 0; s < stepCount(); ++s) {
-            PictureState &state = pictures[i][s];
-            const bool saveOk = state == PictureState::OkToSave || state == PictureState::BothToSave;
-            const bool saveNg = state == PictureState::NgToSave || state == PictureState::BothToSave;
-            if (!saveOk && !saveNg)
-                continue;
-            if (m_parts.records)
-                m_parts.records->handOffImages(i, s, saveOk, saveNg);
-            state = PictureState::None;
-        }
-    }
 }
 
 void InspectionCycle::TimerShow()
@@ -1441,15 +1334,13 @@ void InspectionCycle::SlotNoCheckCur()
     auto noDetectAll = [this, d] {
         ResetRun();
         for (int i = 0; i < cameraCount(); ++i)
-            if (pictures[i][d] == PictureState::NgTaken)
-                pictures[i][d] = PictureState::ClearedDontDetect;
+            m_pictures.moveNg(i, d, PictureState::ClearedDontDetect);
         CheckNG(true);
         recordLine(Text(Texts::AllCamerasNoDetect));
     };
     auto noDetectCamera = [this, d](int c) {
         m_parts.stations[c]->dontDetect[d] = true;
-        if (pictures[c][d] == PictureState::NgTaken)
-            pictures[c][d] = PictureState::ClearedDontDetect;
+        m_pictures.moveNg(c, d, PictureState::ClearedDontDetect);
         recordLine(Text(Texts::CameraNoDetect).arg(c + 1));
         SlotReCheck();
     };
@@ -1507,8 +1398,7 @@ void InspectionCycle::SlotAddTemp()
             LOG(WARNING) << "camera " << c + 1 << ": the frame could not be added as a template of step " << d + 1;
         else
             LOG(INFO) << "camera " << c + 1 << ": template " << slot << " of step " << d + 1 << " added";
-        if (pictures[c][d] == PictureState::NgTaken)
-            pictures[c][d] = PictureState::ClearedAddTemplate;
+        m_pictures.moveNg(c, d, PictureState::ClearedAddTemplate);
         SlotReCheck();
     }));
 }

@@ -3,9 +3,12 @@
 #include "app/cycleclock.h"
 #include "app/cycleregisters.h"
 #include "app/cyclestate.h"
+#include "app/inputtriggers.h"
 #include "app/machineoutputs.h"
 #include "app/ngstopfile.h"
+#include "app/picturebook.h"
 #include "app/productioncounters.h"
+#include "app/steptimers.h"
 #include "app/verdictrules.h"
 #include "base/systemlimits.h"
 
@@ -32,6 +35,9 @@ class ScreenPower;
 //   VerdictRules     what a judged step cuts, shows, counts and stops (pure)
 //   OperatorSession  login level and the log-in / confirm / re-check / act of every action
 //   NgStopFile       an NG stop kept across restarts
+//   PictureBook      the result pictures of the cycle and what a verdict does with them
+//   StepTimers       the capture delays counting down, chained
+//   InputTriggers    input edges (debounced) and triggers asked for without an edge
 //   CycleRegisters   the Modbus read registers (ModbusRegisterMap)
 // Everything runs on the cycle's thread, driven by its timers and by the IO thread's input
 // changes; a pass never blocks.
@@ -76,7 +82,7 @@ public:
 
     int stepCount() const { return m_parts.stepCount; }
     int cameraCount() const { return m_parts.stations.size(); }
-    bool stepTimerActive(int t) const { return m_stepTimers[t]->isActive(); }
+    bool stepTimerActive(int t) const { return m_stepTimers->active(t); }
     bool watchdogActive() const { return m_inCheck->isActive(); }
     bool showTimerActive() const { return m_showTimer->isActive(); }
     CycleTimer *passTimer() { return m_passTimer; }
@@ -151,7 +157,6 @@ private:
     void apply(const OutputChanges &changes);
     void endPass();
     void markAllDontDetect(bool value);
-    void markPictures(int step, PictureState state);
     void publishCounters();
     void writeCounters();
     void recordLine(const QString &text);
@@ -179,7 +184,6 @@ private:
 
     // The pass, in its branches.
     void superviseLink();
-    void scanInputs(bool countdownRunning);
     bool camerasConnected();
     void cameraLost();
     void ngViewPass();
@@ -212,8 +216,6 @@ private:
     void showResult(bool ledsNg);
     void countCycle();
     void productNgPulse();
-    void resultImages(int side);
-    void imageHandOff();
 
     void stopByOperator();
     void startByOperator();
@@ -228,15 +230,11 @@ private:
     ScreenMode screenMode = ScreenMode::Monitoring;
     int currentDetect = 0;
     int side = 1;
-    bool inputTriggered[SystemLimits::kInputs] = {};
-    int pendingTrigger = -1;
     int forcedStep = -1;
     int manualStep = 0;
     int pendingCameras[2] = {};  // product side, mould side: cameras whose step is awaited
     int recheckBudget[2] = {};   // automatic re-detections left, per side
     bool recheckActive = false;
-    double countdown[SystemLimits::kStepTimers] = {};
-    int cumulativeDelay = 0;
     DisplayPhase displayPhase = DisplayPhase::Waiting;
     bool manualRun = false;
     bool doorTriggered = false;
@@ -252,7 +250,6 @@ private:
     int shownStep = 0;
     bool cycleNg[SystemLimits::kCameras] = {};
     bool ngOutputs[SystemLimits::kRegionOutputChoices] = {};
-    PictureState pictures[SystemLimits::kCameras][SystemLimits::kSteps] = {};
     int shownCamera = 0;
     bool verdictsSuspended = false;
 
@@ -263,9 +260,10 @@ private:
     OperatorSession *m_session;
     CycleRegisters m_registers;
     NgStopFile m_ngStop;
+    PictureBook m_pictures;
+    StepTimers *m_stepTimers;
+    InputTriggers *m_triggers;
     CycleTimer *m_passTimer;
-    CycleTimer *m_inputConfirm[SystemLimits::kInputs] = {};
-    CycleTimer *m_stepTimers[SystemLimits::kStepTimers] = {};
     CycleTimer *m_inCheck;
     CycleTimer *m_showTimer;
     std::function<qint64()> m_msecs;
