@@ -65,6 +65,7 @@ InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
       m_registers(parts.modbus),
       m_ngStop(parts.workDir),
       m_pictures(parts.records),
+      m_templates(parts.stations),
       m_stepTimers(new StepTimers(m_clock, this)),
       m_triggers(new InputTriggers(m_clock, this))
 {
@@ -122,6 +123,14 @@ void InspectionCycle::markAllDontDetect(bool value)
     for (InspectionStation *st : m_parts.stations)
         for (bool &mark : st->dontDetect)
             mark = value;
+}
+
+QVector<bool> InspectionCycle::enabledSteps() const
+{
+    QVector<bool> enabled;
+    for (int s = 0; s < stepCount(); ++s)
+        enabled << stepEnabled(s);
+    return enabled;
 }
 
 QVector<int> InspectionCycle::enabledCameras() const
@@ -655,16 +664,8 @@ void InspectionCycle::TimerUp(int t)
     displayPhase = DisplayPhase::Done;
 
     // Template auto update after a good mould.
-    if (screenMode != ScreenMode::NgAlarm && t == kMouldStep && !recheckActive && p.templateAutoUpdate) {
-        bool allOk = true;
-        for (InspectionStation *st : m_parts.stations)
-            allOk = allOk && st->ok();
-        if (allOk) {
-            for (InspectionStation *st : m_parts.stations)
-                st->saveReTrainImage(kMouldStep);
-            m_reloadStep1AfterShow = true;
-        }
-    }
+    if (screenMode != ScreenMode::NgAlarm && t == kMouldStep && !recheckActive && p.templateAutoUpdate)
+        m_templates.autoUpdate(kMouldStep);
 }
 
 void InspectionCycle::RunAlgorithm(int camera, int detect)
@@ -727,18 +728,8 @@ bool InspectionCycle::resampleTemplate(InspectionStation *st, int detect)
 {
     // Every template is sampled and the password box for the editor is up: detection waits
     // for its answer (clamping stays cut).
-    if (m_editorLoginPending)
+    if (m_editorLoginPending || !m_templates.sampled(st, detect, enabledSteps()))
         return false;
-    if (st->needTemplate[detect]) {
-        if (stepEnabled(detect))
-            st->saveReTrainImage(detect);
-        st->needTemplate[detect] = false;
-    }
-    st->resetResults();
-    for (InspectionStation *other : m_parts.stations)
-        for (int s = 0; s < stepCount(); ++s)
-            if (other->needTemplate[s] && stepEnabled(s))
-                return false;
     // Every template is sampled.
     StartDetect();
     if (!P().okNgPulseOutputs) {
@@ -967,11 +958,7 @@ void InspectionCycle::resample()
         m_outputs->showDetection(true);
     }
     detectState = DetectionState::Retraining;
-    for (InspectionStation *st : m_parts.stations) {
-        st->deleteAllTemplates();
-        for (int s = 0; s < stepCount(); ++s)
-            st->needTemplate[s] = stepEnabled(s);
-    }
+    m_templates.startResample(enabledSteps());
     recordLine(Text(Texts::ResamplingTemplate));
     repaint();
 }
@@ -1075,7 +1062,7 @@ void InspectionCycle::CheckNG(bool isClearNG)
     in.screen = screenMode;
     in.pagesOpen = pagesOpen();
     in.recheckBudget = recheckBudget[s];
-    in.templateReloadPending = m_reloadAllAfterShow;
+    in.templateReloadPending = m_templates.reloadAllPending();
     in.operatorClear = isClearNG;
     in.manualRun = manualRun;
     in.multiSide = multiSide();
@@ -1220,11 +1207,7 @@ void InspectionCycle::countCycle()
 void InspectionCycle::productNgPulse()
 {
     // The outputs of the NG product regions and the ejector pulse for ejectorPulse tenths.
-    for (int choice = 0; choice < SystemLimits::kRegionOutputChoices; ++choice)
-        if (ngOutputs[choice])
-            m_outputs->cut(regionOutput(choice));
-    if (!P().noEjectorSignalInProd)
-        m_outputs->cut(Output::EjectorCut);
+    apply(VerdictRules::productNgPulse(P(), ngChoices()));
     m_outputs->publish();
     if (P().ejectorPulse > 0)
         m_outputs->startNgPulse(P().ejectorPulse);
@@ -1252,18 +1235,7 @@ void InspectionCycle::TimerShow()
         screenMode = ScreenMode::Monitoring;
         repaint();
     }
-    if (m_reloadAllAfterShow) {
-        m_reloadAllAfterShow = false;
-        for (InspectionStation *st : m_parts.stations)
-            for (int s = 0; s < stepCount(); ++s)
-                if (stepEnabled(s))
-                    st->reloadTemplates(s);
-    }
-    if (m_reloadStep1AfterShow) {
-        m_reloadStep1AfterShow = false;
-        for (InspectionStation *st : m_parts.stations)
-            st->reloadTemplates(kMouldStep);
-    }
+    m_templates.reloadDue(enabledSteps());
 }
 
 void InspectionCycle::BackTrain()
@@ -1275,46 +1247,27 @@ void InspectionCycle::BackTrain()
     detectState = DetectionState::Running;
     CheckNG(true);
     displayPhase = DisplayPhase::Done;
-    m_reloadAllAfterShow = true;
+    m_templates.reloadAllLater();
 }
 
-void InspectionCycle::OutTimerOutNG()
+void InspectionCycle::OutTimerOutNG() { endPulse(VerdictRules::Pulse::ProductNg); }
+void InspectionCycle::OutTimerNotAllowClose() { endPulse(VerdictRules::Pulse::Clamp); }
+void InspectionCycle::OutTimerNotAllowThimble() { endPulse(VerdictRules::Pulse::Ejector); }
+
+void InspectionCycle::endPulse(VerdictRules::Pulse pulse)
 {
     StateScope scope(this);
-    const SysParam &p = P();
-    if (!p.noEjectorSignalInProd)
-        m_outputs->allow(Output::EjectorCut);
-    // A region pulse on output 1 ends without releasing clamping: only a mould verdict does.
-    if (p.ejectorPulseOnProdNg)
-        for (int choice = 0; choice < SystemLimits::kRegionOutputChoices; ++choice)
-            if (ngOutputs[choice] && regionOutput(choice) != Output::ClampCut)
-                m_outputs->allow(regionOutput(choice));
+    apply(VerdictRules::pulseEnd(P(), pulse, detectState == DetectionState::Stopped, ngChoices()));
     m_outputs->publish();
 }
 
-void InspectionCycle::OutTimerNotAllowClose()
+QVector<int> InspectionCycle::ngChoices() const
 {
-    StateScope scope(this);
-    if (P().okNgPulseOutputs) {
-        m_outputs->allow(Output::ClampCut);
-        m_outputs->allow(Output::EjectorCut);
-        m_outputs->set(Output::Alarm, false);
-    } else if (detectState != DetectionState::Stopped) {
-        m_outputs->cut(Output::ClampCut);
-    }
-    m_outputs->publish();
-}
-
-void InspectionCycle::OutTimerNotAllowThimble()
-{
-    StateScope scope(this);
-    if (P().okNgPulseOutputs) {
-        m_outputs->allow(Output::ClampCut);
-        m_outputs->allow(Output::EjectorCut);
-    } else if (detectState != DetectionState::Stopped) {
-        m_outputs->cut(Output::EjectorCut);
-    }
-    m_outputs->publish();
+    QVector<int> choices;
+    for (int choice = 0; choice < SystemLimits::kRegionOutputChoices; ++choice)
+        if (ngOutputs[choice])
+            choices << choice;
+    return choices;
 }
 
 // --- the NG alarm view's actions ----------------------------------------------------------

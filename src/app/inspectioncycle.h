@@ -9,6 +9,7 @@
 #include "app/picturebook.h"
 #include "app/productioncounters.h"
 #include "app/steptimers.h"
+#include "app/templateupkeep.h"
 #include "app/verdictrules.h"
 #include "base/systemlimits.h"
 
@@ -38,6 +39,7 @@ class ScreenPower;
 //   PictureBook      the result pictures of the cycle and what a verdict does with them
 //   StepTimers       the capture delays counting down, chained
 //   InputTriggers    input edges (debounced) and triggers asked for without an edge
+//   TemplateUpkeep   re-sampling, the automatic update and the reloads of the templates
 //   CycleRegisters   the Modbus read registers (ModbusRegisterMap)
 // Everything runs on the cycle's thread, driven by its timers and by the IO thread's input
 // changes; a pass never blocks.
@@ -207,6 +209,7 @@ private:
     void finishRun(int camera, int detect);
     void runCameras(const QVector<int> &cameras, int detect);
     QVector<int> enabledCameras() const;
+    QVector<bool> enabledSteps() const;
 
     // The verdict.
     void logVerdict(bool anyNg, bool isClearNG) const;
@@ -216,6 +219,8 @@ private:
     void showResult(bool ledsNg);
     void countCycle();
     void productNgPulse();
+    void endPulse(VerdictRules::Pulse pulse);
+    QVector<int> ngChoices() const;
 
     void stopByOperator();
     void startByOperator();
@@ -261,6 +266,7 @@ private:
     CycleRegisters m_registers;
     NgStopFile m_ngStop;
     PictureBook m_pictures;
+    TemplateUpkeep m_templates;
     StepTimers *m_stepTimers;
     InputTriggers *m_triggers;
     CycleTimer *m_passTimer;
@@ -268,8 +274,6 @@ private:
     CycleTimer *m_showTimer;
     std::function<qint64()> m_msecs;
     qint64 m_cycleStart = 0;
-    bool m_reloadAllAfterShow = false;
-    bool m_reloadStep1AfterShow = false;
     QVector<double> m_measured;
     QThreadPool m_pool;
     int m_stopStep = 0;           // the step that stopped the machine (NG alarm view)

@@ -146,4 +146,43 @@ OutputChanges backTrainOutputs(const SysParam &p, bool multiSide)
     return outputs;
 }
 
+OutputChanges productNgPulse(const SysParam &p, const QVector<int> &ngChoices)
+{
+    OutputChanges outputs;
+    for (int choice : ngChoices)
+        outputs << OutputChange{regionOutput(choice), true};
+    if (!p.noEjectorSignalInProd)
+        outputs << OutputChange{Output::EjectorCut, true};
+    return outputs;
+}
+
+OutputChanges pulseEnd(const SysParam &p, Pulse pulse, bool detectionStopped, const QVector<int> &ngChoices)
+{
+    OutputChanges outputs;
+    switch (pulse) {
+    case Pulse::Clamp:
+        if (p.okNgPulseOutputs)
+            outputs = {{Output::ClampCut, false}, {Output::EjectorCut, false}, {Output::Alarm, false}};
+        else if (!detectionStopped)
+            outputs << OutputChange{Output::ClampCut, true};
+        break;
+    case Pulse::Ejector:
+        if (p.okNgPulseOutputs)
+            outputs = {{Output::ClampCut, false}, {Output::EjectorCut, false}};
+        else if (!detectionStopped)
+            outputs << OutputChange{Output::EjectorCut, true};
+        break;
+    case Pulse::ProductNg:
+        if (!p.noEjectorSignalInProd)
+            outputs << OutputChange{Output::EjectorCut, false};
+        // A region pulse on output 1 ends without releasing clamping: only a mould verdict does.
+        if (p.ejectorPulseOnProdNg)
+            for (int choice : ngChoices)
+                if (regionOutput(choice) != Output::ClampCut)
+                    outputs << OutputChange{regionOutput(choice), false};
+        break;
+    }
+    return outputs;
+}
+
 } // namespace VerdictRules

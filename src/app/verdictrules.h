@@ -84,4 +84,14 @@ OutputChanges redetectCuts(const SysParam &p, int side);
 // The outputs leaving the region editor sets (BackTrain).
 OutputChanges backTrainOutputs(const SysParam &p, bool multiSide);
 
+// A product NG with region pulses: the NG regions' output choices (0..9) and the ejector.
+OutputChanges productNgPulse(const SysParam &p, const QVector<int> &ngChoices);
+// The timed pulses, and what their end sets.
+enum class Pulse {
+    Clamp,      // clampPulse: the OK / NG pulses end, or clamping is cut again (fixed time)
+    Ejector,    // ejectorPulse after a good product: the ejector is cut again (fixed time)
+    ProductNg,  // the product NG pulse of the regions' outputs and the ejector
+};
+OutputChanges pulseEnd(const SysParam &p, Pulse pulse, bool detectionStopped, const QVector<int> &ngChoices);
+
 } // namespace VerdictRules

@@ -13,6 +13,7 @@ Q_DECLARE_METATYPE(VerdictRules::StepInput)
 Q_DECLARE_METATYPE(VerdictRules::Kind)
 Q_DECLARE_METATYPE(VerdictRules::Resume)
 Q_DECLARE_METATYPE(ScreenMode)
+Q_DECLARE_METATYPE(VerdictRules::Pulse)
 
 namespace {
 
@@ -246,6 +247,39 @@ private slots:
         QFETCH(bool, mouldHalf);
         QFETCH(bool, productPending);
         QTEST(text(VerdictRules::cycleStartCuts(params(settings), productHalf, mouldHalf, productPending)), "cuts");
+    }
+
+    // What the end of a timed pulse sets (region output choices 0 and 3 were NG).
+    void pulseEnd_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<Pulse>("pulse");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<QString>("outputs");
+        QTest::newRow("pulses end") << "okNgPulseOutputs=1" << Pulse::Clamp << false << "clamp- ejector- alarm-";
+        QTest::newRow("fixed-time clamp") << "" << Pulse::Clamp << false << "clamp+";
+        QTest::newRow("fixed-time clamp, stopped") << "" << Pulse::Clamp << true << "";
+        QTest::newRow("fixed-time ejector") << "" << Pulse::Ejector << false << "ejector+";
+        QTest::newRow("ejector pulse end in pulse mode") << "okNgPulseOutputs=1" << Pulse::Ejector << false
+                                                         << "clamp- ejector-";
+        // Choice 0 drives output 1: its pulse ends without releasing clamping.
+        QTest::newRow("region pulses end") << "ejectorPulseOnProdNg=1" << Pulse::ProductNg << false
+                                           << "ejector- out5-";
+        QTest::newRow("region pulses end, ejector not signalled")
+            << "ejectorPulseOnProdNg=1 noEjectorSignalInProd=1" << Pulse::ProductNg << false << "out5-";
+    }
+    void pulseEnd()
+    {
+        QFETCH(QString, settings);
+        QFETCH(Pulse, pulse);
+        QFETCH(bool, stopped);
+        QTEST(text(VerdictRules::pulseEnd(params(settings), pulse, stopped, {0, 3})), "outputs");
+    }
+    void productNgPulse()
+    {
+        QCOMPARE(text(VerdictRules::productNgPulse(params("ejectorPulseOnProdNg=1"), {0, 3, 9})),
+                 QString("clamp+ out5+ clamp+ ejector+"));
+        QCOMPARE(text(VerdictRules::productNgPulse(params("noEjectorSignalInProd=1"), {2})), QString("out4+"));
     }
 
     // Inputs 0..4 (operators' 1..5): which start a cycle, which restart the mould step.
