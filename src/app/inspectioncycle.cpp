@@ -166,25 +166,21 @@ void InspectionCycle::setStatusBits(int bits, bool on)
 
 // --- the screen ----------------------------------------------------------------------------
 
-bool InspectionCycle::pagesOpen() const { return m_parts.panel->pagesShown(); }
-void InspectionCycle::hidePages() { m_parts.panel->hidePages(); }
-void InspectionCycle::repaint() { m_parts.panel->repaint(); }
+// The screen follows the published state: the screen mode, the camera shown, the pages open.
 
-void InspectionCycle::setScreen(ScreenMode mode)
+void InspectionCycle::setPagesOpen(bool open)
 {
-    screenMode = mode;
-    m_parts.panel->applyScreenMode(mode);
+    StateScope scope(this);
+    m_pagesOpen = open;
 }
 
 void InspectionCycle::enterNgView()
 {
     // Every camera is shown, the NG ones framed; the pages give way to the alarm.
     shownCamera = cameraCount() > 1 ? cameraCount() : 0;
-    hidePages();
+    m_pagesOpen = false;
     screenMode = ScreenMode::NgAlarm;
     ++m_ngStopSerial;
-    m_parts.panel->openNgView(shownCamera);
-    m_parts.panel->applyScreenMode(ScreenMode::NgAlarm);
     m_outputs->showResult(MachineOutputs::ResultLeds::Ng);
 }
 
@@ -192,7 +188,6 @@ void InspectionCycle::leaveNgView()
 {
     m_ngStop.clear();
     m_registers.setNgStop(-1);
-    m_parts.panel->closeNgView();
 }
 
 // --- start-up --------------------------------------------------------------------------
@@ -621,7 +616,6 @@ bool InspectionCycle::scheduleTimers(int k)
                 return false;
         }
     }
-    repaint();
     return true;
 }
 
@@ -648,7 +642,6 @@ void InspectionCycle::TimerUp(int t)
     }
     currentDetect = TriggerScan::stepOfTimer(p, t, side);
     if (!m_stepTimers->tickOver(t)) {
-        repaint();
         return;
     }
 
@@ -660,7 +653,6 @@ void InspectionCycle::TimerUp(int t)
     runCameras(cameras, currentDetect);
     m_registers.publishTemperatures(m_measured);
     CheckNG(false);
-    repaint();
     displayPhase = DisplayPhase::Done;
 
     // Template auto update after a good mould.
@@ -737,7 +729,7 @@ bool InspectionCycle::resampleTemplate(InspectionStation *st, int detect)
         m_outputs->publish();
     }
     detectState = DetectionState::Retraining;
-    hidePages();
+    m_pagesOpen = false;
     openEditorAfterResample();
     return false;
 }
@@ -748,7 +740,7 @@ void InspectionCycle::openEditorAfterResample()
         m_editorLoginPending = false;
         if (detectState != DetectionState::Retraining)
             return;
-        setScreen(ScreenMode::Editing);
+        screenMode = ScreenMode::Editing;
         verdictsSuspended = true;
     };
     m_editorLoginPending = P().isPswUsed && m_session->level() == OperatorSession::kNone;
@@ -859,7 +851,7 @@ void InspectionCycle::showCamera(int c)
 void InspectionCycle::SlotStartStop()
 {
     StateScope scope(this);
-    if (pagesOpen() || screenMode == ScreenMode::NgAlarm)
+    if (m_pagesOpen || screenMode == ScreenMode::NgAlarm)
         return;
     if (detectState == DetectionState::Stopped) {
         startByOperator();
@@ -868,7 +860,7 @@ void InspectionCycle::SlotStartStop()
     // The stop happens only when nothing has stopped detection, brought up the NG alarm view or
     // opened the pages meanwhile.
     auto stillValid = [this] {
-        return detectState != DetectionState::Stopped && screenMode != ScreenMode::NgAlarm && !pagesOpen();
+        return detectState != DetectionState::Stopped && screenMode != ScreenMode::NgAlarm && !m_pagesOpen;
     };
     m_session->confirmThen(trWindow("确定要停止检测吗？"), P().pswStopDetect, stillValid,
                            inScope([this] { stopByOperator(); }));
@@ -923,7 +915,7 @@ void InspectionCycle::SlotReCheck()
 void InspectionCycle::SlotManualTrig(int step)
 {
     StateScope scope(this);
-    if (pagesOpen() || screenMode == ScreenMode::Editing)
+    if (m_pagesOpen || screenMode == ScreenMode::Editing)
         return;
     if (step == kProductStep && !P().prodDetectEnable) {
         m_parts.panel->showMessage(trWindow("警告：成品检测没有启用！"));
@@ -939,7 +931,7 @@ void InspectionCycle::SlotManualTrig(int step)
 void InspectionCycle::SlotReTrain()
 {
     StateScope scope(this);
-    if (pagesOpen())
+    if (m_pagesOpen)
         return;
     m_session->confirmThen(Text(Texts::ResampleQuestion), false,
                            [this] { return screenMode != ScreenMode::NgAlarm; }, inScope([this] { resample(); }));
@@ -960,7 +952,6 @@ void InspectionCycle::resample()
     detectState = DetectionState::Retraining;
     m_templates.startResample(enabledSteps());
     recordLine(Text(Texts::ResamplingTemplate));
-    repaint();
 }
 
 void InspectionCycle::InCheck()
@@ -1006,6 +997,8 @@ CycleState InspectionCycle::state() const
     st.verdictsSuspended = verdictsSuspended;
     st.manualRun = manualRun;
     st.manualPending = manualStep != stepCount();
+    st.pagesOpen = m_pagesOpen;
+    st.ngStops = m_ngStopSerial;
     st.pendingCameras = {pendingCameras[0], pendingCameras[1]};
     st.cycleTimeTenths = cycleTime;
     st.outputs = m_outputs->outputWord();
@@ -1060,7 +1053,7 @@ void InspectionCycle::CheckNG(bool isClearNG)
 
     in.side = s;
     in.screen = screenMode;
-    in.pagesOpen = pagesOpen();
+    in.pagesOpen = m_pagesOpen;
     in.recheckBudget = recheckBudget[s];
     in.templateReloadPending = m_templates.reloadAllPending();
     in.operatorClear = isClearNG;
@@ -1176,7 +1169,6 @@ void InspectionCycle::showResult(bool ledsNg)
     screenMode = ScreenMode::ResultShown;
     m_showTimer->start(kResultShownMs);
     shownStep = currentDetect;
-    repaint();
     m_outputs->showResult(ledsNg ? MachineOutputs::ResultLeds::Ng : MachineOutputs::ResultLeds::Good);
 }
 
@@ -1233,7 +1225,6 @@ void InspectionCycle::TimerShow()
     displayPhase = DisplayPhase::Waiting;
     if (screenMode == ScreenMode::ResultShown) {
         screenMode = ScreenMode::Monitoring;
-        repaint();
     }
     m_templates.reloadDue(enabledSteps());
 }
@@ -1361,11 +1352,11 @@ void InspectionCycle::SlotAddTemp()
 void InspectionCycle::SlotSystemPara(std::function<void()> open)
 {
     StateScope scope(this);
-    if (pagesOpen())
+    if (m_pagesOpen)
         return;
     m_session->dropAdvanced();
     RequireLogin([this, open] {
-        if (screenMode != ScreenMode::NgAlarm && !pagesOpen())
+        if (screenMode != ScreenMode::NgAlarm && !m_pagesOpen)
             open();
     });
 }
@@ -1373,12 +1364,12 @@ void InspectionCycle::SlotSystemPara(std::function<void()> open)
 void InspectionCycle::SlotAdjustArea(std::function<void()> open)
 {
     StateScope scope(this);
-    if (pagesOpen() || screenMode == ScreenMode::NgAlarm)
+    if (m_pagesOpen || screenMode == ScreenMode::NgAlarm)
         return;
     RequireLogin([this, open] {
-        if (screenMode == ScreenMode::NgAlarm || pagesOpen())
+        if (screenMode == ScreenMode::NgAlarm || m_pagesOpen)
             return;
-        setScreen(ScreenMode::Editing);
+        screenMode = ScreenMode::Editing;
         open();
     });
 }
@@ -1388,7 +1379,7 @@ void InspectionCycle::SlotReturn()
     StateScope scope(this);
     if (screenMode != ScreenMode::Editing)
         return;
-    setScreen(ScreenMode::Monitoring);
+    screenMode = ScreenMode::Monitoring;
     BackTrain();
 }
 
