@@ -433,16 +433,16 @@ void InspectionCycle::doorPass()
 
 void InspectionCycle::stoppedPass()
 {
+    // A two-colour machine follows its side inputs while stopped. Each side edge switches once:
+    // a handled edge left set would switch the side back on every pass after the other's edge.
     if (twoColor()) {
-        const int first = index(Input::EjectorBack), second = index(Input::Input4);
-        if (m_triggers->edge(first) && P().moldSelect != 1)
-            side = TriggerScan::kFirstSide;
-        if (m_triggers->edge(second) && P().moldSelect != 0)
-            side = TriggerScan::kSecondSide;
-        // Each side edge switches once: a handled edge left set would switch the side back
-        // on every pass after the other side's edge.
-        m_triggers->consume(first);
-        m_triggers->consume(second);
+        for (Input sideInput : {Input::EjectorBack, Input::Input4}) {
+            const int k = index(sideInput);
+            const TriggerScan::Restart r = TriggerScan::mouldRestart(P(), k, side);
+            if (m_triggers->edge(k) && r.restart)
+                side = r.side;
+            m_triggers->consume(k);
+        }
     }
     m_inCheck->stop();
 }
@@ -1263,6 +1263,37 @@ QVector<int> InspectionCycle::ngChoices() const
 
 // --- the NG alarm view's actions ----------------------------------------------------------
 
+NgAlarmRules::Facts InspectionCycle::ngViewFacts() const
+{
+    NgAlarmRules::Facts f;
+    f.shownCamera = shownCamera;
+    f.cameraCount = cameraCount();
+    if (cameraCount() > 0)
+        f.shownCameraOk = m_parts.stations[qBound(0, shownCamera, cameraCount() - 1)]->ok();
+    f.ngShown = ngShown;
+    f.doorRule = P().safetyDoorClearsAlarm;
+    f.doorReleased = m_parts.port->doorReleased();
+    f.maxTemplates = P().maxTemplates;
+    return f;
+}
+
+void InspectionCycle::showRefusal(NgAlarmRules::Refusal refusal)
+{
+    switch (refusal) {
+    case NgAlarmRules::Refusal::OpenDoorFirst:
+        m_parts.panel->showMessage(Text(Texts::OpenDoorToLift));
+        break;
+    case NgAlarmRules::Refusal::SwitchToNgCamera:
+        m_parts.panel->showMessage(Text(Texts::SwitchToAlarmCamera));
+        break;
+    case NgAlarmRules::Refusal::OneTemplateOnly:
+        m_parts.panel->showMessage(Text(EngineTexts::MaxTemplatesOne));
+        break;
+    case NgAlarmRules::Refusal::None:
+        break;
+    }
+}
+
 void InspectionCycle::SlotNoCheckCur()
 {
     StateScope scope(this);
@@ -1291,21 +1322,15 @@ void InspectionCycle::SlotNoCheckCur()
     auto afterLogin = [this, stillAsked, noDetectAll, noDetectCamera] {
         if (!stillAsked())
             return;
-        if (P().safetyDoorClearsAlarm && !m_parts.port->doorReleased()) {
-            m_parts.panel->showMessage(Text(Texts::OpenDoorToLift));
-            return;
-        }
-        if (cameraCount() > 1 && shownCamera >= cameraCount()) {
+        const NgAlarmRules::Target target = NgAlarmRules::dontDetect(ngViewFacts());
+        const int c = target.camera;
+        if (target.refusal != NgAlarmRules::Refusal::None)
+            showRefusal(target.refusal);
+        else if (target.allCameras)
             m_session->confirm(Text(Texts::NoDetectAllQuestion), stillAsked, inScope(noDetectAll));
-            return;
-        }
-        const int c = qBound(0, shownCamera, cameraCount() - 1);
-        if (m_parts.stations[c]->ok() && ngShown) {
-            m_parts.panel->showMessage(Text(Texts::SwitchToAlarmCamera));
-            return;
-        }
-        m_session->confirm(Text(Texts::NoDetectCameraQuestion).arg(c + 1), stillAsked,
-                           inScope([noDetectCamera, c] { noDetectCamera(c); }));
+        else
+            m_session->confirm(Text(Texts::NoDetectCameraQuestion).arg(c + 1), stillAsked,
+                               inScope([noDetectCamera, c] { noDetectCamera(c); }));
     };
     m_session->loginThen(P().pswNoDetect, inScope(afterLogin));
 }
@@ -1317,23 +1342,20 @@ void InspectionCycle::SlotAddTemp()
     if (screenMode != ScreenMode::NgAlarm)
         return;
     currentDetect = m_stopStep;
-    const int c = shownCamera;
-    if ((cameraCount() > 1 && c >= cameraCount()) || m_parts.stations[qBound(0, c, cameraCount() - 1)]->ok()) {
-        m_parts.panel->showMessage(Text(Texts::SwitchToAlarmCamera));
+    const NgAlarmRules::Target target = NgAlarmRules::addTemplate(ngViewFacts());
+    if (target.refusal != NgAlarmRules::Refusal::None) {
+        showRefusal(target.refusal);
         return;
     }
-    if (p.safetyDoorClearsAlarm && !m_parts.port->doorReleased()) {
-        m_parts.panel->showMessage(Text(Texts::OpenDoorToLift));
-        return;
-    }
-    if (p.maxTemplates <= 1) {
-        m_parts.panel->showMessage(Text(EngineTexts::MaxTemplatesOne));
-        return;
-    }
+    // The camera acted on is the one shown (within the cameras that exist, whatever the
+    // selector was set to); the answer acts only while the same camera is shown.
+    const int c = target.camera;
+    const int asked = shownCamera;
     const int serial = m_ngStopSerial;
     const int d = currentDetect;
-    auto stillAsked = [this, serial, d, c] {
-        return screenMode == ScreenMode::NgAlarm && m_ngStopSerial == serial && currentDetect == d && shownCamera == c;
+    auto stillAsked = [this, serial, d, asked] {
+        return screenMode == ScreenMode::NgAlarm && m_ngStopSerial == serial && currentDetect == d &&
+               shownCamera == asked;
     };
     m_session->confirmThen(Text(Texts::AddTemplateQuestion), p.pswAddTemplate, stillAsked, inScope([this, d, c] {
         recordLine(Text(Texts::TemplateAdded).arg(c + 1));

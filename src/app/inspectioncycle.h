@@ -5,6 +5,7 @@
 #include "app/cyclestate.h"
 #include "app/inputtriggers.h"
 #include "app/machineoutputs.h"
+#include "app/ngalarmrules.h"
 #include "app/ngstopfile.h"
 #include "app/picturebook.h"
 #include "app/productioncounters.h"
@@ -40,6 +41,7 @@ class ScreenPower;
 //   StepTimers       the capture delays counting down, chained
 //   InputTriggers    input edges (debounced) and triggers asked for without an edge
 //   TemplateUpkeep   re-sampling, the automatic update and the reloads of the templates
+//   NgAlarmRules     what the operator's actions in the NG alarm view may do (pure)
 //   CycleRegisters   the Modbus read registers (ModbusRegisterMap)
 // Everything runs on the cycle's thread, driven by its timers and by the IO thread's input
 // changes; a pass never blocks.
@@ -227,6 +229,8 @@ private:
     QString ngCamerasText(int cameraMask) const;
     int ngCameraMask() const;
     void restoreNgStop(const NgStopFile::Stop &stop);
+    NgAlarmRules::Facts ngViewFacts() const;
+    void showRefusal(NgAlarmRules::Refusal refusal);
 
     // --- cycle state -------------------------------------------------------------------
     DetectionState detectState = DetectionState::Running;

@@ -1,6 +1,7 @@
 // The cycle's pure rules from tables: what a judged step cuts, shows, counts and stops; which
 // input edge starts what on each machine type; the Modbus register map. No board, no timers.
 #include "app/cycleregisters.h"
+#include "app/ngalarmrules.h"
 #include "app/triggerscan.h"
 #include "app/verdictrules.h"
 #include "params/sysparam.h"
@@ -361,6 +362,52 @@ private slots:
         const int product = TriggerScan::timerDelay(p, 0, 0);
         QCOMPARE(product, 5);
         QTEST(TriggerScan::timerDelay(p, 1, product), "mouldDelay");
+    }
+
+    // The NG alarm view's "Don't Detect" and "Add As Template": refusals and the camera acted on.
+    // Facts: shown camera / camera count, then words.
+    void ngAlarmActions_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("cameras");
+        QTest::addColumn<QString>("facts");
+        QTest::addColumn<QString>("dontDetect");
+        QTest::addColumn<QString>("addTemplate");
+        QTest::newRow("NG camera shown") << 1 << 2 << "ng templates" << "camera 1" << "camera 1";
+        QTest::newRow("all cameras shown") << 2 << 2 << "ng templates" << "all" << "switch";
+        QTest::newRow("good camera beside an NG") << 0 << 2 << "ok ng templates" << "switch" << "switch";
+        QTest::newRow("door not opened yet") << 1 << 2 << "ng templates door" << "door" << "door";
+        QTest::newRow("door opened") << 1 << 2 << "ng templates door opened" << "camera 1" << "camera 1";
+        QTest::newRow("one template per step") << 1 << 2 << "ng" << "camera 1" << "one template";
+        // A single camera with the selector on "all": the camera is the only one there is.
+        QTest::newRow("single camera, selector on all") << 1 << 1 << "ng templates" << "camera 0" << "camera 0";
+        QTest::newRow("restored stop, nothing judged yet") << 2 << 2 << "ok templates" << "all" << "switch";
+    }
+    void ngAlarmActions()
+    {
+        QFETCH(int, shown);
+        QFETCH(int, cameras);
+        QFETCH(QString, facts);
+        const QStringList w = facts.split(' ');
+        NgAlarmRules::Facts f;
+        f.shownCamera = shown;
+        f.cameraCount = cameras;
+        f.shownCameraOk = w.contains("ok");
+        f.ngShown = w.contains("ng");
+        f.doorRule = w.contains("door");
+        f.doorReleased = w.contains("opened");
+        f.maxTemplates = w.contains("templates") ? 10 : 1;
+        auto text = [](const NgAlarmRules::Target &t) {
+            switch (t.refusal) {
+            case NgAlarmRules::Refusal::OpenDoorFirst: return QString("door");
+            case NgAlarmRules::Refusal::SwitchToNgCamera: return QString("switch");
+            case NgAlarmRules::Refusal::OneTemplateOnly: return QString("one template");
+            case NgAlarmRules::Refusal::None: break;
+            }
+            return t.allCameras ? QString("all") : QString("camera %1").arg(t.camera);
+        };
+        QTEST(text(NgAlarmRules::dontDetect(f)), "dontDetect");
+        QTEST(text(NgAlarmRules::addTemplate(f)), "addTemplate");
     }
 
     void registerMap()
