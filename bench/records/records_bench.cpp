@@ -111,7 +111,7 @@ struct Records {
         store.createFolders();
     }
     QTemporaryDir dir;
-    TemperatureChartData recorder(QStringLiteral("."));
+    TemperatureChartData recorder;
     ResultStatistics statistics;
     ResultImageStore store;
 };

@@ -235,7 +235,6 @@ void TestCameraInterface::simulatedColour()
 void TestCameraInterface::simulatedContract()
 {
     SimulateCamera proto;
-    proto.setFolder(tmp.path());  // the working directory the pictures are replayed from
     std::unique_ptr<CameraInterface> cam(proto.create(proto.enumerate().first()));
     QVERIFY(cam->open());
     QVERIFY(cam->startGrabbing());
