@@ -106,10 +106,13 @@ class TestParamManager : public QObject {
 private:
     TestWorkDir *m_dir = nullptr;
     std::unique_ptr<ParameterManager> m_store;
-    // A store of the test's own, loaded from the test's folder (the one before it is gone).
+    // A store of the test's own, loaded from the test's folder (the one before it is gone), as
+    // in a fresh program: the serial table kept beside the record starts empty.
     ParameterManager *start()
     {
         m_store.reset();
+        std::memset(cameraSerial, 0, sizeof cameraSerial);
+        detectionsPerCamera = 2;
         m_store = std::make_unique<ParameterManager>();
         m_store->init(m_dir->path());
         return m_store.get();

@@ -272,7 +272,7 @@ private slots:
         store.markPending(0, 1, true, false);
         QCOMPARE(saver.savePass(), 1);
         QCOMPARE(jpgs(ng).size(), 1);
-        QCOMPARE(store.takeNotices(), QStringList{Text(RecordsTexts::StoreRecreated).arg(ng)});
+        QCOMPARE(store.takeNotices(), QStringList{Text(RecordsTexts::StoreRecreated, kEnglish).arg(ng)});
         QVERIFY(store.writeProblem().isEmpty());
     }
 
@@ -292,7 +292,7 @@ private slots:
         store.setLanguage(kEnglish);
         store.createFolders();
         const QString ng = store.resultFolder(0, 0, ResultImageStore::NgKind);
-        QCOMPARE(store.writeProblem(), Text(RecordsTexts::PicturesCannotWrite).arg(ng));
+        QCOMPARE(store.writeProblem(), Text(RecordsTexts::PicturesCannotWrite, kEnglish).arg(ng));
         QVERIFY(QDir(store.resultFolder(1, 0, ResultImageStore::NgKind)).exists());
 
         m_now = QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0));
