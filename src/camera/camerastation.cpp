@@ -3,7 +3,7 @@
 #include "camera/cameradevicethread.h"
 #include "camera/cameratexts.h"
 #include "camera/thermalreadings.h"
-#include "params/parammanager.h"
+#include "params/sysparam.h"
 
 #include <QDateTime>
 #include <glog/logging.h>
