@@ -121,7 +121,7 @@ bool fillSlot(Records &r, Reference &s, int camera = 0)
 {
     const StepAnnotation a = StepAnnotationBuilder::build(s.set, s.engine->results(), 0,
                                                           s.frame, false, s.p, true);
-    return ResultImagePainter::SaveFailImage(r.store, camera, 0, 0, a);
+    return r.store.SaveFailImage(camera, 0, 0, a);
 }
 
 // Cycle starts as RecordStores::pushHistoryRecord takes them (once per cycle), made before
@@ -198,7 +198,7 @@ static void BM_UpdateFailImage(benchmark::State &state)
     fillSlot(r, s);
     for (auto _ : state) {
         int imageState = 4;
-        ResultImagePainter::UpdateFailImage(r.store, 0, 0, 0, imageState);
+        r.store.UpdateFailImage(0, 0, 0, imageState);
         if ((imageState & 1) == 0)  // now and then a new picture drops the notes
             fillSlot(r, s);
     }
@@ -288,7 +288,7 @@ static void BM_SaverThroughput(benchmark::State &state)
                                                                   s.frame, false, s.p);
             for (int d = 0; d < 2; ++d)
                 for (int k = 0; k < 2; ++k)
-                    ResultImagePainter::SaveFailImage(r.store, c, d, k, a);
+                    r.store.SaveFailImage(c, d, k, a);
         }
         SaveFialImageThread saver(&r.store, 2);
         QElapsedTimer timer;

@@ -1,5 +1,6 @@
 #include "camerainspectionstation.h"
 
+#include "base/language.h"
 #include "camera/camerainterface.h"
 #include "camera/camerastation.h"
 #include "engine/alignment/enginealignment.h"
@@ -19,12 +20,13 @@ CameraInspectionStation::CameraInspectionStation(int c, CameraInterface *camera,
 {
     m_station = std::make_unique<CameraStation>(c, camera);
     m_station->setParamSources(params, ParameterManager::instance()->editParams);
+    m_station->setLanguage(screenLanguage());
     const int width = camera->width();
     const int height = camera->height();
     const bool colour = camera->isColorMode();
     m_set = std::make_unique<DetectionSet>(c);
     QStringList warnings;
-    m_set->load(paramDb, width, height, &warnings);
+    m_set->load(paramDb, width, height, &warnings, screenLanguage());
     for (const QString &w : warnings)
         LOG(WARNING) << "camera " << c + 1 << ": " << w.toStdString();
     m_templates = std::make_unique<TemplateLibrary>(c, width, height, colour, params->maxTemplates, workDir);

@@ -64,7 +64,7 @@ void MonitorCore::build()
 
     // IO link: clamping cut from the start, and held cut until a mould step judges OK (the
     // board may still drive what it was told before a crash or a restart).
-    m_port = std::make_unique<ControlPort>(install.serialDeviceFor(p.ioPort), m_params);
+    m_port = std::make_unique<ControlPort>(install.serialDeviceFor(p.ioPort), m_params, &m_locks.ioMutex);
     m_port->ioThread()->setStallLimitMs(install.ioHeartbeatLimitMs());
     m_port->setClampHold(true);
     m_port->ResetOutputs();
@@ -72,7 +72,11 @@ void MonitorCore::build()
     m_port->PublishOutputs();
 
     // Cameras.
-    CameraRegistry &registry = CameraRegistry::instance();
+    m_registry = std::make_unique<CameraRegistry>(pm);
+    CameraRegistry &registry = *m_registry;
+    registry.setLanguage(pm->language());
+    registry.setBackends(m_cameraBackends);
+    registry.setSimulationFolder(m_dir);
     registry.setRecordCallback([this](const QString &line) { m_record->InsertRecord(line); });
     registry.discoverCameras();
     const QList<CameraInterface *> cameras = registry.createCameras(p);
@@ -90,7 +94,7 @@ void MonitorCore::build()
 
     // Modbus server and its two commands.
     m_modbus = std::make_unique<ModbusServer>(ModbusServerConfig::fromInstallSettings(install));
-    m_commands = std::make_unique<ModbusCommands>(m_modbus.get(), m_params);
+    m_commands = std::make_unique<ModbusCommands>(m_modbus.get(), m_params, m_dir);
 
     // Result folders.
     for (int c = 1; c <= int(m_stations.size()); ++c) {
@@ -110,7 +114,8 @@ void MonitorCore::build()
     QVector<CameraInspectionStation *> stationList;
     for (auto &st : m_stations)
         stationList << st.get();
-    auto stores = std::make_unique<RecordStores>(m_dir, stationList, m_params, detectionsPerCamera);
+    auto stores = std::make_unique<RecordStores>(m_dir, stationList, m_params, detectionsPerCamera,
+                                                 &m_locks.imageStoreMutex, pm->language());
     stores->start([this](const QString &text) { m_panel->showMessage(text); });
     for (auto &st : m_stations)
         st->setRecordSinks([s = stores.get()](const DetectionRecord &r) { s->detectionRecorded(r); },
@@ -148,7 +153,7 @@ void MonitorCore::build()
 
     // Settings that could not be read are said, and without them the mould is not judged.
     const ParamLoadReport &load = pm->loadReport();
-    const QString loadText = ParamTexts::message(load);
+    const QString loadText = ParamTexts::message(load, pm->language());
     if (!loadText.isEmpty()) {
         m_record->InsertRecord(loadText);
         m_panel->showMessage(loadText);
@@ -172,7 +177,7 @@ void MonitorCore::build()
         m_screen->setScreenOffTime(p.screenOffTime);
     m_screen->setAutoLogoutTime(p.autoLogoutTime);
 
-    TemperatureChartData::instance()->setRecordInterval(p.tempRecordInterval);
+    m_stores->history()->setRecordInterval(p.tempRecordInterval);
     m_port->StartIOThread();
     LOG(INFO) << "monitor running: IO device " << m_port->deviceName().toStdString() << ", Modbus port "
               << m_modbus->serverPort();
@@ -187,7 +192,7 @@ void MonitorCore::askCameraQuestion(CameraRegistry::StartupQuestion question)
         return;
     // Answered later, on this thread; the monitor may be gone by then.
     QPointer<MonitorCore> self(this);
-    m_panel->ask(CameraRegistry::questionText(question), [self, question](bool yes) {
+    m_panel->ask(CameraRegistry::questionText(question, parameters()->language()), [self, question](bool yes) {
         if (self)
             self->answerCameraQuestion(question, yes);
     });
@@ -201,7 +206,7 @@ void MonitorCore::answerCameraQuestion(CameraRegistry::StartupQuestion question,
     QList<CameraStation *> stations;
     for (auto &st : m_stations)
         stations << st->cameraStation();
-    CameraRegistry &registry = CameraRegistry::instance();
+    CameraRegistry &registry = *m_registry;
     if (question == Question::NoCamera) {
         registry.saveCameraSerials(true, stations);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/endsequence.h"
+#include "base/sharedlocks.h"
 #include "camera/cameraregistry.h"
 
 #include <QObject>
@@ -38,6 +39,8 @@ public:
     // answer comes later. Yes clears the bound serials; for a changed count it also cuts
     // clamping, closes the databases and restarts the computer through the platform layer.
     void build();
+    // The camera backends build() discovers with (tests); by default the real ones.
+    void setCameraBackends(const QList<CameraRegistry::BackendFactory> &backends) { m_cameraBackends = backends; }
 
     InspectionCycle *cycle() const { return m_cycle.get(); }
     // The operator's commands and the cycle's published state: what a window uses.
@@ -53,6 +56,8 @@ public:
     int cameraCount() const { return int(m_stations.size()); }
     CameraInspectionStation *station(int c) const { return m_stations[size_t(c)].get(); }
     bool simulated() const { return m_simulated; }
+    // The camera backends, the serial binding and the start-up question (built in build()).
+    CameraRegistry *cameras() const { return m_registry.get(); }
 
     // Closes the parameter and record databases (before an exit or restart).
     void FLushAll();
@@ -93,6 +98,9 @@ private:
     OperatorPanel *m_panel;
     QString m_dir;
     SysParam *m_params;
+    SharedLocks m_locks;  // handed to the IO link and the picture store; outlives both
+    std::unique_ptr<CameraRegistry> m_registry;
+    QList<CameraRegistry::BackendFactory> m_cameraBackends = CameraRegistry::defaultBackends();
     std::unique_ptr<OperationRecord> m_record;
     std::unique_ptr<ControlPort> m_port;
     std::vector<std::unique_ptr<CameraInspectionStation>> m_stations;

@@ -1,7 +1,6 @@
 #include "recordstores.h"
 
 #include "app/camerainspectionstation.h"
-#include "base/sharedlocks.h"
 #include "engine/detectionengine.h"
 #include "params/sysparam.h"
 #include "records/resultimagepainter.h"
@@ -15,18 +14,20 @@
 #include <QSize>
 
 RecordStores::RecordStores(const QString &dir, const QVector<CameraInspectionStation *> &stations,
-                           const SysParam *params, int detections)
+                           const SysParam *params, int detections, QMutex *imageStoreMutex, int language)
     : m_dir(dir), m_stations(stations), m_params(params), m_detections(detections),
-      m_history(TemperatureChartData::instance())
+      m_history(std::make_unique<TemperatureChartData>(dir))
 {
     m_stats = std::make_unique<ResultStatistics>(dir, std::max(1, int(stations.size())), detections);
+    m_stats->setLanguage(language);
     QVector<QSize> sizes;
     for (CameraInspectionStation *st : stations) {
         const cv::Mat frame = st->capturedFrame();
         sizes << QSize(frame.cols, frame.rows);
     }
     m_store = std::make_unique<ResultImageStore>(dir, sizes, params->maxNgImages, params->maxOkImages,
-                                                 &SharedLocks::instance().imageStoreMutex, detections);
+                                                 imageStoreMutex, detections);
+    m_store->setLanguage(language);
     m_saver = std::make_unique<SaveFialImageThread>(m_store.get(), detections);
 }
 
@@ -37,11 +38,13 @@ RecordStores::~RecordStores()
         m_saver->wait(5000);
     }
     m_history->setStatistics(nullptr);
+    m_stats->setRecorder(nullptr);
 }
 
 void RecordStores::start(std::function<void(const QString &)> messages)
 {
-    m_stats->setRecorder(m_history);
+    m_history->openHistory();
+    m_stats->setRecorder(m_history.get());
     m_history->setStatistics(m_stats.get());
     m_stats->setMessageSink(std::move(messages));
     m_stats->openStatistics();
@@ -98,7 +101,7 @@ void RecordStores::savePicture(int camera, int step, int kind, bool doorTriggere
     const StepAnnotation annotation =
         StepAnnotationBuilder::build(*st->detectionSet(), st->engine()->results(), step,
                                      st->testedFrame(), doorTriggered, *m_params, true);
-    ResultImagePainter::SaveFailImage(*m_store, camera, step, kind, annotation);
+    m_store->SaveFailImage(camera, step, kind, annotation);
 }
 
 void RecordStores::saveFailImage(int camera, int step, bool doorTriggered)
@@ -116,7 +119,7 @@ void RecordStores::updateFailImage(int camera, int step, PictureState &state)
     // The picture store keeps the states as their numbers. Without a stored picture (limit 0,
     // never written) the state still moves on.
     int number = int(state);
-    if (!ResultImagePainter::UpdateFailImage(*m_store, camera, step, 0, number) && number == int(state))
+    if (!m_store->UpdateFailImage(camera, step, 0, number) && number == int(state))
         number = int(nextPictureState(state));
     state = PictureState(number);
 }

@@ -13,20 +13,25 @@ struct SysParam;
 class CameraInspectionStation;
 class ResultImageStore;
 class ResultStatistics;
+class QMutex;
 class SaveFialImageThread;
 class TemperatureChartData;
 
 // The record stores behind the inspection cycle: result pictures with their saving thread, the
 // result statistics with hourly counters, and the temperature history. Everything called here
-// runs on the GUI thread and only stages or queues work.
+// runs on the GUI thread and only stages or queues work. The stores own the temperature
+// history; its start-up load begins with start().
 class RecordStores : public CycleRecords {
 public:
+    // imageStoreMutex: the picture hand-off's lock (it must outlive the stores). language: of
+    // the operator texts the stores write.
     RecordStores(const QString &dir, const QVector<CameraInspectionStation *> &stations, const SysParam *params,
-                 int detections);
+                 int detections, QMutex *imageStoreMutex, int language);
     ~RecordStores() override;
 
-    // Opens the statistics (rolling the day over), creates the picture folders and starts the
-    // saving thread. messages: the shared message box.
+    // Starts the history's load of today's rows, opens the statistics (rolling the day over),
+    // creates the picture folders and starts the saving thread. messages: the shared message
+    // box.
     void start(std::function<void(const QString &)> messages);
 
     void rollDayIfNeeded() override;
@@ -52,7 +57,7 @@ public:
     ResultImageStore *imageStore() const { return m_store.get(); }
     SaveFialImageThread *saver() const { return m_saver.get(); }
     // The temperature history (searches for the chart).
-    TemperatureChartData *history() const { return m_history; }
+    TemperatureChartData *history() const { return m_history.get(); }
 
 private:
     void savePicture(int camera, int step, int kind, bool doorTriggered);
@@ -61,7 +66,7 @@ private:
     QVector<CameraInspectionStation *> m_stations;
     const SysParam *m_params;
     int m_detections;
-    TemperatureChartData *m_history;
+    std::unique_ptr<TemperatureChartData> m_history;
     std::unique_ptr<ResultStatistics> m_stats;
     std::unique_ptr<ResultImageStore> m_store;
     std::unique_ptr<SaveFialImageThread> m_saver;

@@ -2,12 +2,10 @@
 
 #include "app/sharedimages.h"
 #include "base/language.h"
-#include "base/sharedlocks.h"
 #include "params/parammanager.h"
 #include "platform/gpiolibrary.h"
 #include "platform/installsettings.h"
 #include "platform/platformcommands.h"
-#include "records/temperaturechartdata.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,25 +60,20 @@ Result run(QCoreApplication *app, const QString &dir)
     result.gpioAvailable = GpioLibrary::instance().load(
         gpioLibraryPath(settings.gpioLibrary(), QCoreApplication::applicationDirPath()));
 
-    SharedLocks::instance();  // the shared mutexes exist from here on
-
     ParameterManager *pm = ParameterManager::instance();
     pm->init(dir);
     restartAfterFactoryCopy(pm->loadReport().restart);
-    LOG(INFO) << "parameters loaded: language " << languageIndex << ", machine type "
+    LOG(INFO) << "parameters loaded: language " << pm->language() << ", machine type "
               << pm->activeParams->machineType << ", detections per camera "
               << detectionsPerCamera << ", bound cameras " << pm->activeParams->boundCameraCount;
 
-    result.translator = installTranslator(app, languageIndex, dir);
+    result.translator = installTranslator(app, pm->language(), dir);
     LOG(INFO) << "translator " << (result.translator ? "installed" : "not used");
 
     SharedImages::instance().load(dir);
     result.picturesLoaded = SharedImages::instance().loadedCount();
     LOG(INFO) << "shared pictures loaded: " << result.picturesLoaded << " of "
               << SharedImages::files().size();
-
-    // The history recorder loads today's history on the thread pool while the window is built.
-    TemperatureChartData::instance()->openHistory();
     return result;
 }
 

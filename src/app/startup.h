@@ -8,7 +8,8 @@ class InstallSettings;
 enum class ParamRestart;
 
 // The start-up steps that come before the main window: platform mode, status-LED library,
-// shared locks, language tables, parameter store, translator, shared pictures.
+// parameter store (with the language), translator, shared pictures. The shared locks, the
+// camera registry and the record stores (with the temperature history) are MonitorCore's.
 namespace Startup {
 
 // Where the status-LED library is looked for: a bare name is tried beside the executable first.

@@ -5,7 +5,21 @@
 #include <QFileInfo>
 #include <QTranslator>
 
-int languageIndex = 0;
+#include <atomic>
+
+namespace {
+std::atomic<int> g_screenLanguage{0};
+}
+
+int screenLanguage()
+{
+    return g_screenLanguage.load(std::memory_order_relaxed);
+}
+
+void setScreenLanguage(int language)
+{
+    g_screenLanguage.store(language, std::memory_order_relaxed);
+}
 
 QString Text(const LangText &entry, int language)
 {
@@ -16,7 +30,7 @@ QString Text(const LangText &entry, int language)
 
 QString Text(const LangText &entry)
 {
-    return Text(entry, languageIndex);
+    return Text(entry, screenLanguage());
 }
 
 QString translatorFile(int language)

@@ -17,15 +17,16 @@ int CameraOrder::duplicateSlot(const QList<CameraStation *> &stations)
     return -1;
 }
 
-bool CameraOrder::confirm(const QList<CameraStation *> &stations, const MessageCallback &message)
+bool CameraOrder::confirm(CameraRegistry &registry, const QList<CameraStation *> &stations,
+                          const MessageCallback &message)
 {
     const int slot = duplicateSlot(stations);
     if (slot >= 0) {
         if (message)
-            message(Text(CameraTexts::SlotRepeating).arg(slot + 1));
+            message(Text(CameraTexts::SlotRepeating, registry.language()).arg(slot + 1));
         return false;
     }
-    CameraRegistry::instance().saveCameraSerials(false, stations);
+    registry.saveCameraSerials(false, stations);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class CameraRegistry;
 class CameraStation;
 
 // The logic behind the camera-order dialog and the hardware page, free of widgets.
@@ -18,9 +19,11 @@ public:
     static int duplicateSlot(const QList<CameraStation *> &stations);
 
     // The confirm button: refuses duplicate slots with "%1 repeating, please revise!" (nothing
-    // saved, returns false); otherwise saves the binding and returns true. The new order takes
-    // effect at the next start: the caller then offers the power-off (MonitorCore).
-    static bool confirm(const QList<CameraStation *> &stations, const MessageCallback &message);
+    // saved, returns false); otherwise saves the binding through registry and returns true.
+    // The new order takes effect at the next start: the caller then offers the power-off
+    // (MonitorCore).
+    static bool confirm(CameraRegistry &registry, const QList<CameraStation *> &stations,
+                        const MessageCallback &message);
 
     // Rows of conf.txt for the hardware page: name and value separated by a tab, "_" shown as
     // a blank; the value of the row "Count" is the number of cameras, 0 in simulation.

@@ -15,11 +15,9 @@
 #include <cstring>
 #include <map>
 
-CameraRegistry &CameraRegistry::instance()
-{
-    static CameraRegistry registry;
-    return registry;
-}
+CameraRegistry::CameraRegistry(ParameterManager *store) : m_store(store) {}
+
+CameraRegistry::~CameraRegistry() = default;
 
 QList<CameraRegistry::BackendFactory> CameraRegistry::defaultBackends()
 {
@@ -31,14 +29,6 @@ void CameraRegistry::setBackends(const QList<BackendFactory> &backends)
 {
     m_backends = backends;
     m_backendsSet = true;
-}
-
-void CameraRegistry::reset()
-{
-    m_prototypes.clear();
-    m_descriptors.clear();
-    m_discoveredCount = 0;
-    m_simulated = false;
 }
 
 CameraInterface *CameraRegistry::prototype(const QString &interfaceId) const
@@ -116,6 +106,7 @@ QList<CameraInterface *> CameraRegistry::createCameras(const SysParam &params)
 
     m_simulated = true;
     auto proto = std::make_unique<SimulateCamera>();
+    proto->setFolder(m_simulationFolder);
     m_descriptors = proto->enumerate();
     m_prototypes[proto->interfaceId()] = std::move(proto);
     for (const CameraDescriptor &d : m_descriptors)
@@ -133,13 +124,13 @@ CameraRegistry::StartupQuestion CameraRegistry::startupQuestion(const SysParam &
     return StartupQuestion::None;
 }
 
-QString CameraRegistry::questionText(StartupQuestion question)
+QString CameraRegistry::questionText(StartupQuestion question, int language)
 {
     switch (question) {
     case StartupQuestion::NoCamera:
-        return Text(CameraTexts::NoCameraQuestion);
+        return Text(CameraTexts::NoCameraQuestion, language);
     case StartupQuestion::CountChanged:
-        return Text(CameraTexts::CountChangedQuestion);
+        return Text(CameraTexts::CountChangedQuestion, language);
     case StartupQuestion::None:
         break;
     }
@@ -166,8 +157,8 @@ bool CameraRegistry::saveCameraSerials(bool clear, const QList<CameraStation *> 
     }
 
     bool ok = true;
-    ParameterManager *pm = ParameterManager::instance();
-    if (pm->paramDb.isOpen()) {
+    ParameterManager *pm = m_store;
+    if (pm && pm->paramDb.isOpen()) {
         QSqlQuery query(pm->paramDb);
         for (int s = 0; s < 8; ++s) {
             const QString name = QStringLiteral("serialNB%1").arg(s);
@@ -195,6 +186,6 @@ bool CameraRegistry::saveCameraSerials(bool clear, const QList<CameraStation *> 
 
     for (int s = 0; s < stations.size() && s < 8; ++s)
         if (m_record)
-            m_record(Text(CameraTexts::SaveSerial).arg(s + 1).arg(QString::fromLatin1(cameraSerial[s])));
+            m_record(Text(CameraTexts::SaveSerial, m_language).arg(s + 1).arg(QString::fromLatin1(cameraSerial[s])));
     return ok;
 }

@@ -10,9 +10,10 @@
 #include <memory>
 
 class CameraStation;
+class ParameterManager;
 struct SysParam;
 
-// Process-wide registry of the camera backends: discovery at start-up, the binding order of
+// The registry of the camera backends: discovery at start-up, the binding order of
 // the bound serial numbers, creation of up to eight cameras (or two simulated ones), which
 // start-up question the cameras found call for, and saving the serial binding. The registry
 // asks nobody and restarts nothing: its owner asks the operator and acts on the answer.
@@ -30,7 +31,12 @@ public:
                       // bound serials, close the databases and restart the computer?
     };
 
-    static CameraRegistry &instance();
+    // store: the parameter store whose PARAM.db receives the serial binding (it must outlive
+    // the registry; nullptr: the binding is not written).
+    explicit CameraRegistry(ParameterManager *store);
+    ~CameraRegistry();
+    CameraRegistry(const CameraRegistry &) = delete;
+    CameraRegistry &operator=(const CameraRegistry &) = delete;
 
     // The real backends in discovery order. Thermal backends go in front when they exist.
     static QList<BackendFactory> defaultBackends();
@@ -38,6 +44,11 @@ public:
     void setBackends(const QList<BackendFactory> &backends);
 
     void setRecordCallback(RecordCallback record) { m_record = std::move(record); }
+    // The working directory the simulated cameras replay their pictures from.
+    void setSimulationFolder(const QString &folder) { m_simulationFolder = folder; }
+    // The language of the record lines and of the camera-order messages (0 until set).
+    void setLanguage(int language) { m_language = language; }
+    int language() const { return m_language; }
 
     // Builds the descriptor list: every backend's devices in backend order, then ordered by
     // the bound serials (cameraSerial slots 0, 1, ... first, then unbound in discovery order).
@@ -58,7 +69,7 @@ public:
     // CountChanged when boundCameraCount > 0 differs from the number of devices discovered.
     StartupQuestion startupQuestion(const SysParam &params) const;
     // The question's text in the current language (empty for None).
-    static QString questionText(StartupQuestion question);
+    static QString questionText(StartupQuestion question, int language);
 
     // Binds (clear false) or unbinds (clear true) the serial numbers of the stations' cameras
     // and writes the rows "serialNB0".."serialNB7" of PARAM.db, where the parameter store
@@ -69,12 +80,11 @@ public:
     const QList<CameraDescriptor> &descriptors() const { return m_descriptors; }
     CameraInterface *prototype(const QString &interfaceId) const;
 
-    // Test support: forgets prototypes and descriptors (prototypes are deleted).
-    void reset();
 
 private:
-    CameraRegistry() = default;
-
+    ParameterManager *m_store;
+    int m_language = 0;
+    QString m_simulationFolder;
     QList<BackendFactory> m_backends;
     bool m_backendsSet = false;
     std::map<QString, std::unique_ptr<CameraInterface>> m_prototypes;

@@ -3,7 +3,7 @@
 #include "camera/cameradevicethread.h"
 #include "camera/cameratexts.h"
 #include "camera/thermalreadings.h"
-#include "params/parammanager.h"
+#include "params/sysparam.h"
 
 #include <QDateTime>
 #include <glog/logging.h>
@@ -104,9 +104,7 @@ void CameraStation::setParamSources(SysParam *active, SysParam *edit)
 
 SysParam *CameraStation::params(bool fromEdit) const
 {
-    if (fromEdit)
-        return m_edit ? m_edit : ParameterManager::instance()->editParams;
-    return m_active ? m_active : ParameterManager::instance()->activeParams;
+    return fromEdit ? m_edit : m_active;
 }
 
 void CameraStation::record(const QString &line)
@@ -252,8 +250,8 @@ void CameraStation::pushRestoreDefaults()
         if (read)
             d->camera->readDefaults(copy.get(), c);
         d->relay([this, copy, c, read] {
-            if (read) {
-                SysParam *edit = params(true);
+            SysParam *edit = params(true);
+            if (read && edit) {
                 edit->exposeTime[c] = copy->exposeTime[c];
                 edit->adjustPlus[c] = copy->adjustPlus[c];
                 edit->sharp[c] = copy->sharp[c];
@@ -398,7 +396,7 @@ void CameraStation::TimerFPS()
                     d->camera->stopAndClose();
             }, "stopAndClose");
             emit sigRepaint();
-            record(Text(CameraTexts::CameraLost).arg(lossCount).arg(m_serial));
+            record(Text(CameraTexts::CameraLost, m_language).arg(lossCount).arg(m_serial));
             ++lossCount;
             emit sigCameraLost(m_number);
         }

@@ -44,6 +44,8 @@ public:
     // Where the pushes read their values; by default the parameter store's records.
     void setParamSources(SysParam *active, SysParam *edit);
     void setRecordCallback(RecordCallback record) { m_record = std::move(record); }
+    // The language of the record lines (0 until set).
+    void setLanguage(int language) { m_language = language; }
     // Health timer period (1000 ms; tests may shorten it).
     void setHealthInterval(int ms) { m_healthTimer.setInterval(ms); }
 
@@ -142,6 +144,7 @@ private:
     SysParam *m_active = nullptr;
     SysParam *m_edit = nullptr;
     RecordCallback m_record;
+    int m_language = 0;
     QTimer m_healthTimer;
     int m_autoExposureWaitMs = 2000;
     int m_closeWaitMs = 3000;

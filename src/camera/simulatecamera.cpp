@@ -1,5 +1,6 @@
 #include "camera/simulatecamera.h"
 
+#include <QDir>
 #include <QImage>
 #include <QMutexLocker>
 
@@ -39,14 +40,17 @@ QList<CameraDescriptor> SimulateCamera::enumerate()
 
 CameraInterface *SimulateCamera::create(const CameraDescriptor &descriptor)
 {
-    return new SimulateCamera(descriptor);
+    auto *camera = new SimulateCamera(descriptor);
+    camera->setFolder(m_folder);
+    return camera;
 }
 
 QString SimulateCamera::nextImagePath() const
 {
-    return QStringLiteral("cammer%1/template%2.bmp")
-        .arg(10 * descriptor().deviceIndex + 15)
-        .arg(m_counter);
+    const QString relative = QStringLiteral("cammer%1/template%2.bmp")
+                                 .arg(10 * descriptor().deviceIndex + 15)
+                                 .arg(m_counter);
+    return m_folder.isEmpty() ? relative : QDir(m_folder).filePath(relative);
 }
 
 void SimulateCamera::softTrigger()

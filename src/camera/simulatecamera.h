@@ -28,10 +28,16 @@ public:
     int cameraKind() const override { return 0; }
     bool isOnline() const override { return true; }
 
-    // Path of the image the next softTrigger loads, relative to the working directory.
+    // The folder holding the cammer<n>5 picture folders (the working directory), handed on to
+    // the cameras create() makes; empty reads relative to the current directory.
+    void setFolder(const QString &folder) { m_folder = folder; }
+    QString folder() const { return m_folder; }
+
+    // Path of the image the next softTrigger loads, in folder().
     QString nextImagePath() const;
     int imageCounter() const { return m_counter; }
 
 private:
+    QString m_folder;
     int m_counter = 0;
 };

@@ -191,7 +191,7 @@ void Circle::moveBy(int dx, int dy, int, int)
     translate(dx, dy);
 }
 
-QString Circle::shapeName() const
+QString Circle::shapeName(int language) const
 {
-    return Text(EngineTexts::ShapeCircle);
+    return Text(EngineTexts::ShapeCircle, language);
 }

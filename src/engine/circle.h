@@ -29,7 +29,7 @@ public:
     void moveBy(int dx, int dy, int W, int H) override;
     QPoint origin() const override { return topLeft(); }
     int shapeType() const override { return CircleType; }
-    QString shapeName() const override;
+    QString shapeName(int language) const override;
     int partCount() const override { return 3; }
 
     // Sets centre and radii and restores the invariant.

@@ -143,7 +143,7 @@ void ClustomRect::moveBy(int dx, int dy, int, int)
     translate(dx, dy);
 }
 
-QString ClustomRect::shapeName() const
+QString ClustomRect::shapeName(int language) const
 {
-    return Text(EngineTexts::ShapeRectangle);
+    return Text(EngineTexts::ShapeRectangle, language);
 }

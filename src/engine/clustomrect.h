@@ -28,7 +28,7 @@ public:
     void moveBy(int dx, int dy, int W, int H) override;
     QPoint origin() const override { return topLeft(); }
     int shapeType() const override { return RectangleType; }
-    QString shapeName() const override;
+    QString shapeName(int language) const override;
     int partCount() const override { return 2; }
 
     int32_t selected = 0;

@@ -88,7 +88,7 @@ static bool selectValue(QSqlQuery &q, const QString &table, const QString &name,
     return true;
 }
 
-bool DetectionSet::load(QSqlDatabase db, int width, int height, QStringList *warnings)
+bool DetectionSet::load(QSqlDatabase db, int width, int height, QStringList *warnings, int language)
 {
     const QString table = tableName();
     QSqlQuery q(db);
@@ -129,7 +129,7 @@ bool DetectionSet::load(QSqlDatabase db, int width, int height, QStringList *war
             LOG(WARNING) << table.toStdString() << " step " << s << ": bad region count "
                          << roiCount[s];
             if (warnings)
-                warnings->append(Text(EngineTexts::CameraParamFileError));
+                warnings->append(Text(EngineTexts::CameraParamFileError, language));
             roiCount[s] = 0;
         }
 

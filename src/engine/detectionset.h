@@ -50,8 +50,8 @@ public:
 
     // Database. db is the PARAM.db connection (connection name "dbIn" in the program).
     // width, height: frame size the shapes are clamped to. warnings receives the operator
-    // messages of a bad table (a count outside 0..50).
-    bool load(QSqlDatabase db, int width, int height, QStringList *warnings = nullptr);
+    // messages of a bad table (a count outside 0..50), in language.
+    bool load(QSqlDatabase db, int width, int height, QStringList *warnings = nullptr, int language = 0);
     bool save(QSqlDatabase db) const;
     QString tableName() const { return QStringLiteral("cammer%1").arg(cameraIndex); }
     // The stored value texts.

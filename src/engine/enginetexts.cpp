@@ -17,19 +17,19 @@ const LangText FunctionWhiteNumber = {{"白色数量", "white num", "白色數�
 const LangText FunctionTemperature = {{"温度", "Temperature", "溫度", "温度"}};
 const LangText FunctionAngleCorrection = {{"角度校正", "Angle correction", "角度校正", "角度補正"}};
 
-QString functionLabel(int code)
+QString functionLabel(int code, int language)
 {
     switch (code) {
-    case 0: return Text(FunctionDefect);
-    case 1: return Text(FunctionSpot);
-    case 2: return Text(FunctionIgnoreArea);
-    case 3: return Text(FunctionPosition);
-    case 4: return Text(FunctionBlackArea);
-    case 5: return Text(FunctionWhiteArea);
-    case 6: return Text(FunctionSimilarity);
-    case 7: return Text(FunctionWhiteNumber);
-    case 9: return Text(FunctionTemperature);
-    case 10: return Text(FunctionAngleCorrection);
+    case 0: return Text(FunctionDefect, language);
+    case 1: return Text(FunctionSpot, language);
+    case 2: return Text(FunctionIgnoreArea, language);
+    case 3: return Text(FunctionPosition, language);
+    case 4: return Text(FunctionBlackArea, language);
+    case 5: return Text(FunctionWhiteArea, language);
+    case 6: return Text(FunctionSimilarity, language);
+    case 7: return Text(FunctionWhiteNumber, language);
+    case 9: return Text(FunctionTemperature, language);
+    case 10: return Text(FunctionAngleCorrection, language);
     default: return QString();
     }
 }

@@ -22,7 +22,8 @@ extern const LangText FunctionSimilarity;
 extern const LangText FunctionWhiteNumber;
 extern const LangText FunctionTemperature;
 extern const LangText FunctionAngleCorrection;
-QString functionLabel(int code);
+// The name of a region function code in language (empty for an unknown code).
+QString functionLabel(int code, int language);
 
 // Messages of the detection set and the template library
 extern const LangText CameraParamFileError;

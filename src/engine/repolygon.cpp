@@ -196,7 +196,7 @@ void RePolygon::moveBy(int dx, int dy, int W, int H)
     updateBounds();
 }
 
-QString RePolygon::shapeName() const
+QString RePolygon::shapeName(int language) const
 {
-    return Text(EngineTexts::ShapePolygon);
+    return Text(EngineTexts::ShapePolygon, language);
 }

@@ -35,7 +35,7 @@ public:
     void moveBy(int dx, int dy, int W, int H) override;
     QPoint origin() const override { return topLeft(); }
     int shapeType() const override { return PolygonType; }
-    QString shapeName() const override;
+    QString shapeName(int language) const override;
     int partCount() const override { return pointCount(); }
 
     int pointCount() const { return points.size(); }

@@ -49,7 +49,8 @@ public:
     virtual void moveBy(int dx, int dy, int W, int H) = 0;
     virtual QPoint origin() const = 0;
     virtual int shapeType() const = 0;
-    virtual QString shapeName() const = 0;
+    // The shape's name in language.
+    virtual QString shapeName(int language) const = 0;
     virtual int partCount() const = 0;
 
     // An empty shape of a type code: 2 polygon, 4 circle, anything else rectangle.

@@ -1,11 +1,8 @@
 #include "controlport.h"
 
-#include "base/sharedlocks.h"
 #include "io/iotexts.h"
 #include "io/iothread.h"
-#include "params/parammanager.h"
 #include "params/sysparam.h"
-#include "platform/installsettings.h"
 
 #include <glog/logging.h>
 
@@ -19,17 +16,10 @@ constexpr int kClampFunction = 1;  // output4Function "Clmp"
 constexpr int kAlarmFunction = 3;  // output4Function "Alrm"
 } // namespace
 
-ControlPort::ControlPort(QObject *parent) : QObject(parent)
-{
-    ParameterManager *pm = ParameterManager::instance();
-    const int ioPort = pm->activeParams ? pm->activeParams->ioPort : 0;
-    init(InstallSettings(pm->dir()).serialDeviceFor(ioPort));
-}
-
-ControlPort::ControlPort(const QString &device, const SysParam *params, QObject *parent)
+ControlPort::ControlPort(const QString &device, const SysParam *params, QMutex *ioMutex, QObject *parent)
     : QObject(parent), m_params(params)
 {
-    init(device);
+    init(device, ioMutex ? ioMutex : &m_ownIoMutex);
 }
 
 ControlPort::~ControlPort()
@@ -38,9 +28,9 @@ ControlPort::~ControlPort()
         m_ioThread->stop();
 }
 
-void ControlPort::init(const QString &device)
+void ControlPort::init(const QString &device, QMutex *ioMutex)
 {
-    m_ioThread = new IOThread(device, &SharedLocks::instance().ioMutex, this);
+    m_ioThread = new IOThread(device, ioMutex, this);
     LOG(INFO) << "IO board device " << device.toStdString();
     m_outputImage = -1;
     ResetOutputs();
@@ -63,8 +53,7 @@ const SysParam &ControlPort::params() const
     if (m_params)
         return *m_params;
     static const SysParam fallback = initialSysParam();
-    const SysParam *active = ParameterManager::instance()->activeParams;
-    return active ? *active : fallback;
+    return fallback;
 }
 
 int ControlPort::idleLevel(int index) const
@@ -212,15 +201,15 @@ void ControlPort::FeedWatchdog()
     m_ioThread->FeedWatchdog();
 }
 
-QString ControlPort::linkStatusText() const
+QString ControlPort::linkStatusText(int language) const
 {
     if (!m_ioThread->isRunning())
-        return Text(IoTexts::LinkStopped);
+        return Text(IoTexts::LinkStopped, language);
     if (m_ioThread->heartbeatStalled())
-        return Text(IoTexts::LinkHeartbeatStalled);
+        return Text(IoTexts::LinkHeartbeatStalled, language);
     if (!m_ioThread->portOpen())
-        return Text(IoTexts::LinkPortMissing).arg(deviceName());
+        return Text(IoTexts::LinkPortMissing, language).arg(deviceName());
     if (!m_ioThread->boardAnswering())
-        return Text(IoTexts::LinkBoardSilent);
-    return Text(IoTexts::LinkRunning);
+        return Text(IoTexts::LinkBoardSilent, language);
+    return Text(IoTexts::LinkRunning, language);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -15,11 +16,11 @@ class IOThread;
 class ControlPort : public QObject {
     Q_OBJECT
 public:
-    // The working set-up: device from install.ini ("io/serialDevice" with ioPort), parameters
-    // from the parameter store (activeParams).
-    explicit ControlPort(QObject *parent = nullptr);
-    // Explicit device and parameter record (kept by pointer; it must outlive the port).
-    ControlPort(const QString &device, const SysParam *params, QObject *parent = nullptr);
+    // The device and the parameter record (kept by pointer; it must outlive the port; nullptr
+    // runs on the initial values). ioMutex guards the word handed to the IO thread: the
+    // owner's shared lock, or nullptr for a lock of the port's own. It must outlive the port.
+    ControlPort(const QString &device, const SysParam *params, QMutex *ioMutex = nullptr,
+                QObject *parent = nullptr);
     ~ControlPort() override;
 
     // Starts the IO thread (once, after the main window exists). Its sigIOChange is the
@@ -64,21 +65,23 @@ public:
     int inputSnapshot() const { return m_inputSnapshot; }
     int lastPublished() const { return m_lastPublished; }
 
-    // One line for the screens: port missing, board silent, heartbeat stalled or running.
-    QString linkStatusText() const;
+    // One line for the screens in language: port missing, board silent, heartbeat stalled or
+    // running.
+    QString linkStatusText(int language) const;
 
 signals:
     // The published output word changed (GUI thread).
     void sigIOChange();
 
 private:
-    void init(const QString &device);
+    void init(const QString &device, QMutex *ioMutex);
     const SysParam &params() const;
     int idleLevel(int index) const;  // initial state of output index+1
     void setBit(int bit, int level);
     void applyClampHold();
 
-    const SysParam *m_params = nullptr;  // nullptr: the store's activeParams
+    const SysParam *m_params = nullptr;  // nullptr: the initial values
+    QMutex m_ownIoMutex;                 // used when the owner hands in no lock
     IOThread *m_ioThread = nullptr;
     int m_outputImage = -1;
     int m_inputSnapshot = 0;

@@ -2,7 +2,6 @@
 
 #include "io/modbusserver.h"
 #include "params/paramgroups.h"
-#include "params/parammanager.h"
 #include "params/sysparam.h"
 
 #include <modbus/modbus.h>
@@ -22,7 +21,7 @@ ModbusCommands::ModbusCommands(ModbusServer *server, const SysParam *params, con
     : QObject(parent),
       m_server(server),
       m_params(params),
-      m_dir(dir.isEmpty() ? ParameterManager::instance()->dir() : dir)
+      m_dir(dir)
 {
     connect(server, &ModbusServer::sigWriteChange, this, &ModbusCommands::SlotModbusDataChange,
             Qt::QueuedConnection);
@@ -47,10 +46,7 @@ int ModbusCommands::checkWrite(const QString &dir, int start, const QVector<uint
 
 int ModbusCommands::currentGroupIndex() const
 {
-    if (m_params)
-        return m_params->paramGroupIndex;
-    const SysParam *active = ParameterManager::instance()->activeParams;
-    return active ? active->paramGroupIndex : 0;
+    return m_params ? m_params->paramGroupIndex : 0;
 }
 
 void ModbusCommands::SlotModbusDataChange(QList<int> chg_WriteData_index)

@@ -22,10 +22,10 @@ public:
     static constexpr int kClearCountersAddress = 0;
     static constexpr int kSwitchGroupAddress = 1;
 
-    // params: the record holding the current group index; nullptr reads activeParams.
-    // dir: the working directory holding "paraGroup"; empty means the parameter store's.
-    explicit ModbusCommands(ModbusServer *server, const SysParam *params = nullptr,
-                            const QString &dir = QString(), QObject *parent = nullptr);
+    // params: the record holding the current group index (nullptr reads group 0).
+    // dir: the working directory holding "paraGroup".
+    ModbusCommands(ModbusServer *server, const SysParam *params, const QString &dir,
+                   QObject *parent = nullptr);
 
     // The check of a write request (values for start, start + 1, ...) against the groups under
     // dir: 0 when it may be taken, else the Modbus exception code. Logs a refusal.

@@ -1,7 +1,6 @@
 #include "modbusserver.h"
 
 #include "io/iotexts.h"
-#include "params/parammanager.h"
 #include "platform/installsettings.h"
 
 #include <QHash>
@@ -131,12 +130,6 @@ ModbusServerConfig ModbusServerConfig::fromInstallSettings(const InstallSettings
     return c;
 }
 
-ModbusServer::ModbusServer(QObject *parent)
-    : ModbusServer(ModbusServerConfig::fromInstallSettings(InstallSettings(ParameterManager::instance()->dir())),
-                   parent)
-{
-}
-
 ModbusServer::ModbusServer(const ModbusServerConfig &config, QObject *parent)
     : QObject(parent), m_config(config), m_writePeers(config.writePeers)
 {
@@ -195,11 +188,11 @@ void ModbusServer::setWriteCheck(WriteCheck check)
     m_writeCheck = std::move(check);
 }
 
-QString ModbusServer::statusText() const
+QString ModbusServer::statusText(int language) const
 {
     if (isListening())
-        return Text(IoTexts::ModbusListening).arg(m_config.listenAddress).arg(serverPort());
-    return Text(IoTexts::ModbusNotListening).arg(m_config.port);
+        return Text(IoTexts::ModbusListening, language).arg(m_config.listenAddress).arg(serverPort());
+    return Text(IoTexts::ModbusNotListening, language).arg(m_config.port);
 }
 
 void ModbusServer::SetReadRegister(int address, uint16_t value)

@@ -69,13 +69,12 @@ public:
     using WriteCheck = std::function<int(int start, const QVector<uint16_t> &values)>;
 
     explicit ModbusServer(const ModbusServerConfig &config, QObject *parent = nullptr);
-    // The working set-up from install.ini in the working directory of the parameter store.
-    explicit ModbusServer(QObject *parent = nullptr);
     ~ModbusServer() override;
 
     bool isListening() const { return m_listening.load(); }
     int serverPort() const { return m_boundPort.load(); }
-    QString statusText() const;
+    // The server's state for the screens, in language.
+    QString statusText(int language) const;
 
     // Register tables (any thread; the server's lock is held for the copy).
     void SetReadRegister(int address, uint16_t value);

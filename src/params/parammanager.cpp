@@ -199,18 +199,28 @@ ParameterManager *ParameterManager::instance()
     return g_instance;
 }
 
+ParameterManager::~ParameterManager()
+{
+    close();
+    delete activeParams;
+    delete editParams;
+}
+
 void ParameterManager::resetForTests()
 {
     if (!g_instance)
         return;
-    g_instance->close();
-    delete g_instance->activeParams;
-    delete g_instance->editParams;
     delete g_instance;
     g_instance = nullptr;
     detectionsPerCamera = 2;
     std::memset(cameraSerial, 0, sizeof cameraSerial);
-    languageIndex = 0;
+    setScreenLanguage(0);
+}
+
+void ParameterManager::setLanguage(int language)
+{
+    m_language = language >= 0 && language <= 3 ? language : 0;
+    setScreenLanguage(m_language);
 }
 
 QString ParameterManager::paramDbPath() const
@@ -303,7 +313,7 @@ void ParameterManager::init(const QString &dir)
     if (m_report.state == ParamFileState::RestoredFromCopy ||
         m_report.state == ParamFileState::DamagedNoCopy) {
         // In the language just loaded, which is the one the operator reads.
-        m_report.problem = Text(ParamTexts::problemText(m_report.reason));
+        m_report.problem = Text(ParamTexts::problemText(m_report.reason), m_language);
         LOG(ERROR) << ParamTexts::message(m_report, 1).toStdString() << " ["
                    << m_report.detail.toStdString() << "]";
     }
@@ -524,7 +534,8 @@ const QVector<SysParamKey> &ParameterManager::saveOrder()
     return order;
 }
 
-QVector<int32_t *> ParameterManager::keyElements(SysParam &p, const QString &key, bool forSave)
+QVector<int32_t *> ParameterManager::keyElements(SysParam &p, int32_t &language, const QString &key,
+                                                 bool forSave)
 {
     QVector<int32_t *> e;
     int32_t *const r = &p.reservedScratch;
@@ -549,7 +560,7 @@ QVector<int32_t *> ParameterManager::keyElements(SysParam &p, const QString &key
         e << &p.cutEjectorWhenClamping << &p.maxTemplates << &p.minSpot << &p.maxNgImages
           << &p.ejectorPulse << &p.clampPulse << &p.ejectorPulseOnProdNg << &p.cutClampAfterMoldOk
           << &p.noEjectorSignalInProd << &p.pswNoDetect << &p.pswAddTemplate << r
-          << &languageIndex << &p.output4Function << &p.offset << &p.screenOffTime
+          << &language << &p.output4Function << &p.offset << &p.screenOffTime
           << &p.cameraSpeed << &p.inputTime;
     } else if (key == QLatin1String("system3")) {
         e << &p.input4Function << &p.safetyDoorClearsAlarm << &p.amplify << &p.defectEnable
@@ -607,13 +618,14 @@ QVector<int32_t *> ParameterManager::keyElements(SysParam &p, const QString &key
     return e;
 }
 
-QString ParameterManager::valueText(const SysParam &p, const QString &key)
+QString ParameterManager::valueText(const SysParam &p, int language, const QString &key)
 {
     if (key == QLatin1String("password"))
         return QString::fromLatin1(p.password);
     SysParam copy = p;
+    int32_t languageCopy = language;
     QStringList numbers;
-    for (int32_t *v : keyElements(copy, key, true))
+    for (int32_t *v : keyElements(copy, languageCopy, key, true))
         numbers << QString::number(*v);
     return numbers.join(QLatin1Char(' '));
 }
@@ -641,7 +653,7 @@ void ParameterManager::loadSysParams(SysParam &p, QSqlQuery &query)
             }
             continue;
         }
-        readIntegers(value, keyElements(p, name, false));
+        readIntegers(value, keyElements(p, m_language, name, false));
     }
 
     // Outputs 6..10 follow output 5.
@@ -649,6 +661,7 @@ void ParameterManager::loadSysParams(SysParam &p, QSqlQuery &query)
         p.outInitState[i] = p.outInitState[4];
 
     applyClamps(p);
+    setLanguage(m_language);  // an unknown language reads as simplified Chinese
 
     if (!p.defectEnable && !p.spotEnable && !p.blackAreaEnable && !p.whiteAreaEnable &&
         !p.similarityEnable && !p.whiteNumberEnable)
@@ -697,8 +710,6 @@ void ParameterManager::applyClamps(SysParam &p)
         clampOutside(p.screenOffTime, 30, 9999, 600);
     clampOutside(p.cameraSpeed, 0, 100, 12);
     clampOutside(p.inputTime, 0, 100000000, 60);
-    if (languageIndex < 0 || languageIndex > 3)
-        languageIndex = 0;
     clampOutside(p.ioPort, 0, 100, 0);
     clampOutside(p.minSpot, 1, 100, 3);
     clampOutside(p.reservedScratch, 0, 100000000, 0);
@@ -771,8 +782,8 @@ void ParameterManager::readNames(const SysParam &p)
          &Texts::IoReserved}};
     const int type = p.machineType >= 0 && p.machineType <= 2 ? p.machineType : 0;
     for (int i = 0; i < 5; ++i) {
-        ioNames.inputs[i] = Text(*inputs[type][i]);
-        ioNames.outputs[i] = Text(*outputs[type][i]);
+        ioNames.inputs[i] = Text(*inputs[type][i], m_language);
+        ioNames.outputs[i] = Text(*outputs[type][i], m_language);
     }
 }
 
@@ -811,7 +822,7 @@ void ParameterManager::saveSysParams(const SysParam &p, QSqlQuery &query)
         if (key.count == 0 && m_passwordRowIgnored && p.password[0] == 0)
             continue;
         query.prepare(QStringLiteral("update sysparam set value=? where name=?"));
-        query.addBindValue(valueText(p, name));
+        query.addBindValue(valueText(p, m_language, name));
         query.addBindValue(name);
         if (!query.exec()) {
             saved = false;

@@ -76,9 +76,21 @@ struct SysParamKey {
 // activeParams is written on the GUI thread only. Other threads take snapshot(): an immutable
 // copy published after every load and every replacement, so they never see a half-copied
 // record.
+//
+// The language of the operator's texts (0 simplified Chinese, 1 English, 2 traditional Chinese,
+// 3 Japanese) is the store's too: element 13 of the "system2" row. The store hands it to whoever
+// writes texts; the screens read it through screenLanguage() (base/language.h), which the
+// store sets whenever the language is loaded or changed.
 class ParameterManager : public QObject {
 public:
+    // The store app/ works with (start-up, the screens). Lower layers never call it: their
+    // owner hands them the record, the folder and the language.
     static ParameterManager *instance();
+
+    // A store of its own (tests, tools): init() it with its folder. One store at a time holds
+    // the database connections.
+    ParameterManager() = default;
+    ~ParameterManager() override;
 
     // Opens the databases, loads activeParams and the camera serials, creates editParams.
     // dir is the working directory. PARAM.db is checked before it is used; a damaged file is
@@ -127,12 +139,17 @@ public:
 
     // The element pointers of a key, in the stored order. Reserved positions point at
     // reservedScratch; element 1 of numFailDetect is machineType when loading and
-    // machineTypeSetting when saving; element 13 of system2 is languageIndex.
-    static QVector<int32_t *> keyElements(SysParam &p, const QString &key, bool forSave);
+    // machineTypeSetting when saving; element 13 of system2 is language.
+    static QVector<int32_t *> keyElements(SysParam &p, int32_t &language, const QString &key, bool forSave);
     static const QVector<SysParamKey> &loadOrder();
     static const QVector<SysParamKey> &saveOrder();
-    // Value text of a key as a save writes it.
-    static QString valueText(const SysParam &p, const QString &key);
+    // Value text of a key as a save writes it, with language as element 13 of system2.
+    static QString valueText(const SysParam &p, int language, const QString &key);
+
+    // The stored language (0..3), loaded by init and written by saveSysParams. setLanguage
+    // also makes it the screens' language.
+    int language() const { return m_language; }
+    void setLanguage(int language);
 
     QString dir() const { return m_dir; }
     QString paramDbPath() const;
@@ -159,7 +176,6 @@ public:
     static void resetForTests();
 
 private:
-    ParameterManager() = default;
     void readSysAdd(SysParam &p);
     void saveParamGroupIndexOf(const SysParam &p);
     void readNames(const SysParam &p);
@@ -168,6 +184,7 @@ private:
     void loadFactoryValues();
 
     QString m_dir = QStringLiteral(".");
+    int32_t m_language = 0;
     std::shared_ptr<const SysParam> m_snapshot;
     // An over-long password row was ignored at load: it is kept in the table until a new
     // password is set, so corrupt data never silently clears it.

@@ -61,9 +61,4 @@ QString message(const ParamLoadReport &report, int language)
     return QString();
 }
 
-QString message(const ParamLoadReport &report)
-{
-    return message(report, languageIndex);
-}
-
 } // namespace ParamTexts

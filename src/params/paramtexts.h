@@ -22,9 +22,8 @@ extern const LangText ProblemNoRows;
 
 const LangText &problemText(ParamFileProblem problem);
 
-// The message of a load report in the current language (or in language): the RestoredFromCopy
-// or DamagedNoCopy text filled in, or an empty text for the other states.
-QString message(const ParamLoadReport &report);
+// The message of a load report in language: the RestoredFromCopy or DamagedNoCopy text filled
+// in, or an empty text for the other states.
 QString message(const ParamLoadReport &report, int language);
 
 } // namespace ParamTexts

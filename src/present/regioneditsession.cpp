@@ -42,9 +42,9 @@ QString describe(int function, const Params &p)
             .arg(high16(p.c))
             .arg(high16(p.a));
     case DetectionSet::FnIgnore:
-    case DetectionSet::FnAngleCorrection: return EngineTexts::functionLabel(function);
+    case DetectionSet::FnAngleCorrection: return EngineTexts::functionLabel(function, screenLanguage());
     default:
-        return Text(PresentTexts::DescribeOther).arg(EngineTexts::functionLabel(function)).arg(p.a).arg(p.b).arg(p.c);
+        return Text(PresentTexts::DescribeOther).arg(EngineTexts::functionLabel(function, screenLanguage())).arg(p.a).arg(p.b).arg(p.c);
     }
 }
 
@@ -84,7 +84,7 @@ QString changeOf(int function, const Params &o, const Params &n, bool *anyPhrase
         return QString();
     case DetectionSet::FnAngleCorrection:
         *anyPhrase = false;
-        return EngineTexts::functionLabel(function);
+        return EngineTexts::functionLabel(function, screenLanguage());
     default:
         parts << phrase(PresentTexts::PhraseParamA, o.a, n.a) << phrase(PresentTexts::PhraseParamB, o.b, n.b)
               << phrase(PresentTexts::PhraseParamC, o.c, n.c);
@@ -97,7 +97,7 @@ QString changeOf(int function, const Params &o, const Params &n, bool *anyPhrase
     case DetectionSet::FnSpot: text = Text(PresentTexts::ChangeSpot); break;
     case DetectionSet::FnPosition: text = Text(PresentTexts::ChangePosition); break;
     case DetectionSet::FnTemperature: text = Text(PresentTexts::ChangeTemperature); break;
-    default: text = Text(PresentTexts::ChangeOther).arg(EngineTexts::functionLabel(function)); break;
+    default: text = Text(PresentTexts::ChangeOther).arg(EngineTexts::functionLabel(function, screenLanguage())); break;
     }
     for (const QString &part : parts)
         text = text.arg(part);
@@ -395,14 +395,14 @@ QStringList RegionEditSession::changeRecords(const DetectionSet &old, const Dete
             const Params n{now.paramA[s][k], now.paramB[s][k], now.paramC[s][k]};
             if (k >= before) {
                 lines << prefix + Text(PresentTexts::RegionAdded)
-                                      .arg(now.roi(s, k)->shapeName())
+                                      .arg(now.roi(s, k)->shapeName(screenLanguage()))
                                       .arg(k + 1)
                                       .arg(describe(now.function[s][k], n));
                 continue;
             }
             if (k >= after) {
                 lines << prefix + Text(PresentTexts::RegionDeleted)
-                                      .arg(old.roi(s, k)->shapeName())
+                                      .arg(old.roi(s, k)->shapeName(screenLanguage()))
                                       .arg(k + 1)
                                       .arg(describe(old.function[s][k], o));
                 continue;
@@ -414,11 +414,11 @@ QStringList RegionEditSession::changeRecords(const DetectionSet &old, const Dete
             if (!shapeChanged && !functionChanged && !anyPhrase)
                 continue;
             const QString function =
-                functionChanged ? Text(PresentTexts::FunctionFrom) + EngineTexts::functionLabel(old.function[s][k]) +
+                functionChanged ? Text(PresentTexts::FunctionFrom) + EngineTexts::functionLabel(old.function[s][k], screenLanguage()) +
                                       Text(PresentTexts::FunctionTo)
                                 : Text(PresentTexts::FunctionIs);
             lines << prefix + Text(PresentTexts::RegionChanged)
-                                  .arg(now.roi(s, k)->shapeName())
+                                  .arg(now.roi(s, k)->shapeName(screenLanguage()))
                                   .arg(k + 1)
                                   .arg(function, change,
                                        shapeChanged ? Text(PresentTexts::PositionModified) : QString());

@@ -35,7 +35,7 @@ QVector<ResultTableModel::Row> ResultTableModel::rowsFor(const DetectionSet &set
         Row r;
         r.number = k + 1;
         const int fn = set.function[step][k];
-        r.tool = EngineTexts::functionLabel(fn);
+        r.tool = EngineTexts::functionLabel(fn, screenLanguage());
         const int32_t b = set.paramB[step][k];
         const int32_t c = set.paramC[step][k];
         switch (fn) {

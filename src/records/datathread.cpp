@@ -1,17 +1,16 @@
 #include "datathread.h"
 
-#include "temperaturechartdata.h"
+#include <utility>
 
-dataThread::dataThread(TemperatureChartData *owner) : m_owner(owner) {}
+dataThread::dataThread(Search temperatureSearch, Search resultSearch)
+    : m_temperatureSearch(std::move(temperatureSearch)), m_resultSearch(std::move(resultSearch))
+{
+}
 
 void dataThread::run()
 {
-    if (m_owner->displayMode == 2) {
-        m_owner->temperatureSearch();
+    if (m_temperatureSearch())
         emit readTempFinished();
-    }
-    if (m_owner->resultSearchActive) {
-        m_owner->resultSearch();
+    if (m_resultSearch())
         emit readResFinished();
-    }
 }

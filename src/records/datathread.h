@@ -5,12 +5,16 @@
 
 #include <QThread>
 
-class TemperatureChartData;
+#include <functional>
 
 class dataThread : public QThread {
     Q_OBJECT
 public:
-    explicit dataThread(TemperatureChartData *owner);
+    // One search of the recorder: runs it and returns true, or returns false when it is not
+    // wanted this time (nothing is reported then).
+    using Search = std::function<bool()>;
+
+    dataThread(Search temperatureSearch, Search resultSearch);
 
 signals:
     void readTempFinished();
@@ -20,5 +24,6 @@ protected:
     void run() override;
 
 private:
-    TemperatureChartData *m_owner;
+    Search m_temperatureSearch;
+    Search m_resultSearch;
 };

@@ -1,7 +1,6 @@
 #include "resultimagepainter.h"
 
 #include "recordstexts.h"
-#include "resultimagestore.h"
 
 #include <QFont>
 #include <QPainter>
@@ -82,16 +81,17 @@ QString ResultImagePainter::labelText(const AnnotatedRegion &r, int regionNo, in
     return QStringLiteral("%1:%2/%3").arg(regionNo).arg(limitText(r, showAllParams, alarmArea)).arg(r.value);
 }
 
-QImage ResultImagePainter::paint(const StepAnnotation &step, int kind, int *firstNgRegion)
+QImage ResultImagePainter::paint(const StepAnnotation &step, int kind, int language, int *firstNgRegion)
 {
     QImage image;
-    paintInto(image, step, kind, firstNgRegion);
+    paintInto(image, step, kind, language, firstNgRegion);
     return image;
 }
 
-void ResultImagePainter::paintInto(QImage &image, const StepAnnotation &step, int kind, int *firstNgRegion)
+void ResultImagePainter::paintInto(QImage &image, const StepAnnotation &step, int kind, int language,
+                                   int *firstNgRegion)
 {
-    paintImpl(image, step, kind, step.doorTriggered ? doorText() : QString(), firstNgRegion);
+    paintImpl(image, step, kind, step.doorTriggered ? doorText(language) : QString(), firstNgRegion);
 }
 
 void ResultImagePainter::paintSlot(QImage &image, const StepAnnotation &step, int kind, const QString &door)
@@ -99,7 +99,7 @@ void ResultImagePainter::paintSlot(QImage &image, const StepAnnotation &step, in
     paintImpl(image, step, kind, door, nullptr);
 }
 
-QString ResultImagePainter::doorText() { return Text(RecordsTexts::SafetyDoorTrigger); }
+QString ResultImagePainter::doorText(int language) { return Text(RecordsTexts::SafetyDoorTrigger, language); }
 
 int ResultImagePainter::firstFailingRegion(const StepAnnotation &step)
 {
@@ -151,19 +151,6 @@ void ResultImagePainter::paintImpl(QImage &image, const StepAnnotation &step, in
         *firstNgRegion = firstNg;
 }
 
-bool ResultImagePainter::SaveFailImage(ResultImageStore &store, int camera, int step, int kind,
-                                       const StepAnnotation &annotation)
-{
-    if (camera < 0 || camera >= store.cameraCount() || annotation.frame.size() != store.frameSize(camera))
-        return false;
-    if (!store.fillAnnotated(camera, step, kind, annotation))
-        return false;
-    const int firstNg = firstFailingRegion(annotation);
-    if (firstNg > 0)
-        store.noteNgRegion(camera, step, firstNg);
-    return true;
-}
-
 void ResultImagePainter::drawNotes(QImage &image, const QStringList &notes)
 {
     if (notes.isEmpty())
@@ -175,15 +162,15 @@ void ResultImagePainter::drawNotes(QImage &image, const QStringList &notes)
         p.drawText(QPoint(55, image.width() > 640 ? 80 : 25), note);
 }
 
-QString ResultImagePainter::noteText(int state)
+QString ResultImagePainter::noteText(int state, int language)
 {
-    const QString method = Text(RecordsTexts::AlarmClearMethod);
+    const QString method = Text(RecordsTexts::AlarmClearMethod, language);
     switch (state) {
-    case 4: return method + Text(RecordsTexts::DontDetect);
-    case 5: return method + Text(RecordsTexts::AddAsTemplate);
-    case 6: return method + Text(RecordsTexts::RedetectToMould);
-    case 7: return method + Text(RecordsTexts::Redetected);
-    case 8: return Text(RecordsTexts::OkImageRedetect);
+    case 4: return method + Text(RecordsTexts::DontDetect, language);
+    case 5: return method + Text(RecordsTexts::AddAsTemplate, language);
+    case 6: return method + Text(RecordsTexts::RedetectToMould, language);
+    case 7: return method + Text(RecordsTexts::Redetected, language);
+    case 8: return Text(RecordsTexts::OkImageRedetect, language);
     default: return QString();
     }
 }
@@ -196,15 +183,4 @@ int ResultImagePainter::nextState(int state)
     case 8: return 10;
     default: return state;
     }
-}
-
-bool ResultImagePainter::UpdateFailImage(ResultImageStore &store, int camera, int step, int kind, int &imageState)
-{
-    const QString note = noteText(imageState);
-    if (note.isEmpty() || camera < 0 || camera >= store.cameraCount())
-        return false;
-    if (!store.addNote(camera, step, kind, note))
-        return false;
-    imageState = nextState(imageState);
-    return true;
 }

@@ -18,7 +18,6 @@
 #include <functional>
 
 class QPainter;
-class ResultImageStore;
 
 // A found box of a failing region, as the detection run reports it.
 struct BlobBox {
@@ -51,28 +50,22 @@ struct StepAnnotation {
     int alarmArea = 0;
 };
 
+// The painting itself; the picture store (ResultImageStore) uses it and it knows nothing of the
+// store. Texts are written in the language handed in.
 class ResultImagePainter {
 public:
     // The annotated picture of kind 0 (NG) or 1 (OK). firstNgRegion receives the 1-based number
     // of the first failing region, 0 when none failed.
-    static QImage paint(const StepAnnotation &step, int kind, int *firstNgRegion = nullptr);
+    static QImage paint(const StepAnnotation &step, int kind, int language, int *firstNgRegion = nullptr);
     // The same into a reused work image (reallocated only when the frame size changes).
-    static void paintInto(QImage &work, const StepAnnotation &step, int kind, int *firstNgRegion);
-    // Hands the step to slot (camera, step, kind) and records the first failing region for the file name; the saver paints the
-    // picture. Does not mark the slot.
-    static bool SaveFailImage(ResultImageStore &store, int camera, int step, int kind,
-                              const StepAnnotation &annotation);
-    // Notes the alarm-clear text of imageState for slot (camera, step, kind), drawn over its
-    // picture when it is painted, and advances the state (4, 5, 6 -> 9; 7 -> 8; 8 -> 10; others
-    // unchanged, nothing noted). Returns whether a note was applied.
-    static bool UpdateFailImage(ResultImageStore &store, int camera, int step, int kind, int &imageState);
+    static void paintInto(QImage &work, const StepAnnotation &step, int kind, int language, int *firstNgRegion);
 
     // The painting behind the slots: step over its widened frame with doorText as the door note.
     static void paintSlot(QImage &work, const StepAnnotation &step, int kind, const QString &doorText);
     // The alarm-clear notes, in order, at the note's place.
     static void drawNotes(QImage &image, const QStringList &notes);
-    // The door note in the current language.
-    static QString doorText();
+    // The door note in language.
+    static QString doorText(int language);
     // 1-based number of the first failing region of step, 0 when none failed.
     static int firstFailingRegion(const StepAnnotation &step);
 
@@ -80,8 +73,8 @@ public:
     // "%1:%2" or "%1:%2/%3" by the rules of the label.
     static QString labelText(const AnnotatedRegion &region, int regionNo, int regionCount,
                              int imageWidth, bool showAllParams, int alarmArea);
-    // The note of an image state, empty for states without one.
-    static QString noteText(int imageState);
+    // The note of an image state in language, empty for states without one.
+    static QString noteText(int imageState, int language);
     static int nextState(int imageState);
     // The 32-bit working copy of a frame (grey g becomes g * 0x010101), into out.
     static void widen(const QImage &frame, QImage &out);

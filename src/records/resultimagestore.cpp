@@ -85,7 +85,7 @@ bool ResultImageStore::ensureFolder(const QString &folder) const
     }
     LOG(WARNING) << "picture folder made again: " << folder.toStdString();
     QMutexLocker lock(&m_healthMutex);
-    m_notices << Text(RecordsTexts::StoreRecreated).arg(folder);
+    m_notices << Text(RecordsTexts::StoreRecreated, m_language).arg(folder);
     m_unmadeFolders.removeAll(folder);
     return true;
 }
@@ -105,7 +105,7 @@ void ResultImageStore::retryUnmadeFolders() const
         LOG(WARNING) << "picture folder made: " << folder.toStdString();
         QMutexLocker lock(&m_healthMutex);
         m_unmadeFolders.removeAll(folder);
-        m_notices << Text(RecordsTexts::StoreRecreated).arg(folder);
+        m_notices << Text(RecordsTexts::StoreRecreated, m_language).arg(folder);
     }
 }
 
@@ -124,9 +124,9 @@ QString ResultImageStore::writeProblem() const
 {
     QMutexLocker lock(&m_healthMutex);
     if (!m_unmadeFolders.isEmpty())
-        return Text(RecordsTexts::PicturesCannotWrite).arg(m_unmadeFolders.first());
+        return Text(RecordsTexts::PicturesCannotWrite, m_language).arg(m_unmadeFolders.first());
     if (!m_failingFolders.isEmpty())
-        return Text(RecordsTexts::PicturesCannotWrite).arg(m_failingFolders.first());
+        return Text(RecordsTexts::PicturesCannotWrite, m_language).arg(m_failingFolders.first());
     return QString();
 }
 
@@ -184,13 +184,36 @@ bool ResultImageStore::fillSlot(int camera, int detection, int kind, const QImag
     return true;
 }
 
+bool ResultImageStore::SaveFailImage(int camera, int step, int kind, const StepAnnotation &annotation)
+{
+    if (camera < 0 || camera >= cameraCount() || annotation.frame.size() != frameSize(camera))
+        return false;
+    if (!fillAnnotated(camera, step, kind, annotation))
+        return false;
+    const int firstNg = ResultImagePainter::firstFailingRegion(annotation);
+    if (firstNg > 0)
+        noteNgRegion(camera, step, firstNg);
+    return true;
+}
+
+bool ResultImageStore::UpdateFailImage(int camera, int step, int kind, int &imageState)
+{
+    const QString note = ResultImagePainter::noteText(imageState, m_language);
+    if (note.isEmpty() || camera < 0 || camera >= cameraCount())
+        return false;
+    if (!addNote(camera, step, kind, note))
+        return false;
+    imageState = ResultImagePainter::nextState(imageState);
+    return true;
+}
+
 bool ResultImageStore::fillAnnotated(int camera, int detection, int kind, const StepAnnotation &step)
 {
     if (!validIndex(camera, detection, kind) || step.frame.size() != m_sizes[camera])
         return false;
     // The regions draw copies of their shapes, so the saver may paint them at any later time.
     // A shared frame is kept as it is (its producer writes elsewhere); any other is copied.
-    const QString door = step.doorTriggered ? ResultImagePainter::doorText() : QString();
+    const QString door = step.doorTriggered ? ResultImagePainter::doorText(m_language) : QString();
     QMutexLocker lock(m_mutex);
     Content &c = m_slots[slotIndex(camera, detection, kind)].content;
     if (step.frameShared) {

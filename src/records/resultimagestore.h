@@ -43,6 +43,20 @@ public:
     ResultImageStore(const QString &dir, const QVector<QSize> &frameSizes, int ngLimit, int okLimit,
                      QMutex *mutex, int detections = kDetections);
 
+    // The language of the notes written on the pictures and of writeProblem() and takeNotices()
+    // (0 until the owner sets it).
+    void setLanguage(int language) { m_language = language; }
+    int language() const { return m_language; }
+
+    // The cycle's two calls (GUI thread).
+    // Hands the step to slot (camera, step, kind) and records the first failing region for the
+    // file name; the saver paints the picture. Does not mark the slot.
+    bool SaveFailImage(int camera, int step, int kind, const StepAnnotation &annotation);
+    // Notes the alarm-clear text of imageState for slot (camera, step, kind), drawn over its
+    // picture when it is painted, and advances the state (4, 5, 6 -> 9; 7 -> 8; 8 -> 10; others
+    // unchanged, nothing noted). Returns whether a note was applied.
+    bool UpdateFailImage(int camera, int step, int kind, int &imageState);
+
     // Creates every missing result and test-image folder and removes temporary files a killed
     // run left behind. A folder that cannot be made counts as failing (writeProblem()).
     void createFolders();
@@ -54,7 +68,7 @@ public:
     void noteWrite(const QString &folder, bool ok) const;
     // Tries again to make the folders that could not be made (the saver, every pass).
     void retryUnmadeFolders() const;
-    // Empty while every folder takes its pictures; otherwise a text in the current language
+    // Empty while every folder takes its pictures; otherwise a text in the store's language
     // naming a failing folder.
     QString writeProblem() const;
     // Lines for the operation record (folders made again); takes them.
@@ -132,6 +146,7 @@ private:
     int m_ngLimit;
     int m_okLimit;
     QMutex *m_mutex;
+    int m_language = 0;
     QVector<Slot> m_slots;
     int m_firstNg[SystemLimits::kCameras][kDetections] = {};
 

@@ -2,6 +2,7 @@
 
 #include "params/parammanager.h"
 #include "recordstexts.h"
+#include "statisticsschema.h"
 #include "statisticswriter.h"
 #include "temperaturechartdata.h"
 #include "walcheckpointer.h"
@@ -68,21 +69,6 @@ ResultStatistics::~ResultStatistics()
     }
 }
 
-QString ResultStatistics::createReportStatement()
-{
-    return QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS res_report(idx                INTEGER PRIMARY KEY,"
-        "roundstart         VARCHAR(32) NOT NULL,detectstart        VARCHAR(32) NOT NULL,"
-        "idx_camera         INT NOT NULL,idx_detect         INT NOT NULL,"
-        "roi_detail         TEXT NOT NULL,roi_result         TEXT NOT NULL,"
-        "result             tinyint NOT NULL,description        TEXT)");
-}
-
-QString ResultStatistics::rowName(int camera, int detection)
-{
-    return QStringLiteral("C%1_D%2").arg(camera).arg(detection);
-}
-
 QString ResultStatistics::databasePath() const { return QDir(m_dir).filePath(QStringLiteral("ResStatistics.db")); }
 QString ResultStatistics::archiveFolder() const { return QDir(m_dir).absoluteFilePath(QStringLiteral("ResStatistics")); }
 QString ResultStatistics::dayStartFile() const { return QDir(m_dir).filePath(QStringLiteral("restime.txt")); }
@@ -98,37 +84,6 @@ const StatNode &ResultStatistics::node(int camera, int detection) const
     return m_tree.children[camera].children[detection];
 }
 
-bool ResultStatistics::ensureCounterRows(const QString &connectionName)
-{
-    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    if (!db.isOpen())
-        return false;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS resstatistics(name TEXT NOT NULL, value1 TEXT, value2 TEXT)")))
-        return false;
-    const QString zeros = StatNode::hoursText({});
-    db.transaction();
-    QSqlQuery find(db), insert(db);
-    find.prepare(QStringLiteral("select count(*) from resstatistics where name=?"));
-    insert.prepare(QStringLiteral("insert into resstatistics(name, value1, value2) values(?, ?, ?)"));
-    for (int c = 0; c <= 8; ++c) {
-        for (int d = 0; d <= 8; ++d) {
-            const QString name = rowName(c, d);
-            find.addBindValue(name);
-            if (!find.exec() || !find.next())
-                continue;
-            if (find.value(0).toInt() > 0)
-                continue;
-            insert.addBindValue(name);
-            insert.addBindValue(zeros);
-            insert.addBindValue(zeros);
-            insert.exec();
-        }
-    }
-    return db.commit();
-}
-
 bool ResultStatistics::createFileIfMissing()
 {
     if (QFileInfo::exists(databasePath()))
@@ -141,10 +96,10 @@ bool ResultStatistics::createFileIfMissing()
         db.setDatabaseName(databasePath());
         if (db.open()) {
             QSqlQuery q(db);
-            ok = q.exec(createReportStatement());
+            ok = q.exec(StatisticsSchema::createReportStatement());
             if (!ok)
                 LOG(ERROR) << "res_report cannot be created: " << q.lastError().text().toStdString();
-            ok = ensureCounterRows(QLatin1String(kCreateConnection)) && ok;
+            ok = StatisticsSchema::ensureCounterRows(QLatin1String(kCreateConnection)) && ok;
         }
         db.close();
     }
@@ -217,7 +172,7 @@ void ResultStatistics::recoverDamagedFile()
     const QString target = ParameterManager::moveAside(databasePath());
     if (target.isEmpty())
         return;  // left in place: opening it fails below and the store says it cannot write
-    const QString line = Text(RecordsTexts::StoreFileMovedAside)
+    const QString line = Text(RecordsTexts::StoreFileMovedAside, m_language)
                              .arg(QStringLiteral("ResStatistics.db"), problem, QFileInfo(target).fileName());
     LOG(WARNING) << line.toStdString();
     QMutexLocker lock(&m_noticeMutex);
@@ -243,7 +198,7 @@ bool ResultStatistics::openStatistics()
         // folder and would stop production on every start.
         LOG(ERROR) << "ResStatistics.db cannot be opened";
         if (m_message)
-            m_message(Text(RecordsTexts::StatisticsFileError));
+            m_message(Text(RecordsTexts::StatisticsFileError, m_language));
         readDayStart();
         viewTree = m_tree;
         postAllCounters();
@@ -254,9 +209,9 @@ bool ResultStatistics::openStatistics()
     // earlier versions lack the counter table or some of its rows.
     {
         QSqlQuery q(QSqlDatabase::database(QLatin1String(kCounterConnection), false));
-        q.exec(createReportStatement());
+        q.exec(StatisticsSchema::createReportStatement());
     }
-    ensureCounterRows(QLatin1String(kCounterConnection));
+    StatisticsSchema::ensureCounterRows(QLatin1String(kCounterConnection));
 
     for (StatNode &camera : m_tree.children) {
         camera.clearHours();
@@ -291,7 +246,7 @@ QString ResultStatistics::writeProblem() const
 {
     if (!m_writer->writeFailing())
         return QString();
-    return Text(RecordsTexts::StatisticsCannotWrite).arg(QFileInfo(databasePath()).absoluteFilePath());
+    return Text(RecordsTexts::StatisticsCannotWrite, m_language).arg(QFileInfo(databasePath()).absoluteFilePath());
 }
 
 QStringList ResultStatistics::takeNotices()
@@ -319,12 +274,12 @@ void ResultStatistics::loadTree(const QString &connectionName, StatNode &tree) c
     };
     for (int c = 0; c < m_cameras; ++c) {
         for (int d = 0; d < m_detections; ++d)
-            load(rowName(c, d), tree.children[c].children[d]);
-        load(rowName(c, 8), tree.children[c]);
+            load(StatisticsSchema::rowName(c, d), tree.children[c].children[d]);
+        load(StatisticsSchema::rowName(c, 8), tree.children[c]);
     }
     // Per-detection sums over the cameras have no node of their own in the tree; the root holds
     // all cameras.
-    load(rowName(8, 8), tree);
+    load(StatisticsSchema::rowName(8, 8), tree);
 }
 
 void ResultStatistics::recomputeAggregates(StatNode &tree) const

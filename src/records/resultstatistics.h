@@ -16,6 +16,7 @@
 // result image, queueResultRow() through TemperatureChartData::addResult().
 
 #include "resultrecord.h"
+#include "resultrowsink.h"
 #include "statisticswriter.h"
 #include "statnode.h"
 
@@ -26,13 +27,14 @@
 
 #include <QMutex>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 class TemperatureChartData;
 class WalCheckpointer;
 
-class ResultStatistics {
+class ResultStatistics : public ResultRowSink {
 public:
     using Clock = std::function<QDateTime()>;
     using MessageSink = std::function<void(const QString &)>;
@@ -42,7 +44,7 @@ public:
     // camera (2 or 4).
     explicit ResultStatistics(const QString &dir = QStringLiteral("."), int cameraCount = 1,
                               int detections = 2);
-    ~ResultStatistics();
+    ~ResultStatistics() override;
     ResultStatistics(const ResultStatistics &) = delete;
     ResultStatistics &operator=(const ResultStatistics &) = delete;
 
@@ -53,6 +55,12 @@ public:
         m_systemClock = false;
     }
     void setSleeper(Sleeper sleeper) { m_sleep = std::move(sleeper); }
+    // The language of the operator message, writeProblem() and the notices (0 until set).
+    void setLanguage(int language)
+    {
+        m_language = language;
+        m_writer->setLanguage(language);
+    }
     // Receives the operator message of a broken file (the main window shows it).
     void setMessageSink(MessageSink sink) { m_message = std::move(sink); }
     // The recorder whose regular flag, load state and day maps the
@@ -66,7 +74,7 @@ public:
     // returns false: the counters go on in memory and the writer keeps trying, so
     // writeProblem() names the file until a write succeeds.
     bool openStatistics();
-    // Empty while everything handed over gets written; otherwise a text in the current
+    // Empty while everything handed over gets written; otherwise a text in the store's
     // language naming the file. Any thread.
     QString writeProblem() const;
     // Lines for the operation record: damaged files moved aside, files made anew. Takes them.
@@ -86,7 +94,7 @@ public:
     int currentHour();
     // Queues one res_report row; hands all queued rows to the writer thread once the
     // recorder's start-up load has finished.
-    void queueResultRow(const ResultRecord &row);
+    void queueResultRow(const ResultRecord &row) override;
     // Rows held until the recorder's load has finished.
     int pendingRowCount() const { return m_pending.size(); }
     // Waits until the writer thread has tried everything handed over so far. Returns whether
@@ -115,12 +123,6 @@ public:
     QString dayStartFile() const;
     WalCheckpointer *checkpointer() const { return m_checkpointer.get(); }
 
-    // The statement that creates res_report in a new file.
-    static QString createReportStatement();
-    // Creates resstatistics and every missing counter row (zeros) in an open database.
-    static bool ensureCounterRows(const QString &connectionName);
-    // Row name of a counter node: "C%1_D%2" with 8 for "all".
-    static QString rowName(int camera, int detection);
 
 private:
     static constexpr int kCounterRowCount = 8 * 8 + 8 + 8 + 1;
@@ -144,6 +146,7 @@ private:
     QDate dayStartDate();
 
     QString m_dir;
+    std::atomic<int> m_language{0};
     int m_cameras;
     int m_detections;
     StatNode m_tree;

@@ -2,7 +2,7 @@
 
 #include "params/parammanager.h"
 #include "recordstexts.h"
-#include "resultstatistics.h"
+#include "statisticsschema.h"
 #include "statnode.h"
 
 #include <glog/logging.h>
@@ -27,11 +27,6 @@ namespace {
 QString compactJson(const QJsonArray &array)
 {
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
-QString rowName(int camera, int detection)
-{
-    return QStringLiteral("C%1_D%2").arg(camera).arg(detection);
 }
 
 } // namespace
@@ -320,8 +315,8 @@ bool StatisticsWriter::openFileLocked(QString *damage)
                 // A file made afresh (here, or by a reader that opened a missing file): both
                 // tables, every counter row, and every counter known so far goes into it again.
                 fresh = true;
-                ready = q.exec(ResultStatistics::createReportStatement())
-                        && ResultStatistics::ensureCounterRows(m_connection);
+                ready = q.exec(StatisticsSchema::createReportStatement())
+                        && StatisticsSchema::ensureCounterRows(m_connection);
                 if (!ready) {
                     LOG(WARNING) << "statistics file cannot be prepared: " << q.lastError().text().toStdString();
                     if (isDamage(q.lastError()))
@@ -336,7 +331,7 @@ bool StatisticsWriter::openFileLocked(QString *damage)
     }
     if (fresh) {
         m_freshFile = true;
-        addNotice(Text(RecordsTexts::StoreRecreated).arg(QFileInfo(m_path).absoluteFilePath()));
+        addNotice(Text(RecordsTexts::StoreRecreated, m_language.load()).arg(QFileInfo(m_path).absoluteFilePath()));
         LOG(WARNING) << "statistics file made anew: " << m_path.toStdString();
     }
     struct stat st;
@@ -355,7 +350,7 @@ void StatisticsWriter::moveDamagedFileAsideLocked(const QString &problem)
     if (target.isEmpty())
         return;
     LOG(ERROR) << "statistics file damaged (" << problem.toStdString() << "), moved to " << target.toStdString();
-    addNotice(Text(RecordsTexts::StoreFileMovedAside)
+    addNotice(Text(RecordsTexts::StoreFileMovedAside, m_language.load())
                   .arg(QFileInfo(m_path).fileName(), problem, QFileInfo(target).fileName()));
 }
 
@@ -427,7 +422,7 @@ bool StatisticsWriter::writeBatch(const QVector<Row> &rows, QVector<Counter> &co
         for (const Counter &c : counters) {
             q.addBindValue(StatNode::hoursText(c.ok));
             q.addBindValue(StatNode::hoursText(c.ng));
-            q.addBindValue(rowName(c.camera, c.detection));
+            q.addBindValue(StatisticsSchema::rowName(c.camera, c.detection));
             if (!q.exec()) {
                 LOG(WARNING) << "statistics counters not stored: " << q.lastError().text().toStdString();
                 error = q.lastError();

@@ -27,6 +27,7 @@
 #include <QVector>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <cstdint>
 
 class QSqlError;
@@ -45,6 +46,9 @@ public:
         ResultRecord record;
         QString description;
     };
+
+    // The language of the notices (0 until the owner sets it). Any thread.
+    void setLanguage(int language) { m_language.store(language); }
 
     // fileMutex: held while the file is checkpointed or renamed by others; the writer holds it
     // while it makes the file anew.
@@ -96,6 +100,7 @@ private:
     void addNotice(const QString &line);
 
     QString m_path;
+    std::atomic<int> m_language{0};
     QString m_connection;
     QMutex *m_fileMutex;
     bool m_open = false;  // writer thread only

@@ -1,6 +1,6 @@
 #include "temperaturechartdata.h"
 
-#include "resultstatistics.h"
+#include "resultrowsink.h"
 
 #include <glog/logging.h>
 
@@ -73,12 +73,6 @@ bool temperatureOf(const QJsonValue &entry, double &value)
 
 } // namespace
 
-TemperatureChartData *TemperatureChartData::instance()
-{
-    static TemperatureChartData *recorder = new TemperatureChartData(QStringLiteral("."));
-    return recorder;
-}
-
 TemperatureChartData::TemperatureChartData(const QString &dir, QObject *parent)
     : QObject(parent), m_dir(dir), m_clock([] { return QDateTime::currentDateTime(); })
 {
@@ -121,7 +115,19 @@ void TemperatureChartData::openHistory()
         insert.setDatabaseName(file);
     }
     if (!m_worker)
-        m_worker = new dataThread(this);
+        m_worker = new dataThread(
+            [this] {
+                if (displayMode != 2)
+                    return false;
+                temperatureSearch();
+                return true;
+            },
+            [this] {
+                if (!resultSearchActive)
+                    return false;
+                resultSearch();
+                return true;
+            });
 
     // Can the file be opened at all? The load itself runs on a pool thread with a connection
     // of its own, since a connection never crosses threads.

@@ -10,7 +10,8 @@
 //   before a camera    stageCamera(camera)
 //   detection run      stageDetection(step, now) ... completeRecord(result, detail, results)
 //                      completeRecord calls addResult() when at least one region was evaluated,
-//                      which queues the res_report row with ResultStatistics::queueResultRow.
+//                      which queues the res_report row with ResultRowSink::queueResultRow
+//                      (the statistics store).
 // (currentRecord is a plain field; the helpers only write the fields named.)
 //
 // Threads: staging, addResult, clearDay, takeNewTemperatures, the timer, startSearch and the
@@ -35,7 +36,7 @@
 #include <functional>
 
 class QProcess;
-class ResultStatistics;
+class ResultRowSink;
 
 using TemperatureSeries = QMap<QString, QVector<TemperaturePoint>>;
 using ResultMap = QMap<QString, ResultEntry>;
@@ -51,14 +52,13 @@ class TemperatureChartData : public QObject {
 public:
     using Clock = std::function<QDateTime()>;
 
-    // The process-wide recorder working in the current directory, created on first use.
-    static TemperatureChartData *instance();
-
-    explicit TemperatureChartData(const QString &dir = QStringLiteral("."), QObject *parent = nullptr);
+    // dir: the working directory holding ResStatistics.db and the day archive.
+    explicit TemperatureChartData(const QString &dir, QObject *parent = nullptr);
     ~TemperatureChartData() override;
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
-    void setStatistics(ResultStatistics *statistics) { m_statistics = statistics; }
+    // Where addResult() queues the res_report rows (the statistics store); nullptr: nowhere.
+    void setStatistics(ResultRowSink *statistics) { m_statistics = statistics; }
     // The exporter program; by default "<dir>/cnt_net/export_temperature/temperature_export.exe".
     void setExporterProgram(const QString &program) { m_exporter = program; }
     QString exporterProgram() const;
@@ -140,7 +140,7 @@ private:
 
     QString m_dir;
     Clock m_clock;
-    ResultStatistics *m_statistics = nullptr;
+    ResultRowSink *m_statistics = nullptr;
     QString m_exporter;
     dataThread *m_worker = nullptr;
     QFuture<void> m_load;

@@ -34,7 +34,7 @@ private slots:
         m_dir->installWorkingCopies();
         ParameterManager::resetForTests();
         ParameterManager::instance()->init(m_dir->path());
-        languageIndex = 1;
+        ParameterManager::instance()->setLanguage(1);
         PlatformCommands::instance().setMode(PlatformCommands::Mode::Log);
         PlatformCommands::instance().clearRecorded();
     }

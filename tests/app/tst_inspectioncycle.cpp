@@ -217,7 +217,7 @@ private:
 private slots:
     void init()
     {
-        languageIndex = 1;
+        ParameterManager::instance()->setLanguage(1);
         m_dir.reset(new TestWorkDir);
         m_board.reset(new BoardSimProcess);
         QVERIFY(m_board->start());

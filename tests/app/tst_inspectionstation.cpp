@@ -166,8 +166,6 @@ private slots:
     // counter and the record line.
     void mouldNgLeavesPictureRowCounterAndRecord()
     {
-        TemperatureChartData::instance()->openHistory();
-        QTRY_VERIFY_WITH_TIMEOUT(TemperatureChartData::instance()->historyLoaded(), 10000);
         SysParam *params = ParameterManager::instance()->activeParams;
         params->trigInDelay[0] = params->trigInDelay[1] = 0;
         makeStations(2);
@@ -182,8 +180,11 @@ private slots:
         QVector<CameraInspectionStation *> list;
         for (auto &st : m_stations)
             list << st.get();
-        RecordStores stores(m_dir->path(), list, params, detectionsPerCamera);
+        QMutex imageStoreMutex;
+        RecordStores stores(m_dir->path(), list, params, detectionsPerCamera, &imageStoreMutex,
+                            ParameterManager::instance()->language());
         stores.start([](const QString &) {});
+        QTRY_VERIFY_WITH_TIMEOUT(stores.history()->historyLoaded(), 10000);
         for (auto &st : m_stations)
             st->setRecordSinks([&stores](const DetectionRecord &r) { stores.detectionRecorded(r); },
                                [&record](const QString &line) { record.InsertRecord(line); });

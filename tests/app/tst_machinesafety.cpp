@@ -3,6 +3,7 @@
 // IO board is tools/board-sim on a real pty, the Modbus status register is read by an
 // independent client over 127.0.0.1.
 #include "app/endsequence.h"
+#include "params/parammanager.h"
 #include "app/monitorstatus.h"
 #include "base/texts.h"
 #include "io/iothread.h"
@@ -49,7 +50,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { languageIndex = 1; }
+    void initTestCase() { ParameterManager::instance()->setLanguage(1); }
 
     // At a start (after a crash with the mould open or closed, or a restart) the board is told
     // clamping cut first, and it stays cut until a mould step judges OK.

@@ -5,6 +5,7 @@
 // cameras; a region over the left mould, step 2 on the screen), the IO board is tools/board-sim
 // on a pty. A part left in the mould makes the left mould NG; the right mould has no region.
 #include "base/texts.h"
+#include "params/parammanager.h"
 #include "monitorscenario.h"
 
 class TestMachineTypes : public QObject {
@@ -173,7 +174,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { languageIndex = 1; }
+    void initTestCase() { ParameterManager::instance()->setLanguage(1); }
 
     // Demo delays: product (timer 0) 0.5 s, mould (timer 1) 1.0 s after their trigger (on a
     // standard machine without semi-automatic the mould's counts from the product's end).

@@ -190,15 +190,13 @@ private slots:
         Startup::run(QCoreApplication::instance(), dir.path());
         ParameterManager *pm = ParameterManager::instance();
         QCOMPARE(pm->activeParams->boundCameraCount, 2);
-        CameraRegistry &registry = CameraRegistry::instance();
-        registry.reset();
-        registry.setBackends({[found] { return new FoundCamera(found); }});
         PlatformCommands &platform = PlatformCommands::instance();
         platform.clearRecorded();
         ScriptedPanel panel;
         panel.deferAnswers = true;  // the operator answers once the monitor runs
         {
             MonitorCore core(&panel, dir.path());
+            core.setCameraBackends({[found] { return new FoundCamera(found); }});
             core.build();
             QCOMPARE(core.cameraCount(), cameras);
             QCOMPARE(core.simulated(), found == 0);
@@ -221,8 +219,6 @@ private slots:
                 pm->close();
             QCOMPARE(dir.row("PARAM.db", "serialNB0"), cleared ? QString("0") : QString("SERIAL-0001"));
         }
-        registry.reset();
-        registry.setBackends(CameraRegistry::defaultBackends());
         ParameterManager::resetForTests();
         QDir::setCurrent(oldCwd);
     }

@@ -2,6 +2,7 @@
 // record, a time.txt that is not a date, an install.ini with unreadable parts, the counters on
 // disk during an NG stop, the user level of record lines, and the window's translated texts.
 #include "app/monitorstatus.h"
+#include "params/parammanager.h"
 #include "app/productioncounters.h"
 #include "base/texts.h"
 #include "io/modbusserver.h"
@@ -29,7 +30,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { languageIndex = 1; }
+    void initTestCase() { ParameterManager::instance()->setLanguage(1); }
 
     // A damaged RECORD.db is moved aside and kept; a fresh one takes the run's lines and says why.
     void damagedRecordIsMovedAside_data()
@@ -215,7 +216,7 @@ private slots:
         QVERIFY(QDir().mkpath(m.dir.path("Translator")));
         QVERIFY(QFile::copy(TestWorkDir::binDir() + "/Translator/tr_en.qm", m.dir.path("Translator/tr_en.qm")));
         QVERIFY(m.start([](SysParam &p) { p.prodDetectEnable = 0; }));
-        QCOMPARE(languageIndex, 1);
+        QCOMPARE(ParameterManager::instance()->language(), 1);
         m.cycle()->SlotManualTrig(0);
         QCOMPARE(m.panel.current, QString("Warning: product detection is not enabled!"));
     }

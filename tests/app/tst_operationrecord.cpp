@@ -40,7 +40,7 @@ class TestOperationRecord : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { languageIndex = 1; }
+    void init() { ParameterManager::instance()->setLanguage(1); }
 
     void firstStart()
     {

@@ -2,6 +2,7 @@
 // the machine goes on. Through the monitor as it starts, with board-sim on a pty: an answer
 // acts only on what it was asked about, and clamping stays a verdict's.
 #include "app/cyclecommands.h"
+#include "params/parammanager.h"
 #include "base/texts.h"
 #include "platform/platformcommands.h"
 #include "monitorscenario.h"
@@ -36,7 +37,7 @@ class TestOperatorAnswers : public QObject {
     }
 
 private slots:
-    void initTestCase() { languageIndex = 1; }
+    void initTestCase() { ParameterManager::instance()->setLanguage(1); }
 
     // "Don't detect" asked during one NG stop and answered yes after the mould was cleared, a
     // door cycle re-detected it and a new NG stop came: the late answer changes nothing. Asked

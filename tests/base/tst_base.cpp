@@ -46,18 +46,17 @@ private slots:
     {
         QFETCH(int, language);
         QFETCH(QString, expected);
-        languageIndex = language;
+        QCOMPARE(Text(Texts::IoSafety, language), expected);
+        // The screens' language reads the same way.
+        setScreenLanguage(language);
         QCOMPARE(Text(Texts::IoSafety), expected);
-        languageIndex = 0;
+        setScreenLanguage(0);
     }
 
     void placeholdersAfterSelection()
     {
-        languageIndex = 1;
-        QCOMPARE(Text(Texts::SystemReady).arg(2), QString("The system is ready, there is 2 cameras"));
-        languageIndex = 3;
-        QVERIFY(Text(Texts::SystemReady).arg(2).contains("2"));
-        languageIndex = 0;
+        QCOMPARE(Text(Texts::SystemReady, 1).arg(2), QString("The system is ready, there is 2 cameras"));
+        QVERIFY(Text(Texts::SystemReady, 3).arg(2).contains("2"));
     }
 
     // Every entry is filled in all four languages, and the other languages are real

@@ -156,13 +156,12 @@ void TestCameraInterface::writeTemplate(const QString &dir, int n, const QImage 
 void TestCameraInterface::simulatedReplayAlternates()
 {
     QTemporaryDir tmp;
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(tmp.path());
-    writeTemplate(QStringLiteral("cammer15"), 0, greyImage(1920, 1080, 10));
-    writeTemplate(QStringLiteral("cammer15"), 1, greyImage(1920, 1080, 200));
-    writeTemplate(QStringLiteral("cammer25"), 0, greyImage(1920, 1080, 77));
+    writeTemplate(tmp.filePath(QStringLiteral("cammer15")), 0, greyImage(1920, 1080, 10));
+    writeTemplate(tmp.filePath(QStringLiteral("cammer15")), 1, greyImage(1920, 1080, 200));
+    writeTemplate(tmp.filePath(QStringLiteral("cammer25")), 0, greyImage(1920, 1080, 77));
 
     SimulateCamera proto;
+    proto.setFolder(tmp.path());  // the working directory the pictures are replayed from
     const QList<CameraDescriptor> list = proto.enumerate();
     std::unique_ptr<CameraInterface> cam0(proto.create(list[0]));
     std::unique_ptr<CameraInterface> cam1(proto.create(list[1]));
@@ -178,7 +177,6 @@ void TestCameraInterface::simulatedReplayAlternates()
     cam1->softTrigger();
     QVERIFY(!cam1->grabFrame(dest.data()));
     QCOMPARE(int(dest[500]), 77);
-    QDir::setCurrent(old);
 }
 
 void TestCameraInterface::simulatedKeepsImageOnBadFile_data()
@@ -193,17 +191,16 @@ void TestCameraInterface::simulatedKeepsImageOnBadFile()
 {
     QFETCH(QString, second);
     QTemporaryDir tmp;
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(tmp.path());
-    writeTemplate(QStringLiteral("cammer15"), 0, greyImage(1920, 1080, 33));
+    writeTemplate(tmp.filePath(QStringLiteral("cammer15")), 0, greyImage(1920, 1080, 33));
     if (second == QLatin1String("size"))
-        writeTemplate(QStringLiteral("cammer15"), 1, greyImage(640, 480, 99));
+        writeTemplate(tmp.filePath(QStringLiteral("cammer15")), 1, greyImage(640, 480, 99));
     else if (second == QLatin1String("depth")) {
         QImage rgb(1920, 1080, QImage::Format_RGB32);
         rgb.fill(Qt::white);
-        writeTemplate(QStringLiteral("cammer15"), 1, rgb);
+        writeTemplate(tmp.filePath(QStringLiteral("cammer15")), 1, rgb);
     }
     SimulateCamera proto;
+    proto.setFolder(tmp.path());  // the working directory the pictures are replayed from
     std::unique_ptr<CameraInterface> cam(proto.create(proto.enumerate().first()));
     QVERIFY(cam->open());
     std::vector<uchar> dest(size_t(cam->frameBytes()), 1);
@@ -213,18 +210,16 @@ void TestCameraInterface::simulatedKeepsImageOnBadFile()
     QCOMPARE(int(dest[0]), 33);
     QCOMPARE(int(dest.back()), 33);
     QCOMPARE(static_cast<SimulateCamera *>(cam.get())->imageCounter(), 0);  // toggled twice
-    QDir::setCurrent(old);
 }
 
 void TestCameraInterface::simulatedColour()
 {
     QTemporaryDir tmp;
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(tmp.path());
     QImage colour(1920, 1080, QImage::Format_RGB32);
     colour.fill(QColor(30, 20, 10));  // stored B,G,R,0xFF in memory
-    writeTemplate(QStringLiteral("cammer15"), 0, colour);
+    writeTemplate(tmp.filePath(QStringLiteral("cammer15")), 0, colour);
     SimulateCamera proto;
+    proto.setFolder(tmp.path());  // the working directory the pictures are replayed from
     std::unique_ptr<CameraInterface> cam(proto.create(proto.enumerate().first()));
     cam->setColorMode(true);
     QVERIFY(cam->open());
@@ -235,7 +230,6 @@ void TestCameraInterface::simulatedColour()
     QCOMPARE(int(dest[0]), 10);
     QCOMPARE(int(dest[1]), 20);
     QCOMPARE(int(dest[2]), 30);
-    QDir::setCurrent(old);
 }
 
 void TestCameraInterface::simulatedContract()

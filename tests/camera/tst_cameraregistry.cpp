@@ -122,32 +122,33 @@ private slots:
 
 private:
     std::unique_ptr<TestWorkDir> m_work;
+    std::unique_ptr<ParameterManager> m_store;
+    std::unique_ptr<CameraRegistry> m_registry;
     QStringList m_records;
 };
 
 void TestCameraRegistry::init()
 {
-    languageIndex = 1;
     g_devices.clear();
     bind({});
     m_records.clear();
     m_work = std::make_unique<TestWorkDir>();
     m_work->installWorkingCopies();
-    ParameterManager::resetForTests();
-    ParameterManager::instance()->init(m_work->path());
+    m_store = std::make_unique<ParameterManager>();
+    m_store->init(m_work->path());
     PlatformCommands::instance().setMode(PlatformCommands::Mode::Log);
     PlatformCommands::instance().clearRecorded();
-    CameraRegistry &r = CameraRegistry::instance();
-    r.reset();
+    m_registry = std::make_unique<CameraRegistry>(m_store.get());
+    CameraRegistry &r = *m_registry;
     r.setBackends(scriptedBackends());
+    r.setLanguage(1);
     r.setRecordCallback([this](const QString &line) { m_records << line; });
 }
 
 void TestCameraRegistry::cleanup()
 {
-    CameraRegistry::instance().reset();
-    ParameterManager::instance()->close();
-    ParameterManager::resetForTests();
+    m_registry.reset();
+    m_store.reset();
     m_work.reset();
 }
 
@@ -195,8 +196,8 @@ void TestCameraRegistry::bindingOrder()
     g_devices[QStringLiteral("areaA_IID")] = devices(areaA);
     g_devices[QStringLiteral("areaB_IID")] = devices(areaB);
     bind(bound);
-    CameraRegistry::instance().discoverCameras();
-    QCOMPARE(serialsOf(CameraRegistry::instance().descriptors()), expected);
+    m_registry->discoverCameras();
+    QCOMPARE(serialsOf(m_registry->descriptors()), expected);
 }
 
 void TestCameraRegistry::atMostEightCameras()
@@ -204,7 +205,7 @@ void TestCameraRegistry::atMostEightCameras()
     for (int i = 0; i < 9; ++i)
         g_devices[QStringLiteral("areaA_IID")].append({QByteArray("DEV-") + QByteArray::number(i), false});
     bind({"DEV-8"});  // the ninth device is bound to slot 0: it comes first, DEV-7 drops out
-    CameraRegistry &r = CameraRegistry::instance();
+    CameraRegistry &r = *m_registry;
     r.discoverCameras();
     SysParam p = initialSysParam();
     QList<CameraInterface *> cams = r.createCameras(p);
@@ -218,7 +219,7 @@ void TestCameraRegistry::atMostEightCameras()
 void TestCameraRegistry::openFailureClosesNumbering()
 {
     g_devices[QStringLiteral("areaA_IID")] = {{"A", false}, {"B", true}, {"C", false}, {"D", false}};
-    CameraRegistry &r = CameraRegistry::instance();
+    CameraRegistry &r = *m_registry;
     r.discoverCameras();
     SysParam p = initialSysParam();
     for (int c = 0; c < 8; ++c)
@@ -242,11 +243,11 @@ void TestCameraRegistry::noCameraFallsBackToSimulation()
 {
     g_devices[QStringLiteral("areaA_IID")] = {{"BROKEN", true}};  // found, but cannot open
     bind({"SERIAL-0001", "SERIAL-0002"});
-    QSqlQuery q(ParameterManager::instance()->paramDb);
+    QSqlQuery q(m_store->paramDb);
     q.prepare(QStringLiteral("update sysparam set value=? where name='serialNB0'"));
     q.addBindValue(QStringLiteral("SERIAL-0001"));
     QVERIFY(q.exec());
-    CameraRegistry &r = CameraRegistry::instance();
+    CameraRegistry &r = *m_registry;
     r.discoverCameras();
     SysParam p = initialSysParam();
     p.colorCamera[0] = p.colorCamera[1] = 1;
@@ -262,7 +263,7 @@ void TestCameraRegistry::noCameraFallsBackToSimulation()
 
     // The registry only says which question applies; it clears nothing and restarts nothing.
     QCOMPARE(r.startupQuestion(p), CameraRegistry::StartupQuestion::NoCamera);
-    QVERIFY(CameraRegistry::questionText(r.startupQuestion(p))
+    QVERIFY(CameraRegistry::questionText(r.startupQuestion(p), 1)
                 .startsWith(QStringLiteral("The camera was unavailable")));
     QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB0")), QStringLiteral("SERIAL-0001"));
     QVERIFY(m_records.isEmpty());
@@ -291,18 +292,18 @@ void TestCameraRegistry::startupQuestion()
     bind({"CAM-0001", "CAM-0002"});
     SysParam p = initialSysParam();
     p.boundCameraCount = bound;
-    CameraRegistry &r = CameraRegistry::instance();
+    CameraRegistry &r = *m_registry;
     r.discoverCameras();
     QList<CameraInterface *> cams = r.createCameras(p);
     QCOMPARE(cams.size(), devices);
     QCOMPARE(int(r.startupQuestion(p)), question);
-    const QString text = CameraRegistry::questionText(r.startupQuestion(p));
+    const QString text = CameraRegistry::questionText(r.startupQuestion(p), 1);
     QCOMPARE(text.startsWith(QStringLiteral("The number of camera has changed")),
              question == int(CameraRegistry::StartupQuestion::CountChanged));
     QCOMPARE(text.isEmpty(), question == int(CameraRegistry::StartupQuestion::None));
     // Nothing cleared, closed or restarted by the registry.
     QCOMPARE(QByteArray(cameraSerial[0]), QByteArray("CAM-0001"));
-    QVERIFY(ParameterManager::instance()->paramDb.isOpen());
+    QVERIFY(m_store->paramDb.isOpen());
     QVERIFY(m_records.isEmpty());
     QVERIFY(PlatformCommands::instance().recorded().isEmpty());
     qDeleteList(cams);
@@ -313,7 +314,7 @@ void TestCameraRegistry::saveSerialsSurvivesRestart()
     const QByteArray hostile = "X1'); drop table sysparam; --";
     g_devices[QStringLiteral("areaA_IID")] = {
         {"SERIAL-AAAA", false}, {hostile, false}, {QByteArray(70, 'L'), false}};
-    CameraRegistry &r = CameraRegistry::instance();
+    CameraRegistry &r = *m_registry;
     r.discoverCameras();
     SysParam p = initialSysParam();
     QList<CameraInterface *> cams = r.createCameras(p);
@@ -333,16 +334,19 @@ void TestCameraRegistry::saveSerialsSurvivesRestart()
     QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB3")), QStringLiteral("0"));
 
     // A restart loads the binding again, and discovery then orders by it.
-    ParameterManager::instance()->close();
-    ParameterManager::resetForTests();
+    m_registry.reset();
+    m_store.reset();
     bind({});
-    ParameterManager::instance()->init(m_work->path());
+    m_store = std::make_unique<ParameterManager>();
+    m_store->init(m_work->path());
     QCOMPARE(QByteArray(cameraSerial[0]), long63);
     QCOMPARE(QByteArray(cameraSerial[1]), hostile);
     QCOMPARE(QByteArray(cameraSerial[2]), QByteArray("SERIAL-AAAA"));
-    QCOMPARE(ParameterManager::instance()->activeParams->boundCameraCount, 3);
-    r.discoverCameras();
-    QCOMPARE(serialsOf(r.descriptors()),
+    QCOMPARE(m_store->activeParams->boundCameraCount, 3);
+    CameraRegistry restarted(m_store.get());
+    restarted.setBackends(scriptedBackends());
+    restarted.discoverCameras();
+    QCOMPARE(serialsOf(restarted.descriptors()),
              (QStringList{QString::fromLatin1(QByteArray(70, 'L')).left(63), QString::fromLatin1(hostile),
                           QStringLiteral("SERIAL-AAAA")}));
 }
@@ -351,7 +355,7 @@ void TestCameraRegistry::saveSerialsClear()
 {
     g_devices[QStringLiteral("areaA_IID")] = {{"SERIAL-AAAA", false}};
     bind({"SERIAL-AAAA"});
-    CameraRegistry &r = CameraRegistry::instance();
+    CameraRegistry &r = *m_registry;
     r.discoverCameras();
     SysParam p = initialSysParam();
     QList<CameraInterface *> cams = r.createCameras(p);
@@ -368,14 +372,14 @@ void TestCameraRegistry::saveSerialsClear()
 void TestCameraRegistry::cameraOrderRefusesDuplicates()
 {
     g_devices[QStringLiteral("areaA_IID")] = {{"SERIAL-AAAA", false}, {"SERIAL-BBBB", false}};
-    CameraRegistry &r = CameraRegistry::instance();
+    CameraRegistry &r = *m_registry;
     r.discoverCameras();
     SysParam p = initialSysParam();
     QList<CameraInterface *> cams = r.createCameras(p);
     CameraStation s0(0, cams[0]), s1(1, cams[1]);
     s0.cameraSlot = 1;  // both on NO.2
     QStringList messages;
-    QVERIFY(!CameraOrder::confirm({&s0, &s1}, [&](const QString &m) { messages << m; }));
+    QVERIFY(!CameraOrder::confirm(r, {&s0, &s1}, [&](const QString &m) { messages << m; }));
     QCOMPARE(messages, QStringList{QStringLiteral("2 repeating, please revise!")});
     QVERIFY(m_records.isEmpty());  // nothing saved
     QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB1")), QStringLiteral("0"));
@@ -387,14 +391,14 @@ void TestCameraRegistry::cameraOrderRefusesDuplicates()
 void TestCameraRegistry::cameraOrderConfirm()
 {
     g_devices[QStringLiteral("areaA_IID")] = {{"SERIAL-AAAA", false}, {"SERIAL-BBBB", false}};
-    CameraRegistry &r = CameraRegistry::instance();
+    CameraRegistry &r = *m_registry;
     r.discoverCameras();
     SysParam p = initialSysParam();
     QList<CameraInterface *> cams = r.createCameras(p);
     CameraStation s0(0, cams[0]), s1(1, cams[1]);
     s0.cameraSlot = 1;
     s1.cameraSlot = 0;
-    QVERIFY(CameraOrder::confirm({&s0, &s1}, nullptr));
+    QVERIFY(CameraOrder::confirm(r, {&s0, &s1}, nullptr));
     // The binding is saved: camera 1 on slot 0, camera 0 on slot 1; the layer decides nothing
     // more (the power-off is offered by the monitor).
     QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB0")), QStringLiteral("SERIAL-BBBB"));

@@ -94,7 +94,6 @@ private:
 
 void TestCameraStation::init()
 {
-    languageIndex = 1;
     DvpSim_Reset();
     DvpSim_AddDevice("DVP-SER-01", "dvp0", 8, 4);
     m_active = initialSysParam();
@@ -127,6 +126,7 @@ std::unique_ptr<CameraStation> TestCameraStation::makeStation()
     auto station = std::make_unique<CameraStation>(0, cam);
     station->setParamSources(&m_active, &m_edit);
     station->setRecordCallback([this](const QString &line) { m_records << line; });
+    station->setLanguage(1);
     DvpSim_ClearCalls(0);
     return station;
 }

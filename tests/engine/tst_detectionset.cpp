@@ -165,8 +165,7 @@ void TestDetectionSet::badCountWarns()
     exec("insert into cammer0 values('detect2', ?)", {count});
     DetectionSet set(0);
     QStringList warnings;
-    languageIndex = 1;
-    set.load(db, W, H, &warnings);
+    set.load(db, W, H, &warnings, 1);
     QCOMPARE(warnings, QStringList{"Camera parameter file error!"});
     QCOMPARE(set.roiCount[2], 0);
     QVERIFY(set.rois[2].empty());
@@ -334,8 +333,7 @@ void TestDetectionSet::fullStepRefusesAdditions()
     QCOMPARE(set.copyArea(0, QPoint(300, 300), W, H), DetectionSet::RefusedFull);
     QCOMPARE(set.addShape(0, rect(1, 1, 5, 5), p, false), DetectionSet::RefusedFull);
     QCOMPARE(set.roiCount[0], 50);
-    languageIndex = 1;
-    QCOMPARE(Text(EngineTexts::AreaLimitReached),
+    QCOMPARE(Text(EngineTexts::AreaLimitReached, 1),
              QStringLiteral("The total number of area is limited, \r\n you could delete some and then add!"));
 }
 

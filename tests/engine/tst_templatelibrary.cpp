@@ -201,8 +201,7 @@ void TestTemplateLibrary::addRefusedWithOneSlot()
     TemplateLibrary lib(0, 64, 48, false, 1, dir.path());
     lib.load(2);
     QCOMPARE(lib.addTemplate(0, pattern(64, 48, 1)), int(TemplateLibrary::AddRefusedSingleSlot));
-    languageIndex = 1;
-    QCOMPARE(Text(EngineTexts::MaxTemplatesOne),
+    QCOMPARE(Text(EngineTexts::MaxTemplatesOne, 1),
              QStringLiteral("Warning: The maximum template \r\n number is 1, operation failed!"));
 }
 

@@ -243,12 +243,11 @@ private slots:
     {
         const SysParam p = params();
         ControlPort port(QDir::temp().filePath(QStringLiteral("no-such-board-tty")), &p);
-        languageIndex = 1;
-        QCOMPARE(port.linkStatusText(), Text(IoTexts::LinkStopped));
+        QCOMPARE(port.linkStatusText(1), Text(IoTexts::LinkStopped, 1));
         port.StartIOThread();
         QTRY_VERIFY(port.ioThread()->isRunning());
         QVERIFY(!port.ioThread()->portOpen());
-        QTRY_COMPARE(port.linkStatusText(), Text(IoTexts::LinkPortMissing).arg(port.deviceName()));
+        QTRY_COMPARE(port.linkStatusText(1), Text(IoTexts::LinkPortMissing, 1).arg(port.deviceName()));
     }
 };
 

@@ -3,8 +3,8 @@
 
 #include "io/controlport.h"
 #include "io/iothread.h"
-#include "params/parammanager.h"
 #include "params/sysparam.h"
+#include "platform/installsettings.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -196,7 +196,7 @@ private slots:
         const int quietFrom = m_sim->lineCount();
         QTest::qWait(300);
         QCOMPARE(m_sim->count(QStringLiteral("^rx "), quietFrom), 0);
-        QVERIFY(m_port->linkStatusText().size() > 0);
+        QVERIFY(m_port->linkStatusText(1).size() > 0);
         QVERIFY(m_port->ioThread()->heartbeatStalled());
 
         m_cycle->feeding = true;
@@ -348,33 +348,28 @@ private slots:
 
     void deviceFromInstallIni()
     {
+        // The owner (MonitorCore) names the device from install.ini and the record's ioPort;
+        // the port opens what it is handed.
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString factory = qEnvironmentVariable("MM_FACTORY_DIR");
-        for (const char *db : {"PARAM.db", "SN.db"})
-            QVERIFY(QFile::copy(factory + QLatin1Char('/') + QLatin1String(db), dir.filePath(QLatin1String(db))));
         {
             QFile ini(dir.filePath(QStringLiteral("install.ini")));
             QVERIFY(ini.open(QIODevice::WriteOnly));
             ini.write("[io]\nserialDevice=" + dir.filePath(QStringLiteral("ttyIO%1")).toUtf8() + "\n");
         }
-        ParameterManager::resetForTests();
-        ParameterManager *pm = ParameterManager::instance();
-        pm->init(dir.path());
-        QVERIFY(pm->activeParams);
-        const QString device = dir.filePath(QStringLiteral("ttyIO%1").arg(pm->activeParams->ioPort));
+        m_params.ioPort = 2;
+        const QString device = InstallSettings(dir.path()).serialDeviceFor(m_params.ioPort);
+        QCOMPARE(device, dir.filePath(QStringLiteral("ttyIO2")));
 
         m_sim = std::make_unique<BoardSimProcess>();
         QVERIFY(m_sim->start({QStringLiteral("--link"), device}));
-        m_port = std::make_unique<ControlPort>();
+        m_port = std::make_unique<ControlPort>(device, &m_params);
         QCOMPARE(m_port->deviceName(), device);
         m_cycle = std::make_unique<Cycle>(m_port.get());
         m_port->StartIOThread();
         QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000));
         m_cycle.reset();
         m_port.reset();
-        pm->close();
-        ParameterManager::resetForTests();
     }
 
     void auxiliaryRequestsEvery200And210Polls()

@@ -440,8 +440,7 @@ private slots:
         uint16_t v = 99;
         QVERIFY(!second.GetWriteRegister(500, v));
         QCOMPARE(v, uint16_t(99));
-        languageIndex = 1;
-        QCOMPARE(second.statusText(), QStringLiteral("Modbus server cannot listen on port %1").arg(c.port));
+        QCOMPARE(second.statusText(1), QStringLiteral("Modbus server cannot listen on port %1").arg(c.port));
     }
 
     void allowList_data()

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -104,12 +105,17 @@ class TestParamManager : public QObject {
 
 private:
     TestWorkDir *m_dir = nullptr;
+    std::unique_ptr<ParameterManager> m_store;
+    // A store of the test's own, loaded from the test's folder (the one before it is gone), as
+    // in a fresh program: the serial table kept beside the record starts empty.
     ParameterManager *start()
     {
-        ParameterManager::resetForTests();
-        ParameterManager *pm = ParameterManager::instance();
-        pm->init(m_dir->path());
-        return pm;
+        m_store.reset();
+        std::memset(cameraSerial, 0, sizeof cameraSerial);
+        detectionsPerCamera = 2;
+        m_store = std::make_unique<ParameterManager>();
+        m_store->init(m_dir->path());
+        return m_store.get();
     }
 
 private slots:
@@ -123,7 +129,7 @@ private slots:
     }
     void cleanup()
     {
-        ParameterManager::resetForTests();
+        m_store.reset();
         delete m_dir;
         m_dir = nullptr;
     }
@@ -176,7 +182,8 @@ private slots:
         // Reserved positions share one field: the last one read (system9) wins.
         const bool scratch = isScratch(key, pos);
         const int expected = scratch && !(key == "system9" && pos == 8) ? 0 : value;
-        QCOMPARE(*ParameterManager::keyElements(p, key, false).at(pos), expected);
+        int32_t language = pm->language();
+        QCOMPARE(*ParameterManager::keyElements(p, language, key, false).at(pos), expected);
 
         pm->saveSysParams(p, pm->paramQuery);
         const QStringList saved = tokens(m_dir->row("PARAM.db", key));
@@ -249,7 +256,8 @@ private slots:
         row[pos] = stored;
         QVERIFY(m_dir->exec("PARAM.db", "update sysparam set value=? where name=?", {row.join(' '), key}));
         ParameterManager *pm = start();
-        QCOMPARE(*ParameterManager::keyElements(*pm->activeParams, key, false).at(pos), loaded);
+        int32_t language = pm->language();
+        QCOMPARE(*ParameterManager::keyElements(*pm->activeParams, language, key, false).at(pos), loaded);
         pm->saveSysParams(*pm->activeParams, pm->paramQuery);
         QCOMPARE(tokens(m_dir->row("PARAM.db", key)).at(pos).toInt(), loaded);
     }
@@ -349,7 +357,8 @@ private slots:
         QFETCH(int, trig0);
         QFETCH(int, trig1);
         QFETCH(int, side);
-        ParameterManager *pm = ParameterManager::instance();
+        ParameterManager store;
+        ParameterManager *pm = &store;
         SysParam p = initialSysParam();
         p.machineType = type;
         p.moldSelect = mold;
@@ -528,7 +537,7 @@ private slots:
         QVERIFY(QFile::exists(m_dir->path("PARAM.db")));
         QCOMPARE(pm->loadReport().state, ParamFileState::FactoryCopy);
         QCOMPARE(pm->loadReport().restart, ParamRestart::FactoryParamFile);
-        QVERIFY(ParamTexts::message(pm->loadReport()).isEmpty());
+        QVERIFY(ParamTexts::message(pm->loadReport(), pm->language()).isEmpty());
         QCOMPARE(dump(m_dir->path("PARAM.db.lastgood")), dump(m_dir->path("PARAM.db")));
         QCOMPARE(pm->activeParams->defectEnable, 1);
         QCOMPARE(m_dir->rowCount("PARAM.db"), 31);
@@ -650,7 +659,7 @@ private slots:
             QCOMPARE(pm->loadReport().state, ParamFileState::Loaded);
             pm->activeParams->maxTemplates = 42;
             pm->saveSysParams(*pm->activeParams, pm->paramQuery);
-            ParameterManager::resetForTests();
+            m_store.reset();
         }
         const QString good = m_dir->row("PARAM.db", "system2");
         QCOMPARE(tokens(good).at(1), QString("42"));

@@ -2,6 +2,7 @@
 // here, and the pixels (or the label texts and boxes) of what the view shows checked.
 
 #include "base/language.h"
+#include "params/parammanager.h"
 #include "engine/circle.h"
 #include "engine/detectionset.h"
 #include "engine/roiinterface.h"
@@ -151,7 +152,7 @@ class TestCameraViewPainter : public QObject {
 private slots:
     void initTestCase()
     {
-        languageIndex = 1;
+        ParameterManager::instance()->setLanguage(1);
     }
 
     void ngSpotsBlink_data()

@@ -1,6 +1,7 @@
 // The main window's view of the cycle: texts, colours and the banner from the published state,
 // in the languages of the tables and of the English translator file.
 #include "app/monitorstatus.h"
+#include "params/parammanager.h"
 #include "base/language.h"
 #include "base/texts.h"
 #include "common/testworkdir.h"
@@ -22,7 +23,7 @@ private slots:
     {
         QVERIFY(m_english.load(TestWorkDir::binDir() + "/Translator/tr_en.qm"));
         QCoreApplication::installTranslator(&m_english);
-        languageIndex = 1;
+        ParameterManager::instance()->setLanguage(1);
     }
 
     void stateLine_data()
@@ -118,7 +119,7 @@ private slots:
         QFETCH(int, bits);
         QFETCH(bool, camerasOk);
         QFETCH(int, language);
-        languageIndex = language;
+        ParameterManager::instance()->setLanguage(language);
         CycleState s;
         s.statusBits = bits;
         s.camerasOk = camerasOk;
@@ -126,7 +127,7 @@ private slots:
         CycleStatusModel model;
         model.setState(s);
         QStringList lines = model.banner();
-        languageIndex = 1;
+        ParameterManager::instance()->setLanguage(1);
         QTEST(lines, "lines");
         QTEST(model.bannerIsFault(), "fault");
     }

@@ -11,7 +11,7 @@ class TestIoLamps : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { languageIndex = 1; }
+    void initTestCase() { ParameterManager::instance()->setLanguage(1); }
 
     // Factory polarity: clamping's idle level is 1, so its lamp is lit while clamping is
     // allowed (logically off) and dark while it is cut; the door input lights its lamp.

@@ -161,7 +161,7 @@ class TestRegionEditSession : public QObject {
 private slots:
     void init()
     {
-        languageIndex = 1;
+        ParameterManager::instance()->setLanguage(1);
         detectionsPerCamera = 2;
         m_dir = std::make_unique<TestWorkDir>();
         QVERIFY(m_dir->isValid());

@@ -109,7 +109,7 @@ class TestSettingsDraft : public QObject {
         m_dir->installWorkingCopies();
         m_pm = ParameterManager::instance();
         m_pm->init(m_dir->path());
-        languageIndex = 1;
+        ParameterManager::instance()->setLanguage(1);
         SysParam &p = *m_pm->activeParams;
         for (int c = 0; c < 8; ++c) {
             p.exposeTime[c] = 30;
@@ -150,7 +150,7 @@ class TestSettingsDraft : public QObject {
         ParameterManager::resetForTests();
         m_pm = ParameterManager::instance();
         m_pm->init(m_dir->path());
-        languageIndex = 1;
+        ParameterManager::instance()->setLanguage(1);
         return *m_pm->activeParams;
     }
 

@@ -1,6 +1,7 @@
 // The statistics view over the monitor's own records: today's counts from memory, and a
 // search of the stored rows on the recorder's worker that finds the same inspections.
 #include "app/cyclecommands.h"
+#include "params/parammanager.h"
 #include "app/monitorscenario.h"
 #include "app/recordstores.h"
 #include "base/language.h"
@@ -12,7 +13,7 @@ class TestStatisticsView : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { languageIndex = 1; }
+    void initTestCase() { ParameterManager::instance()->setLanguage(1); }
 
     void todayAndSearchAgree()
     {

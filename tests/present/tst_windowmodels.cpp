@@ -1,6 +1,7 @@
 // The main window's arithmetic and tables without a window: the camera grid, zoom and pan of
 // the camera shown alone, the result table of a panel.
 #include "base/language.h"
+#include "params/parammanager.h"
 #include "common/testworkdir.h"
 #include "engine/detectionset.h"
 #include "engine/enginetexts.h"
@@ -22,7 +23,7 @@ private slots:
     {
         QVERIFY(m_english.load(TestWorkDir::binDir() + "/Translator/tr_en.qm"));
         QCoreApplication::installTranslator(&m_english);
-        languageIndex = 1;
+        ParameterManager::instance()->setLanguage(1);
     }
 
     void grid_data()
@@ -102,7 +103,7 @@ private slots:
         QCOMPARE(model.columnCount(), 6);
         auto cell = [&](int r, int c) { return model.data(model.index(r, c), Qt::DisplayRole); };
         QCOMPARE(cell(0, 0).toInt(), 1);
-        QCOMPARE(cell(0, 1).toString(), EngineTexts::functionLabel(0));
+        QCOMPARE(cell(0, 1).toString(), EngineTexts::functionLabel(0, screenLanguage()));
         QCOMPARE(cell(0, 2).toDouble(), 0.0);
         QCOMPARE(cell(0, 3).toDouble(), 500.0);
         QCOMPARE(cell(1, 2).toDouble(), 41.0);

@@ -68,7 +68,7 @@ int main(int argc, char **argv)
                 region.drawShape = [](QPainter &p) { p.drawRect(100, 100, 200, 150); };
                 region.ok = ok;
                 a.regions << region;
-                ResultImagePainter::SaveFailImage(store, c, s, ok ? 1 : 0, a);
+                store.SaveFailImage(c, s, ok ? 1 : 0, a);
                 recorder.completeRecord(ok ? 1 : 0, {{9, 200 + cycle % 50, 0, 300}}, {ok ? 1 : 0});
                 ++rows;
                 statistics.recordVerdict(QTime::currentTime().hour(), ok ? 1 : 0, c, s);

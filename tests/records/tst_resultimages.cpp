@@ -27,6 +27,9 @@
 
 namespace {
 
+// The texts the assertions read are the English ones.
+constexpr int kEnglish = 1;
+
 const QSize kFrame(320, 240);
 
 QImage filled(QRgb colour, QSize size = kFrame)
@@ -81,12 +84,12 @@ class ResultImagesTest : public QObject {
     }
 
 private slots:
-    void init() { languageIndex = 1; }
 
     void foldersAreCreatedAndLeftoversRemoved()
     {
         QTemporaryDir dir;
         ResultImageStore store(dir.path(), {kFrame, kFrame}, 10, 10, &m_mutex);
+        store.setLanguage(kEnglish);
         QDir().mkpath(dir.filePath("alarmimage/camera2/detect8/NG"));
         touch(dir.filePath("alarmimage/camera2/detect8/NG/2024-05-01_08.00.00.jpg.Ab12Cd"), QDateTime::currentDateTime());
         touch(dir.filePath("alarmimage/camera2/detect8/NG/2024-05-01_08.00.00.jpg"), QDateTime::currentDateTime());
@@ -121,6 +124,7 @@ private slots:
         QFETCH(int, keptOld);
         QTemporaryDir dir;
         ResultImageStore store(dir.path(), {kFrame}, limit, 10, &m_mutex);
+        store.setLanguage(kEnglish);
         store.createFolders();
         const QString ng = store.resultFolder(0, 0, ResultImageStore::NgKind);
         const QDateTime base = QDateTime::currentDateTime().addDays(-1);
@@ -160,6 +164,7 @@ private slots:
         QFETCH(QString, name);
         QTemporaryDir dir;
         ResultImageStore store(dir.path(), {kFrame}, 10, 10, &m_mutex);
+        store.setLanguage(kEnglish);
         store.createFolders();
         m_now = QDateTime(QDate(2024, 5, 1), QTime(8, 15, 30));
         SaveFialImageThread saver(&store, 2);
@@ -180,6 +185,7 @@ private slots:
     {
         QTemporaryDir dir;
         ResultImageStore store(dir.path(), {kFrame}, 10, 10, &m_mutex);
+        store.setLanguage(kEnglish);
         store.createFolders();
         m_now = QDateTime(QDate(2024, 5, 1), QTime(8, 15, 30));
         SaveFialImageThread saver(&store, 2);
@@ -211,6 +217,7 @@ private slots:
         QFETCH(int, written);
         QTemporaryDir dir;
         ResultImageStore store(dir.path(), {kFrame, kFrame}, 10, okLimit, &m_mutex);
+        store.setLanguage(kEnglish);
         store.createFolders();
         const QString ok = store.resultFolder(1, 0, ResultImageStore::OkKind);
         touch(ok + "/earlier.jpg", QDateTime::currentDateTime().addDays(-1));
@@ -230,6 +237,7 @@ private slots:
     {
         QTemporaryDir dir;
         ResultImageStore store(dir.path(), {kFrame}, 10, 10, &m_mutex);
+        store.setLanguage(kEnglish);
         store.createFolders();
         m_now = QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0));
         SaveFialImageThread saver(&store, 2);
@@ -248,6 +256,7 @@ private slots:
     {
         QTemporaryDir dir;
         ResultImageStore store(dir.path(), {kFrame}, 10, 10, &m_mutex);
+        store.setLanguage(kEnglish);
         store.createFolders();
         m_now = QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0));
         SaveFialImageThread saver(&store, 2);
@@ -263,7 +272,7 @@ private slots:
         store.markPending(0, 1, true, false);
         QCOMPARE(saver.savePass(), 1);
         QCOMPARE(jpgs(ng).size(), 1);
-        QCOMPARE(store.takeNotices(), QStringList{Text(RecordsTexts::StoreRecreated).arg(ng)});
+        QCOMPARE(store.takeNotices(), QStringList{Text(RecordsTexts::StoreRecreated, kEnglish).arg(ng)});
         QVERIFY(store.writeProblem().isEmpty());
     }
 
@@ -280,9 +289,10 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         ResultImageStore store(dir.path(), {kFrame, kFrame}, 10, 10, &m_mutex, 2);
+        store.setLanguage(kEnglish);
         store.createFolders();
         const QString ng = store.resultFolder(0, 0, ResultImageStore::NgKind);
-        QCOMPARE(store.writeProblem(), Text(RecordsTexts::PicturesCannotWrite).arg(ng));
+        QCOMPARE(store.writeProblem(), Text(RecordsTexts::PicturesCannotWrite, kEnglish).arg(ng));
         QVERIFY(QDir(store.resultFolder(1, 0, ResultImageStore::NgKind)).exists());
 
         m_now = QDateTime(QDate(2024, 5, 1), QTime(8, 0, 0));
@@ -309,6 +319,7 @@ private slots:
     {
         QTemporaryDir dir;
         ResultImageStore store(dir.path(), {kFrame}, 10, 10, &m_mutex);
+        store.setLanguage(kEnglish);
         store.createFolders();
         SaveFialImageThread saver(&store, 2);
         store.fillSlot(0, 0, ResultImageStore::NgKind, filled(qRgb(255, 0, 0)));
@@ -380,6 +391,7 @@ private slots:
         QMutex mutex;
         QTemporaryDir dir;
         ResultImageStore store(dir.path(), {kFrame}, 10, 10, &mutex);
+        store.setLanguage(kEnglish);
         // A grey frame, widened: g becomes g * 0x010101.
         QImage grey(kFrame, QImage::Format_Grayscale8);
         grey.fill(40);
@@ -395,7 +407,7 @@ private slots:
         step.regions[2].ok = false;
         step.doorTriggered = true;
 
-        QVERIFY(ResultImagePainter::SaveFailImage(store, 0, 1, ResultImageStore::NgKind, step));
+        QVERIFY(store.SaveFailImage(0, 1, ResultImageStore::NgKind, step));
         QCOMPARE(store.firstNgRegion(0, 1), 2);
         QVERIFY(!store.isPending(0, 1, ResultImageStore::NgKind));  // filling does not mark
         const QImage picture = store.slotImage(0, 1, ResultImageStore::NgKind);
@@ -409,7 +421,7 @@ private slots:
 
         // An OK picture without the door note, the OK region's outline green.
         step.doorTriggered = false;
-        const QImage ok = ResultImagePainter::paint(step, ResultImageStore::OkKind);
+        const QImage ok = ResultImagePainter::paint(step, ResultImageStore::OkKind, kEnglish);
         QVERIFY(countColour(ok, QRect(0, 0, 60, 30), isGreen) > 10);
         QCOMPARE(countColour(ok, QRect(0, 36, 200, 24), isRed) + countColour(ok, QRect(0, 36, 200, 24), isGreen), 0);
         QVERIFY(isGreen(ok.pixel(50, 160)) || isRed(ok.pixel(50, 160)));  // region 1 green, region 3 red on top
@@ -441,6 +453,7 @@ private slots:
         QFETCH(int, kind);
         QTemporaryDir dir;
         ResultImageStore store(dir.path(), {kFrame}, 10, 10, &m_mutex);
+        store.setLanguage(kEnglish);
         store.createFolders();
         QImage frame(kFrame, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
         for (int y = 0; y < frame.height(); ++y)
@@ -476,9 +489,9 @@ private slots:
         step.regions[1].function = 1;
         step.regions[1].paramB = 3;
         step.regions[1].paramC = 40;
-        const QImage expected = ResultImagePainter::paint(step, kind);
+        const QImage expected = ResultImagePainter::paint(step, kind, kEnglish);
 
-        QVERIFY(ResultImagePainter::SaveFailImage(store, 0, 0, kind, step));
+        QVERIFY(store.SaveFailImage(0, 0, kind, step));
         QCOMPARE(store.firstNgRegion(0, 0), 1);
         // The caller's frame is overwritten and the shapes change or go before the saver runs.
         frame.fill(grey ? 0u : qRgb(0, 0, 255));
@@ -509,6 +522,7 @@ private slots:
     {
         QTemporaryDir dir;
         ResultImageStore store(dir.path(), {kFrame}, 10, 10, &m_mutex);
+        store.setLanguage(kEnglish);
         QImage frame(kFrame, QImage::Format_Grayscale8);
         frame.fill(30);
         StepAnnotation step;
@@ -517,16 +531,16 @@ private slots:
             QMutexLocker lock(&m_mutex);
             return store.slotLocked(0, 1, 0)->content.step.frame.constBits();
         };
-        QVERIFY(ResultImagePainter::SaveFailImage(store, 0, 1, 0, step));
+        QVERIFY(store.SaveFailImage(0, 1, 0, step));
         const uchar *bits = slotBits();
         QVERIFY(bits != frame.constBits());
         int state = 7;
-        QVERIFY(ResultImagePainter::UpdateFailImage(store, 0, 1, 0, state));
+        QVERIFY(store.UpdateFailImage(0, 1, 0, state));
         QCOMPARE(state, 8);
         QVERIFY(countColour(store.slotImage(0, 1, 0), QRect(55, 5, 200, 25), isRed) > 10);
         frame.fill(31);
         step.frame = frame;
-        QVERIFY(ResultImagePainter::SaveFailImage(store, 0, 1, 0, step));
+        QVERIFY(store.SaveFailImage(0, 1, 0, step));
         QCOMPARE(slotBits(), bits);
         const QImage next = store.slotImage(0, 1, 0);
         QCOMPARE(next.pixel(150, 20), qRgb(31, 31, 31));  // the new frame, without the old note
@@ -535,7 +549,7 @@ private slots:
         QImage small(QSize(16, 16), QImage::Format_Grayscale8);
         small.fill(200);
         step.frame = small;
-        QVERIFY(!ResultImagePainter::SaveFailImage(store, 0, 1, 0, step));
+        QVERIFY(!store.SaveFailImage(0, 1, 0, step));
         QCOMPARE(store.slotImage(0, 1, 0).pixel(150, 20), qRgb(31, 31, 31));
     }
 
@@ -547,6 +561,7 @@ private slots:
     {
         QTemporaryDir dir;
         ResultImageStore store(dir.path(), {kFrame}, 10, 10, &m_mutex);
+        store.setLanguage(kEnglish);
         store.createFolders();
         FramePool pool;
         std::set<const uchar *> buffers;
@@ -561,7 +576,7 @@ private slots:
         step.frame = StepAnnotationBuilder::shareImage(pool.current());
         step.frameShared = true;
         const uchar *handed = pool.current().data;
-        QVERIFY(ResultImagePainter::SaveFailImage(store, 0, 0, 0, step));
+        QVERIFY(store.SaveFailImage(0, 0, 0, step));
         step = StepAnnotation();
         {
             QMutexLocker lock(&m_mutex);
@@ -591,7 +606,7 @@ private slots:
         QImage own(kFrame, QImage::Format_Grayscale8);
         own.fill(90);
         step.frame = own;
-        QVERIFY(ResultImagePainter::SaveFailImage(store, 0, 0, 0, step));
+        QVERIFY(store.SaveFailImage(0, 0, 0, step));
         {
             QMutexLocker lock(&m_mutex);
             QVERIFY(store.slotLocked(0, 0, 0)->content.step.frame.constBits() != handed);
@@ -641,10 +656,11 @@ private slots:
         QMutex mutex;
         QTemporaryDir dir;
         ResultImageStore store(dir.path(), {kFrame}, 10, 10, &mutex);
+        store.setLanguage(kEnglish);
         store.fillSlot(0, 0, 0, filled(qRgb(0, 0, 0)));
         int s = state;
-        QCOMPARE(ResultImagePainter::noteText(state), note);
-        QCOMPARE(ResultImagePainter::UpdateFailImage(store, 0, 0, 0, s), !note.isEmpty());
+        QCOMPARE(ResultImagePainter::noteText(state, kEnglish), note);
+        QCOMPARE(store.UpdateFailImage(0, 0, 0, s), !note.isEmpty());
         QCOMPARE(s, next);
         const int red = countColour(store.slotImage(0, 0, 0), QRect(55, 5, 200, 25), isRed);
         QCOMPARE(red > 10, !note.isEmpty());
@@ -661,6 +677,7 @@ private slots:
         QFETCH(bool, colour);
         QTemporaryDir dir;
         ResultImageStore store(dir.path(), {QSize(64, 48)}, 10, 10, &m_mutex);
+        store.setLanguage(kEnglish);
         store.createFolders();
         QByteArray raw(64 * 48 * (colour ? 4 : 1), char(90));
         const QDateTime t(QDate(2024, 5, 1), QTime(8, 15, 30, 42));

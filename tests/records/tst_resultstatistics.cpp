@@ -5,6 +5,7 @@
 
 #include "records/recordstexts.h"
 #include "records/resultstatistics.h"
+#include "records/statisticsschema.h"
 #include "records/statisticsbuckets.h"
 #include "records/datathread.h"
 #include "records/temperaturechartdata.h"
@@ -215,7 +216,7 @@ private slots:
             db.setDatabaseName(dir.filePath("ResStatistics.db"));
             QVERIFY(db.open());
             QSqlQuery q(db);
-            QVERIFY(q.exec(ResultStatistics::createReportStatement()));
+            QVERIFY(q.exec(StatisticsSchema::createReportStatement()));
             db.close();
         }
         QSqlDatabase::removeDatabase("legacy");
@@ -262,7 +263,7 @@ private slots:
                 db.setDatabaseName(file);
                 QVERIFY(db.open());
                 QSqlQuery q(db);
-                QVERIFY(q.exec(ResultStatistics::createReportStatement()));
+                QVERIFY(q.exec(StatisticsSchema::createReportStatement()));
                 db.transaction();
                 for (int i = 0; i < 2000; ++i)
                     QVERIFY(q.exec(QStringLiteral("insert into res_report(roundstart, detectstart, idx_camera, idx_detect, "

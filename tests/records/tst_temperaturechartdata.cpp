@@ -3,6 +3,7 @@
 // regular recording and the export through the stand-in exporter.
 
 #include "records/resultstatistics.h"
+#include "records/statisticsschema.h"
 #include "records/temperaturechartdata.h"
 #include "recordstestutil.h"
 
@@ -36,7 +37,7 @@ void writeDayFile(const QString &path, const QVector<Row> &rows)
         db.setDatabaseName(path);
         QVERIFY(db.open());
         QSqlQuery q(db);
-        QVERIFY(q.exec(ResultStatistics::createReportStatement()));
+        QVERIFY(q.exec(StatisticsSchema::createReportStatement()));
         for (const Row &r : rows) {
             q.prepare("insert into res_report(roundstart, detectstart, idx_camera, idx_detect, roi_detail, roi_result, "
                       "result, description) values(?, ?, ?, ?, ?, ?, 1, ?)");

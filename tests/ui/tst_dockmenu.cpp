@@ -3,6 +3,7 @@
 // the snapshot buttons, the help page and the settings entry after an advanced login; and
 // pictures of the dock, the menu and the help page in the four languages.
 #include "base/language.h"
+#include "params/parammanager.h"
 #include "base/passwordhash.h"
 #include "base/texts.h"
 #include "io/controlport.h"
@@ -106,7 +107,7 @@ private slots:
             delete m_translator;
             m_translator = nullptr;
         }
-        languageIndex = 0;
+        ParameterManager::instance()->setLanguage(0);
     }
 
     // The cycle time, counted in 0.1 s, with one decimal in a field of four, as the dock draws it.
@@ -448,7 +449,7 @@ private:
     // The language of the tables and its translator, as the program installs them.
     void useLanguage(int language)
     {
-        languageIndex = language;
+        ParameterManager::instance()->setLanguage(language);
         m_translator = installTranslator(qApp, language, TestWorkDir::binDir());
         QCOMPARE(m_translator != nullptr, language != 0);
     }

@@ -2,6 +2,7 @@
 // the published cycle state says, in the four languages; and, with the monitor as it starts,
 // the password box of a protected stop and the banner of a silent IO board.
 #include "app/monitorstatus.h"
+#include "params/parammanager.h"
 #include "base/language.h"
 #include "ui/look.h"
 #include "ui/questionbox.h"
@@ -33,7 +34,7 @@ private slots:
     }
     void cleanup()
     {
-        languageIndex = 0;
+        ParameterManager::instance()->setLanguage(0);
     }
 
     // The window shows what the status model makes of the state (tr texts in their Chinese
@@ -96,7 +97,7 @@ private slots:
         QFETCH(bool, ngStop);
         QFETCH(QStringList, texts);
         QFETCH(QString, level);
-        languageIndex = 1;
+        ParameterManager::instance()->setLanguage(1);
         MoJuWizard w;
         CycleState s;
         s.statusBits = bits;

@@ -3,6 +3,7 @@
 // and the question, then starts it again. Pictures of each screen are saved into the build
 // folder (MM_SCREENSHOT_DIR) in the four languages at 1920 x 1080 and 1280 x 800.
 #include "base/language.h"
+#include "params/parammanager.h"
 #include "base/texts.h"
 #include "ui/look.h"
 #include "ui/questionbox.h"
@@ -51,7 +52,7 @@ private slots:
         QVERIFY(m.start([](SysParam &p) {
             p.isPswUsed = 1;
             ParameterManager::setOperatorPassword(p, QStringLiteral("4321"));
-            languageIndex = 0;  // the demo set-up chooses English; the first pictures in Chinese
+            ParameterManager::instance()->setLanguage(0);  // the demo set-up chooses English; the first pictures in Chinese
         }));
         MoJuWizard *w = m.wizard.get();
         w->setGeometry(QGuiApplication::primaryScreen()->geometry());
@@ -105,7 +106,7 @@ private slots:
         QTranslator *english = installTranslator(qApp, 1, TestWorkDir::binDir());
         QVERIFY(english);
         for (const auto &l : looks) {
-            languageIndex = l.language;
+            ParameterManager::instance()->setLanguage(l.language);
             if (l.language == 2)
                 QCoreApplication::removeTranslator(english);  // tr texts stay in their Chinese source
             w->resize(l.size);
@@ -126,7 +127,7 @@ private slots:
             w->questionBox()->withdraw();
             w->passwordBox()->withdraw();
         }
-        languageIndex = 0;
+        ParameterManager::instance()->setLanguage(0);
     }
 };
 

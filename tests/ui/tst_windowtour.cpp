@@ -3,6 +3,7 @@
 // $MM_TOUR_DIR, else build/screenshots/tour) and checked for what the operator must see: the
 // state, the banner's level, the dock or the alarm's actions, nothing cut off the screen.
 #include "app/cyclecommands.h"
+#include "params/parammanager.h"
 #include "app/monitorscenario.h"
 #include "base/language.h"
 #include "ui/dottomdockwidget.h"
@@ -62,11 +63,11 @@ private slots:
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         MonitorScenario m;
         QVERIFY(m.prepare());
-        languageIndex = language;
+        ParameterManager::instance()->setLanguage(language);
         QTranslator *translator = installTranslator(qApp, language, TestWorkDir::binDir());
         MoJuWizard w;
         m.window = &w;
-        QVERIFY(m.start([language](SysParam &) { languageIndex = language; }));
+        QVERIFY(m.start([language](SysParam &) { ParameterManager::instance()->setLanguage(language); }));
         if (!w.questionBox()->isHidden())
             w.questionBox()->noButton()->click();  // the simulated cameras' start-up question
         w.attach(m.core.get());
@@ -109,7 +110,7 @@ private slots:
             qApp->removeTranslator(translator);
             delete translator;
         }
-        languageIndex = 0;
+        ParameterManager::instance()->setLanguage(0);
     }
 };
 

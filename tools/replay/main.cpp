@@ -70,7 +70,6 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("replay"));
-    languageIndex = 1;
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Runs one detection step over image files."));
@@ -130,7 +129,7 @@ int main(int argc, char **argv)
 
     DetectionSet set(camera);
     QStringList warnings;
-    set.load(pm->paramDb, width, height, &warnings);
+    set.load(pm->paramDb, width, height, &warnings, pm->language());
     for (const QString &w : warnings)
         err << "replay: " << w << "\n";
     TemplateLibrary pictures(camera, width, height, colour, params->maxTemplates, dir);
@@ -173,7 +172,7 @@ int main(int argc, char **argv)
             out << path << ": " << (res.stepOK ? "OK" : "NG") << "  ("
                 << QString::number(ms, 'f', 3) << " ms)\n";
             for (int k = 0; k < count; ++k)
-                out << "  ROI " << k << "  " << EngineTexts::functionLabel(set.function[step][k])
+                out << "  ROI " << k << "  " << EngineTexts::functionLabel(set.function[step][k], pm->language())
                     << "  value " << res.roiValue[step][k] << "  "
                     << (res.roiOK[step][k] ? "OK" : "NG") << "\n";
         }

@@ -1,7 +1,0 @@
-#include "sharedlocks.h"
-
-SharedLocks &SharedLocks::instance()
-{
-    static SharedLocks locks;
-    return locks;
-}
