@@ -34,6 +34,7 @@ void CycleCommands::openSettings(std::function<void()> open) { m_cycle->SlotSyst
 void CycleCommands::openRegionEditor(std::function<void()> open) { m_cycle->SlotAdjustArea(std::move(open)); }
 void CycleCommands::closeRegionEditor() { m_cycle->SlotReturn(); }
 
+void CycleCommands::setPagesOpen(bool open) { m_cycle->setPagesOpen(open); }
 void CycleCommands::showCamera(int c) { m_cycle->showCamera(c); }
 void CycleCommands::clearCounters() { m_cycle->SlotClearCount(); }
 void CycleCommands::switchGroup(int g) { m_cycle->SlotChangeParamGroup(g); }

@@ -38,6 +38,9 @@ public:
     void openRegionEditor(std::function<void()> open);
     // The region editor's return (editing screen only).
     void closeRegionEditor();
+    // The screen's pages (settings, region editor, camera order, IO names) opened or closed:
+    // while they are open the cycle refuses the commands that must wait for them.
+    void setPagesOpen(bool open);
     // Shows camera c alone, or all cameras when c == the camera count.
     void showCamera(int c);
     void clearCounters();

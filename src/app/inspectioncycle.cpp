@@ -308,11 +308,9 @@ void InspectionCycle::restoreNgStop(int step, int mask)
     // camera, the re-detection judges afresh.
     ngShown = false;
     shownCamera = cameraCount() > 1 ? cameraCount() : 0;
-    m_parts.panel->hidePages();
+    m_pagesOpen = false;
     screenMode = ScreenMode::NgAlarm;
     ++m_ngStopSerial;
-    m_parts.panel->openNgView(shownCamera);
-    m_parts.panel->applyScreenMode(ScreenMode::NgAlarm);
     setStatusLed(Led3Red, 0);
     setStatusLed(Led3Green, 1);
     saveNgStop(mask);
@@ -698,7 +696,6 @@ void InspectionCycle::Run()
                         }
                     }
                 }
-                m_parts.panel->repaint();
             }
         }
     }
@@ -748,7 +745,6 @@ void InspectionCycle::TimerUp(int t)
     // 3. Countdown.
     if (countdown[t] > 0.11) {
         countdown[t] -= 0.1;
-        m_parts.panel->repaint();
         return;
     }
 
@@ -772,7 +768,6 @@ void InspectionCycle::TimerUp(int t)
         m_publishedMeasured = published;
     }
     CheckNG(false);
-    m_parts.panel->repaint();
     displayPhase = DisplayPhase::Done;
 
     // 5. Template auto update after a good mould.
@@ -861,7 +856,7 @@ bool InspectionCycle::beginRun(int camera, int detect)
             publish();
         }
         detectState = DetectionState::Retraining;
-        m_parts.panel->hidePages();
+        m_pagesOpen = false;
         openEditorAfterResample();
         return false;
     }
@@ -880,7 +875,6 @@ void InspectionCycle::openEditorAfterResample()
         if (detectState != DetectionState::Retraining)
             return;
         screenMode = ScreenMode::Editing;
-        m_parts.panel->applyScreenMode(ScreenMode::Editing);
         verdictsSuspended = true;
     };
     if (!asked) {
@@ -1054,11 +1048,17 @@ void InspectionCycle::showCamera(int c)
     shownCamera = qBound(0, c, cameraCount());
 }
 
+void InspectionCycle::setPagesOpen(bool open)
+{
+    StateScope scope(this);
+    m_pagesOpen = open;
+}
+
 void InspectionCycle::SlotStartStop()
 {
     StateScope scope(this);
     const SysParam &p = P();
-    if (m_parts.panel->pagesShown() || screenMode == ScreenMode::NgAlarm)
+    if (m_pagesOpen || screenMode == ScreenMode::NgAlarm)
         return;
     if (detectState == DetectionState::Stopped) {
         recordLine(trWindow("手动设置开始检测"));
@@ -1078,7 +1078,7 @@ void InspectionCycle::SlotStartStop()
     auto confirm = [this] {
         m_parts.panel->ask(trWindow("确定要停止检测吗？"), guarded([this](bool yes) {
             if (yes && detectState != DetectionState::Stopped && screenMode != ScreenMode::NgAlarm &&
-                !m_parts.panel->pagesShown())
+                !m_pagesOpen)
                 stopByOperator();
         }));
     };
@@ -1138,7 +1138,7 @@ void InspectionCycle::SlotReCheck()
 void InspectionCycle::SlotManualTrig(int step)
 {
     StateScope scope(this);
-    if (m_parts.panel->pagesShown() || screenMode == ScreenMode::Editing)
+    if (m_pagesOpen || screenMode == ScreenMode::Editing)
         return;
     if (step == 0 && !P().prodDetectEnable) {
         m_parts.panel->showMessage(trWindow("警告：成品检测没有启用！"));
@@ -1154,7 +1154,7 @@ void InspectionCycle::SlotManualTrig(int step)
 void InspectionCycle::SlotReTrain()
 {
     StateScope scope(this);
-    if (m_parts.panel->pagesShown())
+    if (m_pagesOpen)
         return;
     RequireLogin([this] {
         m_parts.panel->ask(Text(Texts::ResampleQuestion), guarded([this](bool yes) {
@@ -1184,7 +1184,6 @@ void InspectionCycle::resample()
             st->needTemplate[s] = stepEnabled(s);
     }
     recordLine(Text(Texts::ResamplingTemplate));
-    m_parts.panel->repaint();
 }
 
 void InspectionCycle::InCheck()
@@ -1245,6 +1244,8 @@ CycleState InspectionCycle::state() const
     st.verdictsSuspended = verdictsSuspended;
     st.manualRun = manualRun;
     st.manualPending = manualStep != stepCount();
+    st.pagesOpen = m_pagesOpen;
+    st.ngStops = m_ngStopSerial;
     st.pendingCameras = {pendingCameras[0], pendingCameras[1]};
     st.cycleTimeTenths = cycleTime;
     st.outputs = m_parts.port->outputImage();
@@ -1278,7 +1279,6 @@ void InspectionCycle::leaveNgView()
     clearNgStop();
     if (m_parts.modbus)
         m_parts.modbus->SetReadRegister(1, 0);
-    m_parts.panel->closeNgView();
 }
 
 void InspectionCycle::CheckNG(bool isClearNG)
@@ -1382,11 +1382,9 @@ void InspectionCycle::CheckNG(bool isClearNG)
             m_parts.modbus->SetReadRegister(1, uint16_t(s + 1));
         SetStopDetect();
         shownCamera = cameraCount() > 1 ? cameraCount() : 0;
-        m_parts.panel->hidePages();
+        m_pagesOpen = false;
         screenMode = ScreenMode::NgAlarm;
         ++m_ngStopSerial;
-        m_parts.panel->openNgView(shownCamera);
-        m_parts.panel->applyScreenMode(ScreenMode::NgAlarm);
         recheckActive = false;
         setStatusLed(Led3Red, 0);
         setStatusLed(Led3Green, 1);
@@ -1410,11 +1408,10 @@ void InspectionCycle::CheckNG(bool isClearNG)
 
     // 8. Result display.
     bool skipEjectorCut = false;
-    if (doResultDisplay && screenMode != ScreenMode::NgAlarm && screenMode != ScreenMode::Editing && !m_parts.panel->pagesShown()) {
+    if (doResultDisplay && screenMode != ScreenMode::NgAlarm && screenMode != ScreenMode::Editing && !m_pagesOpen) {
         screenMode = ScreenMode::ResultShown;
         m_showTimer->start(2000);
         shownStep = currentDetect;
-        m_parts.panel->repaint();
         if (p.okNgPulseOutputs && anyNg) {
             setStatusLed(Led3Red, 0);
             setStatusLed(Led3Green, 1);
@@ -1575,7 +1572,6 @@ void InspectionCycle::TimerShow()
     displayPhase = DisplayPhase::Waiting;
     if (screenMode == ScreenMode::ResultShown) {
         screenMode = ScreenMode::Monitoring;
-        m_parts.panel->repaint();
     }
     if (m_reloadAllAfterShow) {
         m_reloadAllAfterShow = false;
@@ -1755,12 +1751,12 @@ void InspectionCycle::SlotAddTemp()
 void InspectionCycle::SlotSystemPara(std::function<void()> open)
 {
     StateScope scope(this);
-    if (m_parts.panel->pagesShown())
+    if (m_pagesOpen)
         return;
     if (m_loginLevel == 2)
         m_loginLevel = P().isPswUsed ? 1 : 0;
     RequireLogin([this, open] {
-        if (screenMode != ScreenMode::NgAlarm && !m_parts.panel->pagesShown())
+        if (screenMode != ScreenMode::NgAlarm && !m_pagesOpen)
             open();
     });
 }
@@ -1768,13 +1764,12 @@ void InspectionCycle::SlotSystemPara(std::function<void()> open)
 void InspectionCycle::SlotAdjustArea(std::function<void()> open)
 {
     StateScope scope(this);
-    if (m_parts.panel->pagesShown() || screenMode == ScreenMode::NgAlarm)
+    if (m_pagesOpen || screenMode == ScreenMode::NgAlarm)
         return;
     RequireLogin([this, open] {
-        if (screenMode == ScreenMode::NgAlarm || m_parts.panel->pagesShown())
+        if (screenMode == ScreenMode::NgAlarm || m_pagesOpen)
             return;
         screenMode = ScreenMode::Editing;
-        m_parts.panel->applyScreenMode(ScreenMode::Editing);
         open();
     });
 }
@@ -1785,7 +1780,6 @@ void InspectionCycle::SlotReturn()
     if (screenMode != ScreenMode::Editing)
         return;
     screenMode = ScreenMode::Monitoring;
-    m_parts.panel->applyScreenMode(ScreenMode::Monitoring);
     BackTrain();
 }
 

@@ -126,6 +126,8 @@ public slots:
     void TimerLogout();
     // The window's camera selector: camera c alone, or all cameras (c == cameraCount()).
     void showCamera(int c);
+    // The screen's pages opened or closed (CycleState::pagesOpen); an NG stop closes them.
+    void setPagesOpen(bool open);
 
     // The password box: sets the login level from the entered text; false when wrong.
     bool acceptPassword(const QString &entered);
@@ -262,4 +264,5 @@ private:
     bool m_publishedOnce = false;
     bool m_editorLoginPending = false; // every template re-sampled, the password box is up
     int m_ngStopSerial = 0;            // counts NG stops: an answer belongs to one of them
+    bool m_pagesOpen = false;          // the screen's pages are open (setPagesOpen)
 };

@@ -39,8 +39,3 @@ void HeadlessPanel::askPassword(PasswordAnswer answer)
     if (answer)
         answer(QString());
 }
-
-void HeadlessPanel::applyScreenMode(ScreenMode mode)
-{
-    LOG(INFO) << "screen mode " << int(mode);
-}

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "app/cyclestate.h"
-
 #include <QString>
 
 #include <functional>
 
-// What the inspection cycle asks of the screen: the shared message box, questions, the
-// password box, screen modes and repaints. The main window implements it; tests script it; the
-// headless panel logs and answers with the safe default.
+// What the inspection cycle asks of the screen: the shared message box, questions and the
+// password box. The main window implements it; tests script it; the headless panel logs and
+// answers with the safe default. What the screen shows (screen mode, shown camera, open pages)
+// it takes from the published CycleState; nothing else goes from the cycle to the screen.
 //
 // Questions never wait: ask() and askPassword() return at once and the answer arrives later as
 // a call on the GUI thread, exactly once. A question replaced by a newer one, or withdrawn,
@@ -27,14 +26,6 @@ public:
     // A question with two buttons; yes for the affirmative one.
     virtual void ask(const QString &text, Answer answer) = 0;
     virtual void askPassword(PasswordAnswer answer) = 0;
-    virtual void applyScreenMode(ScreenMode mode) = 0;
-    virtual void repaint() = 0;
-    // The settings pages, region editor, camera-order or IO-name pages are on screen.
-    virtual bool pagesShown() const { return false; }
-    virtual void hidePages() {}
-    // The NG alarm view of the region editor opens / closes.
-    virtual void openNgView(int shownCamera) { (void)shownCamera; }
-    virtual void closeNgView() {}
 };
 
 // The panel of a monitor without a screen: messages go to the log, questions get the safe
@@ -45,8 +36,6 @@ public:
     void hideMessage() override;
     void ask(const QString &text, Answer answer) override;
     void askPassword(PasswordAnswer answer) override;
-    void applyScreenMode(ScreenMode mode) override;
-    void repaint() override {}
 
     QString shownMessage() const { return m_message; }
 

@@ -248,6 +248,8 @@ void CameraWgtBox::stateChanged()
     const ScreenMode mode = m_model->state().screen;
     if (layoutClass(mode) != m_appliedLayout)
         applyScreenMode(mode);
+    // A countdown step, a verdict, a new screen mode: the views paint the state again.
+    repaintViews();
 }
 
 void CameraWgtBox::showMessage(const QString &text)

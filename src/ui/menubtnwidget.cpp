@@ -33,6 +33,12 @@ MenuBtnWidget::MenuBtnWidget(CycleCommands *commands, QWidget *parent)
     connect(m_main->cavityButton(), &QToolButton::clicked, this, [this] { SlotManualTrig(1); });
     connect(m_main->productButton(), &QToolButton::clicked, this, [this] { SlotManualTrig(0); });
     connect(m_main->helpButton(), &QToolButton::clicked, this, &MenuBtnWidget::SlotHelp);
+    // The cycle closes the pages (an NG stop, a finished re-sampling): they go from the screen.
+    if (m_commands)
+        connect(m_commands, &CycleCommands::sigStateChanged, this, [this](const CycleState &s) {
+            if (!s.pagesOpen && pageShown())
+                m_notYet->hide();
+        });
 }
 
 void MenuBtnWidget::showPage(int page)
@@ -62,6 +68,17 @@ bool MenuBtnWidget::pageShown() const
 void MenuBtnWidget::openNotYet(const QToolButton *button, const QString &text, bool blocks, std::function<void()> onBack)
 {
     m_notYetBlocks = blocks;
+    // A page that stands for the settings or the region editor holds the cycle's commands
+    // while it is open: the cycle knows before the page shows, and again when back is pressed.
+    if (blocks && m_commands) {
+        m_commands->setPagesOpen(true);
+        CycleCommands *commands = m_commands;
+        onBack = [commands, onBack] {
+            commands->setPagesOpen(false);
+            if (onBack)
+                onBack();
+        };
+    }
     // The button's name may be broken over two lines; the page's title is one.
     notYetPage()->open(button->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), text, std::move(onBack));
 }

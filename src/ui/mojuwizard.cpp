@@ -145,7 +145,12 @@ void MoJuWizard::refresh()
         m_safety->setProperty("level", level);
         Look::restyle(m_safety);
     }
-    layoutFor(s.screen);
+    // A new NG stop opens the NG view on the camera the cycle shows (all of them, or the only one).
+    const bool newNgStop = s.screen == ScreenMode::NgAlarm && s.ngStops != m_ngStopShown;
+    if (s.screen == ScreenMode::NgAlarm)
+        m_ngStopShown = s.ngStops;
+    if (!layoutFor(s.screen) && newNgStop)
+        ChangeCammer();
 
     // The result tables follow each judged step (and the shown step of the NG view).
     const int judged = s.counters.total * 16 + s.shownStep * 2 + (s.phase == DisplayPhase::Done ? 1 : 0);
@@ -155,12 +160,12 @@ void MoJuWizard::refresh()
     }
 }
 
-void MoJuWizard::layoutFor(ScreenMode mode)
+bool MoJuWizard::layoutFor(ScreenMode mode)
 {
     // A verdict shown keeps the monitoring layout: only the NG alarm view and editing change it.
     const int layoutClass = mode == ScreenMode::ResultShown ? int(ScreenMode::Monitoring) : int(mode);
     if (layoutClass == m_layoutMode)
-        return;
+        return false;
     m_layoutMode = layoutClass;
     const bool alarmOrEditing = mode == ScreenMode::NgAlarm || mode == ScreenMode::Editing;
     // The dock goes in the NG alarm view and while regions are edited; the menu column then
@@ -174,6 +179,7 @@ void MoJuWizard::layoutFor(ScreenMode mode)
         m_box->applyScreenMode(mode);
     }
     ChangeCammer();
+    return true;
 }
 
 void MoJuWizard::ChangeCammer()
@@ -218,27 +224,4 @@ void MoJuWizard::ask(const QString &text, Answer answer)
 void MoJuWizard::askPassword(PasswordAnswer answer)
 {
     m_password->askPassword(std::move(answer));
-}
-
-void MoJuWizard::applyScreenMode(ScreenMode mode)
-{
-    // The cycle publishes the mode with its state as well; the layout follows at once here.
-    layoutFor(mode);
-}
-
-void MoJuWizard::repaint()
-{
-    if (m_box)
-        m_box->repaintViews();
-}
-
-bool MoJuWizard::pagesShown() const
-{
-    return m_menu && m_menu->pageShown();
-}
-
-void MoJuWizard::hidePages()
-{
-    if (m_menu && m_menu->pageShown())
-        m_menu->notYetPage()->hide();
 }

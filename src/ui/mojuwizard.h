@@ -46,10 +46,6 @@ public:
     void hideMessage() override;
     void ask(const QString &text, Answer answer) override;
     void askPassword(PasswordAnswer answer) override;
-    void applyScreenMode(ScreenMode mode) override;
-    void repaint() override;
-    bool pagesShown() const override;
-    void hidePages() override;
 
     // What is on screen (tests and the screenshots read these).
     const CycleState &shownState() const;
@@ -80,7 +76,8 @@ public slots:
 
 private:
     void refresh();
-    void layoutFor(ScreenMode mode);
+    // Returns true when the layout changed (the shown camera was then taken from the state).
+    bool layoutFor(ScreenMode mode);
 
     CycleCommands *m_commands = nullptr;
     MonitorCore *m_core = nullptr;
@@ -95,6 +92,7 @@ private:
     FloatSlider *m_slider = nullptr;
     int m_layoutMode = -1;
     int m_resultsShownFor = -1;
+    int m_ngStopShown = -1;  // the NG stop (CycleState::ngStops) the NG view was opened for
     MessageBox *m_message;
     QuestionBox *m_question;
     PasswordBox *m_password;

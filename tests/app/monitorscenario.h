@@ -73,6 +73,7 @@ public:
         params = pm->activeParams;
         core = std::make_unique<MonitorCore>(window ? window : static_cast<OperatorPanel *>(&panel), dir.path());
         core->build();
+        panel.follow(core->cycle());
         // The start-up question of the simulated cameras is answered no; the questions a test
         // counts are those asked after it.
         startupQuestions = panel.questions;

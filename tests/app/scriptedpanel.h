@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/inspectioncycle.h"
 #include "app/operatorpanel.h"
 
 #include <QStringList>
@@ -16,6 +17,8 @@ public:
     bool deferAnswers = false;
     int passwordBoxes = 0;
     QString current;
+    // The screen's layouts the followed cycle published, each change once: monitoring, the NG
+    // alarm view, editing (a verdict shown keeps the monitoring layout: recorded as Monitoring).
     QList<ScreenMode> modes;
     Answer openQuestion;
     PasswordAnswer openPasswordBox;
@@ -64,6 +67,13 @@ public:
         a(entered);
         return true;
     }
-    void applyScreenMode(ScreenMode mode) override { modes << mode; }
-    void repaint() override {}
+    // Records the layouts `cycle` publishes from now on (the panel outlives the cycle).
+    void follow(InspectionCycle *cycle)
+    {
+        QObject::connect(cycle, &InspectionCycle::sigStateChanged, cycle, [this](const CycleState &s) {
+            const ScreenMode layout = s.screen == ScreenMode::ResultShown ? ScreenMode::Monitoring : s.screen;
+            if (modes.isEmpty() || modes.last() != layout)
+                modes << layout;
+        });
+    }
 };

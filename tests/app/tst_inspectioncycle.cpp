@@ -112,6 +112,7 @@ private:
         parts.workDir = m_dir->path();
         parts.clock = m_clock.get();
         m_cycle.reset(new InspectionCycle(parts));
+        m_panel.follow(m_cycle.get());
         connect(m_port->ioThread(), &IOThread::sigIOChange, m_cycle.get(),
                 [this] { m_cycle->passTimer()->start(1); }, Qt::QueuedConnection);
         m_cycle->start();

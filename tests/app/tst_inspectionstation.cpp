@@ -140,6 +140,7 @@ private slots:
             parts.workDir = m_dir->path();
             parts.parallel = parallel == 1;
             InspectionCycle cycle(parts);
+            panel.follow(&cycle);
             cycle.start();
             for (int round = 0; round < 2; ++round) {
                 cycle.SlotManualTrig(1);
