@@ -5,6 +5,7 @@
 #include "app/cyclecommands.h"
 #include "app/monitorscenario.h"
 #include "base/language.h"
+#include "present/windowviews.h"
 #include "ui/dottomdockwidget.h"
 #include "ui/look.h"
 #include "ui/menubtnwidget.h"
@@ -64,12 +65,14 @@ private slots:
         QVERIFY(m.prepare());
         languageIndex = language;
         QTranslator *translator = installTranslator(qApp, language, TestWorkDir::binDir());
+        std::unique_ptr<WindowViews> views;
         MoJuWizard w;
-        m.window = &w;
+        m.window = w.panel();
         QVERIFY(m.start([language](SysParam &) { languageIndex = language; }));
         if (!w.questionBox()->isHidden())
             w.questionBox()->noButton()->click();  // the simulated cameras' start-up question
-        w.attach(m.core.get());
+        views = std::make_unique<WindowViews>(m.core.get());
+        w.attach(views.get());
         w.resize(size);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
