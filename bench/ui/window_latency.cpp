@@ -12,6 +12,7 @@
 #include "app/camerainspectionstation.h"
 #include "app/cyclecommands.h"
 #include "app/monitorscenario.h"
+#include "present/windowviews.h"
 #include "ui/camerawgtbox.h"
 #include "ui/look.h"
 #include "ui/mojuwizard.h"
@@ -72,10 +73,11 @@ void mouldCycle(MonitorScenario &m)
 Gaps phase(bool window, int cycles)
 {
     MonitorScenario m;
+    std::unique_ptr<WindowViews> views;
     std::unique_ptr<MoJuWizard> wizard;
     if (window) {
         wizard = std::make_unique<MoJuWizard>();
-        m.window = wizard.get();
+        m.window = wizard->panel();
     }
     if (!m.prepare() || !m.start()) {
         std::fprintf(stderr, "the monitor did not start\n");
@@ -87,12 +89,13 @@ Gaps phase(bool window, int cycles)
         // a box of four panels over the two cameras.
         if (!wizard->questionBox()->isHidden())
             wizard->questionBox()->noButton()->click();
-        wizard->attach(m.core.get());
+        views = std::make_unique<WindowViews>(m.core.get());
+        wizard->attach(views.get());
         wizard->resize(1920, 1080);
         wizard->show();
         box = std::make_unique<CameraWgtBox>();
-        CameraInspectionStation *s0 = m.core->station(0), *s1 = m.core->station(1);
-        box->attach(m.core->commands(), m.params, {s0, s1, s0, s1});
+        CameraPanelSource *s0 = views->camera(0), *s1 = views->camera(1);
+        box->attach(views->status(), views->commands(), views->settings(), {s0, s1, s0, s1});
         box->resize(1920, 1080);
         box->show();
     }

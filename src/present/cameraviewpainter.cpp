@@ -4,6 +4,7 @@
 #include "engine/detectionset.h"
 #include "engine/roiinterface.h"
 #include "params/sysparam.h"
+#include "present/windowsettings.h"
 #include "viewzoom.h"
 
 #include <QFontMetricsF>
@@ -131,10 +132,15 @@ QString numberText(int v)
 
 void CameraViewScene::setSystemValues(const SysParam &params)
 {
-    realtimeRoi = params.realtimeRoi != 0;
-    showAllParams = params.showAllParams != 0;
-    filterSize = params.filterSize;
-    alarmArea = params.alarmArea;
+    setSystemValues(WindowSettings::from(params));
+}
+
+void CameraViewScene::setSystemValues(const WindowSettings &settings)
+{
+    realtimeRoi = settings.realtimeRoi;
+    showAllParams = settings.showAllParams;
+    filterSize = settings.filterSize;
+    alarmArea = settings.alarmArea;
 }
 
 void CameraViewScene::setZoom(const ViewZoom &zoom)

@@ -25,6 +25,7 @@ class QPainter;
 class ROIInterface;
 class ViewZoom;
 struct SysParam;
+struct WindowSettings;
 
 // Everything one camera view paints from. Nothing here is owned: the pointers and the
 // matrices refer to the station's buffers and to the editor's state, and must stay valid for
@@ -77,6 +78,7 @@ struct CameraViewScene {
     int alarmArea = 0;
 
     void setSystemValues(const SysParam &params);
+    void setSystemValues(const WindowSettings &settings);
     void setZoom(const ViewZoom &zoom);
 };
 

@@ -7,6 +7,8 @@
 IoLampsModel::IoLampsModel(const ControlPort *port, const SysParam *params, const IoNames *names, QObject *parent)
     : QObject(parent), m_port(port), m_params(params), m_names(names)
 {
+    if (port)
+        connect(port, &ControlPort::sigIOChange, this, &IoLampsModel::sigPortChanged, Qt::QueuedConnection);
 }
 
 QString IoLampsModel::label(Group g, int k) const

@@ -32,6 +32,8 @@ public:
 
 signals:
     void lampChanged(int group, int k, bool lit);
+    // The port reported a change of its IO (queued to this model's thread): time to refresh.
+    void sigPortChanged();
 
 private:
     const ControlPort *m_port;

@@ -1,13 +1,11 @@
 #include "camerawgt_datawidget.h"
 
-#include "app/camerainspectionstation.h"
 #include "camerareportform.h"
 #include "camerawgt_datawidget_title_normal.h"
 #include "camerawgt_datawidget_title_setroi.h"
 #include "cammerwidget.h"
-#include "engine/detectionengine.h"
-#include "engine/detectionset.h"
 #include "multiplebtngroup.h"
+#include "present/camerapanelsource.h"
 #include "present/cyclestatusmodel.h"
 
 #include <QBoxLayout>
@@ -64,12 +62,12 @@ CameraWgt_DataWidget::CameraWgt_DataWidget(int camera, CameraPanelContext *conte
     stateChanged();
 }
 
-void CameraWgt_DataWidget::setStation(CameraInspectionStation *station)
+void CameraWgt_DataWidget::setSource(CameraPanelSource *source)
 {
-    m_station = station;
-    m_view->setStation(station);
-    m_normal->setStation(station);
-    m_setRoi->setStation(station);
+    m_source = source;
+    m_view->setSource(source);
+    m_normal->setSource(source);
+    m_setRoi->setSource(source);
 }
 
 void CameraWgt_DataWidget::setCameraCount(int count, std::function<bool(int)> isEnabled)
@@ -132,12 +130,7 @@ void CameraWgt_DataWidget::setInfo(const QString &text)
 
 void CameraWgt_DataWidget::refreshResults(int step)
 {
-    if (!m_station || step < 0 || step >= DetectionSet::kSteps) {
-        m_table->setRows({});
-        return;
-    }
-    const DetectionEngine::Results &r = m_station->engine()->results();
-    m_table->setRows(ResultTableModel::rowsFor(*m_station->detectionSet(), step, r.roiOK[step], r.roiValue[step]));
+    m_table->setRows(m_source ? m_source->resultRows(step) : QVector<ResultTableModel::Row>());
 }
 
 void CameraWgt_DataWidget::selectorClicked(int id)

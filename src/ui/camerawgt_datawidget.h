@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class CameraInspectionStation;
+class CameraPanelSource;
 class CameraReportForm;
 class CameraWgt_DataWidget_Title;
 class CameraWgt_DataWidget_Title_Normal;
@@ -32,8 +32,9 @@ public:
     CameraWgt_DataWidget(int camera, CameraPanelContext *context, QWidget *parent = nullptr);
 
     int camera() const { return m_camera; }
-    void setStation(CameraInspectionStation *station);
-    CameraInspectionStation *station() const { return m_station; }
+    // What the panel shows of its camera (null: a dark panel with an empty table).
+    void setSource(CameraPanelSource *source);
+    CameraPanelSource *source() const { return m_source; }
     // The selectors' buttons for `count` cameras; `isEnabled` tells whether another camera's
     // panel is enabled (a disabled one is refused with a message).
     void setCameraCount(int count, std::function<bool(int)> isEnabled);
@@ -78,7 +79,7 @@ private:
 
     int m_camera;
     CameraPanelContext *m_context;
-    CameraInspectionStation *m_station = nullptr;
+    CameraPanelSource *m_source = nullptr;
     std::function<bool(int)> m_isEnabled;
     bool m_cameraEnabled = true;
     bool m_sideBySide = false;

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class CameraInspectionStation;
+class CameraPanelSource;
 class MultipleBtnGroup;
 class QHBoxLayout;
 class QLabel;
@@ -20,7 +20,7 @@ public:
     CameraWgt_DataWidget_Title(int camera, CameraPanelContext *context, QWidget *parent = nullptr);
 
     int camera() const { return m_camera; }
-    void setStation(CameraInspectionStation *station) { m_station = station; }
+    void setSource(CameraPanelSource *source) { m_source = source; }
     // The selector's buttons for `count` cameras.
     void setCameraCount(int count);
 
@@ -41,7 +41,7 @@ protected:
 
     int m_camera;
     CameraPanelContext *m_context;
-    CameraInspectionStation *m_station = nullptr;
+    CameraPanelSource *m_source = nullptr;
     QHBoxLayout *m_row;
     QLabel *m_cameraLabel;
     MultipleBtnGroup *m_selector;

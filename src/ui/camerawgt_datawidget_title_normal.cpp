@@ -1,9 +1,8 @@
 #include "camerawgt_datawidget_title_normal.h"
 
-#include "app/camerainspectionstation.h"
-#include "camera/camerastation.h"
 #include "cammerwidget.h"
 #include "multiplebtngroup.h"
+#include "present/camerapanelsource.h"
 #include "present/cyclestatusmodel.h"
 
 #include <QHBoxLayout>
@@ -57,7 +56,7 @@ void CameraWgt_DataWidget_Title_Normal::updateStatus()
     const CycleStatusModel &m = *m_context->model;
     const ProductionCounters &n = m.state().counters;
     const bool counted = m_camera >= 0 && m_camera < 8;
-    const int fps = m_station ? m_station->cameraStation()->framesPerSecond : 0;
+    const int fps = m_source ? m_source->framesPerSecond() : 0;
     setTextIfChanged(m_counters,
                      coloured("#ffffff", tr("帧率 ")) + coloured("#00ffff", QString::number(fps)) + QLatin1Char(' ') +
                          coloured("#ffffff", tr("NG数 ")) +

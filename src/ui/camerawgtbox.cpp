@@ -1,15 +1,13 @@
 #include "camerawgtbox.h"
 
 #include "app/cyclecommands.h"
-#include "app/monitorcore.h"
 #include "camerawgt_datawidget.h"
 #include "camerawgt_datawidget_title.h"
 #include "floatslider.h"
 #include "messagebox.h"
-#include "params/parammanager.h"
-#include "params/sysparam.h"
 #include "present/cameragrid.h"
 #include "present/cyclestatusmodel.h"
+#include "present/windowviews.h"
 
 #include <QResizeEvent>
 #include <QSplitter>
@@ -31,45 +29,38 @@ CameraWgtBox::CameraWgtBox(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("CameraWgtBox"));
     setWindowFlags(Qt::Widget);
-    m_model = new CycleStatusModel(nullptr, this);
-    m_context.model = m_model;
     m_rows = new QSplitter(Qt::Vertical, this);
     m_rows->setObjectName(QStringLiteral("_splitter_rows"));
     m_rows->setHandleWidth(0);
     m_rows->setChildrenCollapsible(false);
     setCentralWidget(m_rows);
     m_message = new MessageBox(this);
-    connect(m_model, &CycleStatusModel::changed, this, &CameraWgtBox::stateChanged);
 }
 
 CameraWgtBox::~CameraWgtBox() = default;
 
-void CameraWgtBox::attach(MonitorCore *core)
+void CameraWgtBox::attach(const WindowViews &views)
 {
-    QVector<CameraInspectionStation *> stations;
-    for (int c = 0; c < core->cameraCount(); ++c)
-        stations << core->station(c);
-    attach(core->commands(), core->parameters()->activeParams, stations);
+    attach(views.status(), views.commands(), views.settings(), views.cameras());
 }
 
-void CameraWgtBox::attach(CycleCommands *commands, const SysParam *params,
-                          const QVector<CameraInspectionStation *> &stations)
+void CameraWgtBox::attach(CycleStatusModel *model, CycleCommands *commands, const WindowSettings &settings,
+                          const QVector<CameraPanelSource *> &sources)
 {
     qDeleteAll(m_panels);
     m_panels.clear();
-    if (m_commands)
-        disconnect(m_commands, nullptr, m_model, nullptr);
+    if (m_context.model)
+        disconnect(m_context.model, nullptr, this, nullptr);
+    m_context.model = model;
+    if (model)
+        connect(model, &CycleStatusModel::changed, this, &CameraWgtBox::stateChanged);
     m_commands = commands;
-    m_context.params = params;
-    if (commands) {
-        connect(commands, &CycleCommands::sigStateChanged, m_model, &CycleStatusModel::setState);
-        m_model->setState(commands->state());
-    }
-    const int n = stations.size();
+    m_context.settings = settings;
+    const int n = sources.size();
     for (int c = 0; c < n; ++c) {
         auto *p = new CameraWgt_DataWidget(c, &m_context, this);
         p->hide();
-        p->setStation(stations[c]);
+        p->setSource(sources[c]);
         p->setCameraCount(n, [this](int camera) {
             const CameraWgt_DataWidget *other = panel(camera);
             return other && other->isCameraEnabled();
@@ -79,8 +70,7 @@ void CameraWgtBox::attach(CycleCommands *commands, const SysParam *params,
         connect(p->view(), &CammerWidget::sigPanned, this, &CameraWgtBox::sigPanned);
         m_panels << p;
     }
-    if (params)
-        setPanelsEnabled(*params);
+    setPanelsEnabled(settings);
     m_appliedLayout = -1;
     RebuildCameraGrid();
     EqualiseCameraGrid();
@@ -97,10 +87,10 @@ QVector<QSplitter *> CameraWgtBox::rowSplitters() const
     return rows;
 }
 
-void CameraWgtBox::setPanelsEnabled(const SysParam &params)
+void CameraWgtBox::setPanelsEnabled(const WindowSettings &settings)
 {
     for (CameraWgt_DataWidget *p : m_panels)
-        p->setCameraEnabled(p->camera() < 8 && params.cameraEnable[p->camera()] != 0);
+        p->setCameraEnabled(settings.cameraOn(p->camera()));
 }
 
 void CameraWgtBox::RebuildCameraGrid()
@@ -215,7 +205,7 @@ void CameraWgtBox::attachSlider(FloatSlider *slider)
 
 void CameraWgtBox::refreshResults()
 {
-    const int step = m_model->state().currentDetect;
+    const int step = m_context.model ? m_context.model->state().currentDetect : 0;
     for (CameraWgt_DataWidget *p : m_panels)
         p->refreshResults(step);
 }
@@ -245,7 +235,9 @@ void CameraWgtBox::stateChanged()
 {
     // The layout follows the NG view and the editor; monitoring and the verdict display share
     // one layout, so the operator's hidden table stays hidden from cycle to cycle.
-    const ScreenMode mode = m_model->state().screen;
+    if (!m_context.model)
+        return;
+    const ScreenMode mode = m_context.model->state().screen;
     if (layoutClass(mode) != m_appliedLayout)
         applyScreenMode(mode);
     // A countdown step, a verdict, a new screen mode: the views paint the state again.

@@ -6,14 +6,14 @@
 #include <QMainWindow>
 #include <QVector>
 
-class CameraInspectionStation;
+class CameraPanelSource;
 class CameraWgt_DataWidget;
 class CycleCommands;
 class CycleStatusModel;
 class FloatSlider;
 class MessageBox;
-class MonitorCore;
 class QSplitter;
+class WindowViews;
 
 // The camera panels of the main window in a grid: a vertical splitter of row splitters (no
 // handles to grab), the enabled panels filling rows in camera order (up to three in one row,
@@ -26,25 +26,27 @@ public:
     explicit CameraWgtBox(QWidget *parent = nullptr);
     ~CameraWgtBox() override;
 
-    // One panel per camera of the monitor, on its stations, commands and running settings;
-    // then the grid (RebuildCameraGrid, EqualiseCameraGrid) with all panels shown.
-    void attach(MonitorCore *core);
-    // The same from the parts: one panel per entry of `stations` (a null station paints
-    // nothing); commands may be null (the state then comes from model()->setState).
-    void attach(CycleCommands *commands, const SysParam *params, const QVector<CameraInspectionStation *> &stations);
+    // One panel per camera of the window's views, on their sources, status, commands and
+    // settings; then the grid (RebuildCameraGrid, EqualiseCameraGrid) with all panels shown.
+    void attach(const WindowViews &views);
+    // The same from the parts: one panel per entry of `sources` (a null source paints
+    // nothing); the panels follow `model` (null: no state); commands may be null (the shown
+    // camera then stays the box's own).
+    void attach(CycleStatusModel *model, CycleCommands *commands, const WindowSettings &settings,
+                const QVector<CameraPanelSource *> &sources);
 
     const QVector<CameraWgt_DataWidget *> &panels() const { return m_panels; }
     CameraWgt_DataWidget *panel(int camera) const { return m_panels.value(camera); }
     QSplitter *splitter() const { return m_rows; }
     QVector<QSplitter *> rowSplitters() const;
-    CycleStatusModel *model() const { return m_model; }
+    CycleStatusModel *model() const { return m_context.model; }
     CameraPanelContext *context() { return &m_context; }
     const ViewZoom &zoom() const { return m_context.zoom; }
     // The camera shown alone, -1 when all are shown.
     int shownIndex() const { return m_context.shownIndex; }
 
     // Enabled flags of the panels from the settings' camera switches.
-    void setPanelsEnabled(const SysParam &params);
+    void setPanelsEnabled(const WindowSettings &settings);
     // Every enabled panel into the grid (rows of CameraGrid), the others hidden.
     void RebuildCameraGrid();
     // Equal column widths in every row and equal row heights.
@@ -87,7 +89,6 @@ private:
 
     CameraPanelContext m_context;
     CycleCommands *m_commands = nullptr;
-    CycleStatusModel *m_model;
     QSplitter *m_rows;
     QVector<CameraWgt_DataWidget *> m_panels;
     MessageBox *m_message;

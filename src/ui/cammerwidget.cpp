@@ -1,9 +1,6 @@
 #include "cammerwidget.h"
 
-#include "app/camerainspectionstation.h"
-#include "camera/camerastation.h"
-#include "engine/detectionengine.h"
-#include "params/sysparam.h"
+#include "present/camerapanelsource.h"
 #include "present/cyclestatusmodel.h"
 
 #include <QMouseEvent>
@@ -22,13 +19,13 @@ CammerWidget::CammerWidget(int camera, CameraPanelContext *context, QWidget *par
         connect(m_context->model, &CycleStatusModel::changed, this, &CammerWidget::stateChanged);
 }
 
-void CammerWidget::setStation(CameraInspectionStation *station)
+void CammerWidget::setSource(CameraPanelSource *source)
 {
-    if (m_station)
-        disconnect(m_station->cameraStation(), nullptr, this, nullptr);
-    m_station = station;
-    if (m_station)
-        connect(m_station->cameraStation(), &CameraStation::sigRepaint, this, qOverload<>(&QWidget::update));
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    if (m_source)
+        connect(m_source, &CameraPanelSource::sigRepaint, this, qOverload<>(&QWidget::update));
     update();
 }
 
@@ -45,8 +42,8 @@ bool CammerWidget::shownAlone() const
 
 QSize CammerWidget::imageSize() const
 {
-    if (m_station) {
-        const cv::Mat frame = m_station->capturedFrame();
+    if (m_source) {
+        const cv::Mat frame = m_source->frame();
         if (!frame.empty())
             return QSize(frame.cols, frame.rows);
     }
@@ -63,15 +60,14 @@ CameraViewScene CammerWidget::scene() const
         s.currentDetect = state.currentDetect;
         s.cameraOk = m_context->model->cameraOk(m_camera);
     }
-    if (m_context->params)
-        s.setSystemValues(*m_context->params);
+    s.setSystemValues(m_context->settings);
     s.shownCamera = shownAlone();
     if (s.shownCamera)
         s.setZoom(m_context->zoom);
-    if (m_station) {
-        s.frame = m_station->capturedFrame();  // shares the capture buffer
-        s.running = m_station->detectionSet();
-        s.results = &m_station->engine()->results();
+    if (m_source) {
+        s.frame = m_source->frame();  // shares the capture buffer
+        s.running = m_source->detectionSet();
+        s.results = m_source->results();
     }
     s.recordPicture = m_recordPicture;
     s.blinkPhase = m_blink->blinkPhase();

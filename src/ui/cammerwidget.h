@@ -3,28 +3,28 @@
 #include "present/alarmblink.h"
 #include "present/cameraviewpainter.h"
 #include "present/viewzoom.h"
+#include "present/windowsettings.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <functional>
 
-class CameraInspectionStation;
+class CameraPanelSource;
 class CycleStatusModel;
-struct SysParam;
 
 // What the camera views of one box share: the cycle's state, the running settings, the zoom
 // of the camera shown alone, the editor's picture source and which camera is shown alone.
 // Owned by CameraWgtBox; the views read it when they paint and handle the pointer.
 struct CameraPanelContext {
     CycleStatusModel *model = nullptr;
-    const SysParam *params = nullptr;
+    WindowSettings settings;
     ViewZoom zoom;
     int pictureSource = CameraViewScene::SourceClosed;
     int shownIndex = -1;  // the camera shown alone, -1 when all are shown
 };
 
-// The camera view of a panel: paints the station's latest frame with the regions and their
+// The camera view of a panel: paints its source's latest frame with the regions and their
 // verdicts through CameraViewPainter (the frame is a view over the station's capture buffer),
 // blinks the NG spots once a second after an NG verdict, and handles the pointer outside
 // editing: a press while all panels are shown asks for this camera alone; on the camera shown
@@ -35,9 +35,9 @@ public:
     CammerWidget(int camera, CameraPanelContext *context, QWidget *parent = nullptr);
 
     int camera() const { return m_camera; }
-    // The station painted (null: the view stays dark). Its new frames repaint the view.
-    void setStation(CameraInspectionStation *station);
-    CameraInspectionStation *station() const { return m_station; }
+    // What the view paints (null: the view stays dark). Its new frames repaint the view.
+    void setSource(CameraPanelSource *source);
+    CameraPanelSource *source() const { return m_source; }
 
     // The record picture the editor loaded (record sources).
     void setRecordPicture(const QImage &picture);
@@ -68,7 +68,7 @@ private:
 
     int m_camera;
     CameraPanelContext *m_context;
-    CameraInspectionStation *m_station = nullptr;
+    CameraPanelSource *m_source = nullptr;
     QImage m_recordPicture;
     std::function<void(CameraViewScene &)> m_extras;
     CameraViewPainter m_painter;

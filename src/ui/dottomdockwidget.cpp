@@ -1,12 +1,11 @@
 #include "dottomdockwidget.h"
 
 #include "app/cyclecommands.h"
-#include "app/monitorcore.h"
 #include "dottomdock_describe.h"
 #include "iostatuswidget_2.h"
 #include "look.h"
-#include "params/parammanager.h"
 #include "present/cyclestatusmodel.h"
+#include "present/windowviews.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -31,27 +30,17 @@ QPushButton#_btn_repick:pressed, QPushButton#_btn_startstop:pressed {
 }
 )";
 
-const IoNames *ioNamesOf(MonitorCore *core)
-{
-    return core && core->parameters() ? &core->parameters()->ioNames : nullptr;
-}
-
-const SysParam *paramsOf(MonitorCore *core)
-{
-    return core && core->parameters() ? core->parameters()->activeParams : nullptr;
-}
-
 } // namespace
 
-DottomDockWidget::DottomDockWidget(CycleCommands *commands, const ControlPort *port, const SysParam *params,
-                                   const IoNames *names, QWidget *parent)
-    : QWidget(parent), m_commands(commands), m_model(new CycleStatusModel(commands, this))
+DottomDockWidget::DottomDockWidget(CycleCommands *commands, CycleStatusModel *model, IoLampsModel *lamps,
+                                   QWidget *parent)
+    : QWidget(parent), m_commands(commands), m_model(model)
 {
     setObjectName(QStringLiteral("pWgtDottomDock"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QString::fromLatin1(kDockStyle));
 
-    m_lamps = new IOStatusWidget_2(port, params, names, this);
+    m_lamps = new IOStatusWidget_2(lamps, this);
     m_describe = new DottomDock_Describe(m_model, this);
 
     m_repick = new QPushButton(Look::icon(QStringLiteral("Retrain")), tr("重新取样"), this);
@@ -78,9 +67,8 @@ DottomDockWidget::DottomDockWidget(CycleCommands *commands, const ControlPort *p
     showStartStopLook();
 }
 
-DottomDockWidget::DottomDockWidget(MonitorCore *core, QWidget *parent)
-    : DottomDockWidget(core ? core->commands() : nullptr, core ? core->port() : nullptr, paramsOf(core),
-                       ioNamesOf(core), parent)
+DottomDockWidget::DottomDockWidget(const WindowViews &views, QWidget *parent)
+    : DottomDockWidget(views.commands(), views.status(), views.lamps(), parent)
 {
 }
 

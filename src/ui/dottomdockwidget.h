@@ -2,15 +2,13 @@
 
 #include <QWidget>
 
-struct IoNames;
-struct SysParam;
-class ControlPort;
 class CycleCommands;
 class CycleStatusModel;
 class DottomDock_Describe;
 class IOStatusWidget_2;
-class MonitorCore;
+class IoLampsModel;
 class QPushButton;
+class WindowViews;
 
 // The bottom dock of the main window: the IO lamps, a stretch, the clock with the cycle time,
 // and the two big buttons: re-sample the templates, and start or stop detection. The buttons
@@ -19,10 +17,12 @@ class QPushButton;
 class DottomDockWidget : public QWidget {
     Q_OBJECT
 public:
-    DottomDockWidget(CycleCommands *commands, const ControlPort *port, const SysParam *params,
-                     const IoNames *names, QWidget *parent = nullptr);
-    // The same, wired to the monitor's cycle, IO link and running parameters.
-    explicit DottomDockWidget(MonitorCore *core, QWidget *parent = nullptr);
+    // The buttons call `commands` (may be null); the look follows `model`; the lamps show
+    // `lamps`. None is owned.
+    DottomDockWidget(CycleCommands *commands, CycleStatusModel *model, IoLampsModel *lamps,
+                     QWidget *parent = nullptr);
+    // The same on the window's views.
+    explicit DottomDockWidget(const WindowViews &views, QWidget *parent = nullptr);
 
     CycleStatusModel *model() const { return m_model; }
     IOStatusWidget_2 *lamps() const { return m_lamps; }

@@ -1,15 +1,13 @@
 #include "iostatuswidget_2.h"
 
-#include "io/controlport.h"
 #include "iowidget_item.h"
 #include "present/iolampsmodel.h"
 
 #include <QHBoxLayout>
 #include <QTimer>
 
-IOStatusWidget_2::IOStatusWidget_2(const ControlPort *port, const SysParam *params, const IoNames *names,
-                                   QWidget *parent)
-    : QWidget(parent), m_model(new IoLampsModel(port, params, names, this)), m_timer(new QTimer(this))
+IOStatusWidget_2::IOStatusWidget_2(IoLampsModel *model, QWidget *parent)
+    : QWidget(parent), m_model(model), m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("IOStatusWidget_2"));
     // The lamps draw themselves: none of the shared look of push buttons.
@@ -27,6 +25,7 @@ IOStatusWidget_2::IOStatusWidget_2(const ControlPort *port, const SysParam *para
             item->setObjectName(QStringLiteral("%1%2").arg(g == 0 ? QStringLiteral("lampIn") : QStringLiteral("lampOut")).arg(k + 1));
             item->setLabel(m_model->label(grp, k));
             item->setVisible(m_model->visible(grp, k));
+            item->setLampState(m_model->lit(grp, k));
             group->addWidget(item);
             m_lamps[size_t(g)][size_t(k)] = item;
         }
@@ -45,8 +44,7 @@ IOStatusWidget_2::IOStatusWidget_2(const ControlPort *port, const SysParam *para
         refresh();
         m_timer->start();
     });
-    if (port)
-        connect(port, &ControlPort::sigIOChange, this, &IOStatusWidget_2::refresh, Qt::QueuedConnection);
+    connect(m_model, &IoLampsModel::sigPortChanged, this, &IOStatusWidget_2::refresh);
 }
 
 IOWidget_Item *IOStatusWidget_2::lamp(int group, int k) const

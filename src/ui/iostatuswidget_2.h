@@ -4,22 +4,20 @@
 
 #include <array>
 
-struct IoNames;
-struct SysParam;
-class ControlPort;
 class IOWidget_Item;
 class IoLampsModel;
 class QTimer;
 
 // The IO lamps of the bottom dock: ten inputs at their levels and ten outputs at their
-// physical bits, in one row. The lamps follow the port: first 1 ms after they are built, then
-// every 20 ms and on every change of the published output word; a lamp repaints only when its
-// state changed. Which lamps are shown is taken once, when the panel is built.
+// physical bits, in one row, as the lamps model reads them. The lamps follow the port: first
+// 1 ms after they are built, then every 20 ms and on every change of the IO the port reports;
+// a lamp repaints only when its state changed. Which lamps are shown is taken once, when the
+// panel is built.
 class IOStatusWidget_2 : public QWidget {
     Q_OBJECT
 public:
-    IOStatusWidget_2(const ControlPort *port, const SysParam *params, const IoNames *names,
-                     QWidget *parent = nullptr);
+    // The model is not owned.
+    explicit IOStatusWidget_2(IoLampsModel *model, QWidget *parent = nullptr);
 
     IoLampsModel *model() const { return m_model; }
     // group: IoLampsModel::Inputs or Outputs; k = 0..9.

@@ -1,7 +1,5 @@
 #include "mapplication.h"
 
-#include "app/screenpower.h"
-
 #include <QDebug>
 #include <QMouseEvent>
 
@@ -18,7 +16,7 @@ bool MApplication::notify(QObject *receiver, QEvent *event)
                       << (receiver ? receiver->objectName().toStdString() : std::string())
                       << " event " << int(event->type());
         }
-        if (m_power && m_power->touched())
+        if (m_touched && m_touched())
             return true;  // the touch only wakes the screen
     } else if (event->type() == QEvent::MouseButtonRelease && !holdFlag) {
         m_holdTimer.stop();

@@ -1,8 +1,5 @@
 #include "mojuwizard.h"
 
-#include "app/cyclecommands.h"
-#include "present/cyclestatusmodel.h"
-#include "app/monitorcore.h"
 #include "camerawgtbox.h"
 #include "dottomdockwidget.h"
 #include "floatslider.h"
@@ -13,6 +10,8 @@
 #include "look.h"
 #include "messagebox.h"
 #include "passwordbox.h"
+#include "present/cyclestatusmodel.h"
+#include "present/windowviews.h"
 #include "questionbox.h"
 #include "uitexts.h"
 
@@ -48,7 +47,7 @@ MoJuWizard::MoJuWizard(QWidget *parent) : QWidget(parent)
     top->addWidget(m_safety, 1);
     col->addLayout(top);
 
-    // Middle: the camera panels and the menu column (built by attach(MonitorCore *)).
+    // Middle: the camera panels and the menu column (built by attach()).
     m_middle = new QWidget(this);
     auto *row = new QHBoxLayout(m_middle);
     row->setContentsMargins(0, 0, 0, 0);
@@ -59,8 +58,6 @@ MoJuWizard::MoJuWizard(QWidget *parent) : QWidget(parent)
     m_question = new QuestionBox(this);
     m_password = new PasswordBox(this);
     m_keypads = new KeypadHost(this);
-    m_model = new CycleStatusModel(nullptr, this);
-    connect(m_model, &CycleStatusModel::changed, this, &MoJuWizard::refresh);
 
     m_task = new QTimer(this);
     m_task->setInterval(100);
@@ -76,42 +73,38 @@ MoJuWizard::~MoJuWizard()
     m_password->withdraw();
 }
 
-void MoJuWizard::attach(MonitorCore *core)
+void MoJuWizard::attach(WindowViews *views)
 {
-    m_core = core;
+    if (m_views)
+        return;
+    m_views = views;
+    m_model = views->status();
     auto *row = static_cast<QHBoxLayout *>(m_middle->layout());
     m_box = new CameraWgtBox(m_middle);
     m_box->setMessageBox(m_message);
     m_slider = new FloatSlider(this);
     m_slider->hide();
     m_box->attachSlider(m_slider);
-    m_box->attach(core);
-    m_menu = new MenuBtnWidget(core->commands(), m_middle);
-    m_ngActions = new NgActionsPage(core->commands(), m_menu->editorPage());
+    m_box->attach(*views);
+    m_menu = new MenuBtnWidget(views->commands(), m_middle);
+    m_ngActions = new NgActionsPage(views->commands(), m_menu->editorPage());
     auto *page = new QVBoxLayout(m_menu->editorPage());
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(m_ngActions);
     row->addWidget(m_box, 1);
     row->addWidget(m_menu);
-    m_dock = new DottomDockWidget(core, this);
+    m_dock = new DottomDockWidget(*views, this);
     static_cast<QVBoxLayout *>(layout())->addWidget(m_dock);
-    attach(core->commands());
-}
-
-void MoJuWizard::attach(CycleCommands *commands)
-{
-    if (m_commands)
-        disconnect(m_commands, nullptr, this, nullptr);
-    m_commands = commands;
-    connect(commands, &CycleCommands::sigStateChanged, m_model, &CycleStatusModel::setState);
-    showState(commands->state());
+    connect(m_model, &CycleStatusModel::changed, this, &MoJuWizard::refresh);
+    refresh();
 }
 
 // --- what the operator sees ---------------------------------------------------------------
 
 const CycleState &MoJuWizard::shownState() const
 {
-    return m_model->state();
+    static const CycleState none;
+    return m_model ? m_model->state() : none;
 }
 
 QPushButton *MoJuWizard::startStopButton() const
@@ -121,12 +114,16 @@ QPushButton *MoJuWizard::startStopButton() const
 
 void MoJuWizard::showState(const CycleState &state)
 {
+    if (!m_model)
+        return;
     m_model->setState(state);
     refresh();  // also when the state is the same: the language may have changed
 }
 
 void MoJuWizard::refresh()
 {
+    if (!m_model)
+        return;
     const CycleState &s = m_model->state();
 
     m_stateLabel->setText(m_model->stateText());
@@ -184,7 +181,7 @@ bool MoJuWizard::layoutFor(ScreenMode mode)
 
 void MoJuWizard::ChangeCammer()
 {
-    if (!m_box)
+    if (!m_box || !m_model)
         return;
     const CycleState &s = m_model->state();
     m_box->slotChangeCameraLayout(s.shownCamera >= s.cameraCount ? -1 : s.shownCamera);
@@ -204,7 +201,7 @@ void MoJuWizard::SlotLoopShowTask()
         m_box->updateStatus();
 }
 
-// --- OperatorPanel ------------------------------------------------------------------------
+// --- ScreenDialogs ------------------------------------------------------------------------
 
 void MoJuWizard::showMessage(const QString &text)
 {

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "app/cyclestate.h"
-#include "app/operatorpanel.h"
+#include "present/screendialogs.h"
+#include "present/screenpanel.h"
 
 #include <QWidget>
-
-#include <vector>
 
 class CameraWgtBox;
 class CycleCommands;
@@ -15,43 +14,46 @@ class FloatSlider;
 class KeypadHost;
 class MenuBtnWidget;
 class MessageBox;
-class MonitorCore;
 class NgActionsPage;
 class PasswordBox;
 class QLabel;
 class QPushButton;
 class QuestionBox;
 class QTimer;
+class WindowViews;
 
 // The main window: at the top the detection state and the banner of what holds the machine;
 // the camera panels (CameraWgtBox) with the menu column at their right (in the NG alarm view and
 // while regions are edited: the alarm's actions); the bottom dock with the IO lamps, the clock,
 // the cycle time and the two big buttons; the shared message, question and password boxes
-// through which the cycle asks the operator. It displays the published CycleState through the
-// view-models and calls CycleCommands; it decides nothing itself.
-class MoJuWizard : public QWidget, public OperatorPanel {
+// through which the cycle asks the operator (panel()). It follows the published CycleState of
+// its views (screen mode, the camera the NG view opens on, open pages) and calls
+// CycleCommands; it decides nothing itself.
+class MoJuWizard : public QWidget, public ScreenDialogs {
     Q_OBJECT
 public:
     explicit MoJuWizard(QWidget *parent = nullptr);
     ~MoJuWizard() override;
 
-    // The monitor to show and command (after MonitorCore::build()): the camera panels, the
-    // menu and the dock on its services, its state from now on.
-    void attach(MonitorCore *core);
-    // Only the cycle's state and commands (no panels, menu or dock).
-    void attach(CycleCommands *commands);
+    // What the cycle asks of this window (hand it to MonitorCore before the window is attached).
+    ScreenPanel *panel() { return &m_panel; }
 
-    // --- OperatorPanel ---------------------------------------------------------------------
+    // The views to show and command (built by the program after MonitorCore::build(); they
+    // outlive the window): the camera panels, the menu and the dock on them, their state from
+    // now on. Once.
+    void attach(WindowViews *views);
+
+    // --- ScreenDialogs ---------------------------------------------------------------------
     void showMessage(const QString &text) override;
     void hideMessage() override;
     void ask(const QString &text, Answer answer) override;
     void askPassword(PasswordAnswer answer) override;
 
-    // What is on screen (tests and the screenshots read these).
+    // What is on screen (tests and the screenshots read these); before attach() the default.
     const CycleState &shownState() const;
     QLabel *stateLabel() const { return m_stateLabel; }
     QLabel *safetyBanner() const { return m_safety; }
-    // The dock's start/stop button (null before attach(MonitorCore *)).
+    // The dock's start/stop button (null before attach()).
     QPushButton *startStopButton() const;
     CameraWgtBox *cameraBox() const { return m_box; }
     MenuBtnWidget *menu() const { return m_menu; }
@@ -63,10 +65,11 @@ public:
     PasswordBox *passwordBox() const { return m_password; }
     KeypadHost *keypads() const { return m_keypads; }
 
+    // The views' status model (null before attach()).
     CycleStatusModel *model() const { return m_model; }
 
 public slots:
-    // Shows this state (also the texts again, after a change of language).
+    // Shows this state (also the texts again, after a change of language); attached only.
     void showState(const CycleState &state);
     // The shown camera again (all panels, or the one shown alone), the zoom slider shown only
     // for one camera alone with a picture source other than none and live, zoom back to 1.00.
@@ -79,9 +82,9 @@ private:
     // Returns true when the layout changed (the shown camera was then taken from the state).
     bool layoutFor(ScreenMode mode);
 
-    CycleCommands *m_commands = nullptr;
-    MonitorCore *m_core = nullptr;
-    CycleStatusModel *m_model;
+    ScreenPanel m_panel{this};
+    WindowViews *m_views = nullptr;
+    CycleStatusModel *m_model = nullptr;
     QLabel *m_safety;
     QLabel *m_stateLabel;
     QWidget *m_middle;

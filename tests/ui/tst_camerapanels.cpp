@@ -6,7 +6,9 @@
 #include "app/cyclecommands.h"
 #include "app/monitorscenario.h"
 #include "engine/detectionset.h"
+#include "present/camerapanelsource.h"
 #include "present/cyclestatusmodel.h"
+#include "present/windowviews.h"
 #include "ui/camerareportform.h"
 #include "ui/camerawgt_datawidget.h"
 #include "ui/camerawgt_datawidget_title_normal.h"
@@ -58,12 +60,12 @@ QList<int> panelsPerRow(const CameraWgtBox &box)
     return rows;
 }
 
-SysParam enabledCameras(int mask)
+WindowSettings enabledCameras(int mask)
 {
     SysParam p{};
     for (int c = 0; c < 8; ++c)
         p.cameraEnable[c] = (mask >> c) & 1;
-    return p;
+    return WindowSettings::from(p);
 }
 
 QString screenshotDir()
@@ -111,10 +113,10 @@ private slots:
         QFETCH(int, enabledMask);
         QFETCH(QList<int>, rows);
         QFETCH(bool, sideBySide);
-        const SysParam params = enabledCameras(enabledMask);
+        const WindowSettings settings = enabledCameras(enabledMask);
         CameraWgtBox box;
         box.resize(1920, 1000);
-        box.attach(nullptr, &params, QVector<CameraInspectionStation *>(cameras, nullptr));
+        box.attach(nullptr, nullptr, settings, QVector<CameraPanelSource *>(cameras, nullptr));
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QCOMPARE(box.splitter()->handleWidth(), 0);
@@ -188,10 +190,10 @@ private slots:
         QFETCH(int, mode);
         QFETCH(bool, visible);
         QFETCH(int, page);
-        const SysParam params = enabledCameras(0x03);
+        CycleStatusModel model;
         CameraWgtBox box;
         box.resize(1280, 700);
-        box.attach(nullptr, &params, QVector<CameraInspectionStation *>(2, nullptr));
+        box.attach(&model, nullptr, enabledCameras(0x03), QVector<CameraPanelSource *>(2, nullptr));
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         CameraWgt_DataWidget *p = box.panel(1);
@@ -228,9 +230,10 @@ private slots:
         QVERIFY(m.prepare());
         QVERIFY(m.start());
         QCOMPARE(m.core->cameraCount(), 2);
+        WindowViews views(m.core.get());
         CameraWgtBox box;
         box.resize(1600, 900);
-        box.attach(m.core.get());
+        box.attach(views);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         CameraWgt_DataWidget *p0 = box.panel(0), *p1 = box.panel(1);
@@ -261,7 +264,7 @@ private slots:
         // Camera 2 switched off in the settings: one panel, the table beside its image.
         SysParam off = *m.params;
         off.cameraEnable[1] = 0;
-        box.setPanelsEnabled(off);
+        box.setPanelsEnabled(WindowSettings::from(off));
         box.RebuildCameraGrid();
         box.EqualiseCameraGrid();
         box.slotChangeCameraLayout(-1);
@@ -299,11 +302,12 @@ private slots:
         MonitorScenario m;
         QVERIFY(m.prepare());
         QVERIFY(m.start());
+        WindowViews views(m.core.get());
         CameraWgtBox box;
         FloatSlider slider;
         box.attachSlider(&slider);
         box.resize(1600, 900);
-        box.attach(m.core.get());
+        box.attach(views);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         CammerWidget *view = box.panel(0)->view();
@@ -336,13 +340,14 @@ private slots:
         MonitorScenario m;
         QVERIFY(m.prepare());
         QVERIFY(m.start());
+        WindowViews views(m.core.get());
         CameraWgtBox box;
         FloatSlider slider;
         QCOMPARE(slider.resetInterval(), 30000);
         slider.setResetInterval(1000);
         box.attachSlider(&slider);
         box.resize(1280, 720);
-        box.attach(m.core.get());
+        box.attach(views);
         box.show();
         slider.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -380,9 +385,10 @@ private slots:
         MonitorScenario m;
         QVERIFY(m.prepare());
         QVERIFY(m.start([](SysParam &p) { p.realtimeRoi = 1; }));
+        WindowViews views(m.core.get());
         CameraWgtBox box;
         box.resize(1600, 900);
-        box.attach(m.core.get());
+        box.attach(views);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         CameraWgt_DataWidget *p = box.panel(0);
@@ -458,10 +464,11 @@ private slots:
             for (int c = 0; c < 4; ++c)
                 p.cameraEnable[c] = 1;
         }));
+        WindowViews views(m.core.get());
         CameraWgtBox box;
         box.resize(size);
-        CameraInspectionStation *s0 = m.core->station(0), *s1 = m.core->station(1);
-        box.attach(m.core->commands(), m.params, {s0, s1, s0, s1});
+        CameraPanelSource *s0 = views.camera(0), *s1 = views.camera(1);
+        box.attach(views.status(), views.commands(), views.settings(), {s0, s1, s0, s1});
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QCOMPARE(panelsPerRow(box), (QList<int>{2, 2}));

@@ -39,6 +39,7 @@ namespace {
 // camera area and the menu column in a row, the dock below.
 struct DockScreen {
     WindowScenario m;
+    std::unique_ptr<IoLampsModel> lamps;  // on the names the test chose
     QWidget host;
     DottomDockWidget *dock = nullptr;
     MenuBtnWidget *menu = nullptr;
@@ -80,7 +81,8 @@ struct DockScreen {
         menu = new MenuBtnWidget(m.core->commands(), &host);
         row->addWidget(menu);
         col->addLayout(row, 1);
-        dock = new DottomDockWidget(m.core->commands(), m.core->port(), m.core->parameters()->activeParams, names, &host);
+        lamps = std::make_unique<IoLampsModel>(m.core->port(), m.core->parameters()->activeParams, names);
+        dock = new DottomDockWidget(m.core->commands(), m.views->status(), lamps.get(), &host);
         col->addWidget(dock);
         host.resize(1920, 1080);
         host.show();

@@ -24,7 +24,7 @@ private slots:
         QVERIFY(app);
         ScreenPower power;
         power.setScreenOffTime(600);
-        app->setScreenPower(&power);
+        app->setTouchFilter([&power] { return power.touched(); });
         QPushButton button("OK");
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(actions.size(), 2);
         QCOMPARE(actions[0].arguments, QStringList{"1"});  // off
         QCOMPARE(actions[1].arguments, QStringList{"0"});  // on
-        app->setScreenPower(nullptr);
+        app->setTouchFilter({});
     }
 
     void touchRestartsTimers_data()
@@ -63,7 +63,7 @@ private slots:
         ScreenPower power;
         power.setScreenOffTime(screenOff);
         power.setAutoLogoutTime(logout);
-        app->setScreenPower(&power);
+        app->setTouchFilter([&power] { return power.touched(); });
         QPushButton button("OK");
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
@@ -81,7 +81,7 @@ private slots:
             QVERIFY(power.logoutTimer()->remainingTime() > logout * 1000 - 2000);
         QVERIFY(!power.screenDark());
         QVERIFY(PlatformCommands::instance().recorded().isEmpty());  // no backlight switching
-        app->setScreenPower(nullptr);
+        app->setTouchFilter({});
     }
 
     void logoutTimerRunsOut()

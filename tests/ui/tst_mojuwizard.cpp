@@ -14,6 +14,10 @@
 #include "ui/dottomdockwidget.h"
 #include "ui/menubtnwidget.h"
 #include "ui/ngactionspage.h"
+#include "ui/notyetpage.h"
+#include "ui/camerawgtbox.h"
+#include "ui/main_menubtnwidget.h"
+#include "present/cyclestatusmodel.h"
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -57,7 +61,9 @@ private slots:
         QFETCH(DisplayPhase, phase);
         QFETCH(QString, text);
         QFETCH(QString, colour);
+        WindowViews views;  // the window's views without a monitor: the state is set by hand
         MoJuWizard w;
+        w.attach(&views);
         CycleState s;
         s.detection = detection;
         s.phase = phase;
@@ -98,7 +104,9 @@ private slots:
         QFETCH(QStringList, texts);
         QFETCH(QString, level);
         ParameterManager::instance()->setLanguage(1);
+        WindowViews views;
         MoJuWizard w;
+        w.attach(&views);
         CycleState s;
         s.statusBits = bits;
         s.screen = ngStop ? ScreenMode::NgAlarm : ScreenMode::Monitoring;
@@ -172,14 +180,16 @@ private slots:
     void ngAlarmViewOnTheWindow()
     {
         MonitorScenario m;
+        std::unique_ptr<WindowViews> views;
         MoJuWizard w;
-        m.window = &w;
+        m.window = w.panel();
         QVERIFY(m.prepare());
         QVERIFY(m.start());
         // The simulated cameras' start-up question: no.
         if (!w.questionBox()->isHidden())
             w.questionBox()->noButton()->click();
-        w.attach(m.core.get());
+        views = std::make_unique<WindowViews>(m.core.get());
+        w.attach(views.get());
         w.resize(1920, 1080);
         w.show();
         QVERIFY(m.mouldCycle());
@@ -206,6 +216,170 @@ private slots:
         QVERIFY(m.waitOutputs(false, 0));
         QTRY_VERIFY(w.dock()->isVisible());
         QCOMPARE(w.menu()->stack()->currentIndex(), 0);
+    }
+    // The window follows the published state: entering the NG alarm view for a new NG stop,
+    // the panels show the camera the state names (all cameras: the grid), whatever was shown
+    // before. Within the same stop the operator's choice stays; the next stop (counted in the
+    // state, also without leaving the view) shows the state's camera again.
+    void ngViewOpensOnTheShownCamera_data()
+    {
+        QTest::addColumn<int>("cameras");
+        QTest::addColumn<int>("before");  // the camera shown alone before the stop, -1 all
+        QTest::addColumn<int>("shown");   // CycleState::shownCamera of the stop
+        QTest::addColumn<int>("index");   // the camera the panels show alone, -1 all
+        QTest::newRow("two cameras, all shown") << 2 << -1 << 2 << -1;
+        QTest::newRow("two cameras, one chosen before") << 2 << 1 << 2 << -1;
+        QTest::newRow("two cameras, the stop names camera 2") << 2 << -1 << 1 << 1;
+        QTest::newRow("one camera") << 1 << -1 << 0 << 0;
+    }
+    void ngViewOpensOnTheShownCamera()
+    {
+        QFETCH(int, cameras);
+        QFETCH(int, before);
+        QFETCH(int, shown);
+        QFETCH(int, index);
+        WindowViews::Parts parts;
+        parts.stations = QVector<CameraInspectionStation *>(cameras, nullptr);
+        WindowViews views(parts);
+        MoJuWizard w;
+        w.attach(&views);
+        w.resize(1280, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        CycleState s;
+        s.cameraCount = cameras;
+        s.shownCamera = cameras;
+        views.status()->setState(s);
+        QCOMPARE(w.cameraBox()->shownIndex(), -1);
+        if (before >= 0)
+            w.cameraBox()->slotChangeCameraLayout(before);
+        QCOMPARE(w.cameraBox()->shownIndex(), before);
+
+        s.screen = ScreenMode::NgAlarm;
+        s.ngStops = 1;
+        s.shownCamera = shown;
+        views.status()->setState(s);
+        QCOMPARE(w.cameraBox()->shownIndex(), index);
+        QVERIFY(!w.dock()->isVisible());
+        QCOMPARE(w.menu()->stack()->currentIndex(), 1);
+        QVERIFY(w.ngActions()->isVisible());
+
+        // The same stop: the operator's camera stays when the state changes otherwise.
+        const int chosen = index == -1 ? 0 : -1;
+        w.cameraBox()->slotChangeCameraLayout(chosen);
+        s.phase = DisplayPhase::Done;
+        views.status()->setState(s);
+        QCOMPARE(w.cameraBox()->shownIndex(), chosen);
+
+        // The next stop, without leaving the view.
+        s.ngStops = 2;
+        views.status()->setState(s);
+        QCOMPARE(w.cameraBox()->shownIndex(), index);
+        // And after leaving it (monitoring takes the state's camera as the layout changes).
+        w.cameraBox()->slotChangeCameraLayout(chosen);
+        s.screen = ScreenMode::Monitoring;
+        views.status()->setState(s);
+        QVERIFY(w.dock()->isVisible());
+        w.cameraBox()->slotChangeCameraLayout(chosen);
+        s.screen = ScreenMode::NgAlarm;
+        s.ngStops = 3;
+        views.status()->setState(s);
+        QCOMPARE(w.cameraBox()->shownIndex(), index);
+    }
+
+    // The settings page open (pagesOpen in the state) when a part is left in the mould: the NG
+    // stop closes the pages, the state says so, and the page goes from the screen for the NG
+    // alarm view.
+    void ngStopClosesOpenPages()
+    {
+        MonitorScenario m;
+        std::unique_ptr<WindowViews> views;
+        MoJuWizard w;
+        m.window = w.panel();
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        if (!w.questionBox()->isHidden())
+            w.questionBox()->noButton()->click();
+        views = std::make_unique<WindowViews>(m.core.get());
+        w.attach(views.get());
+        w.resize(1920, 1080);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(m.mouldCycle());
+        QVERIFY(!w.shownState().pagesOpen);
+
+        QTest::mouseClick(w.menu()->mainPage()->systemButton(), Qt::LeftButton);
+        NotYetPage *page = w.menu()->notYetPage();
+        QVERIFY(page->isVisible());
+        QVERIFY(w.menu()->pageShown());
+        QVERIFY(w.shownState().pagesOpen);
+        QVERIFY(m.core->commands()->state().pagesOpen);
+
+        m.partLeft(true);
+        QVERIFY(m.mouldCycle());
+        QTRY_COMPARE_WITH_TIMEOUT(w.shownState().screen, ScreenMode::NgAlarm, 2000);
+        QVERIFY(!w.shownState().pagesOpen);
+        QVERIFY(!m.core->commands()->state().pagesOpen);
+        QVERIFY(!page->isVisible());
+        QVERIFY(!w.menu()->pageShown());
+        QVERIFY(w.ngActions()->isVisible());
+    }
+
+    // While the pages are open (as the window says through the commands, here right after the
+    // cycle started) the cycle refuses what must wait for them: nothing is asked, nothing
+    // opens, nothing runs. Closed again, the same command acts.
+    void commandsWaitWhilePagesOpen_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("start/stop") << "start/stop";
+        QTest::newRow("re-sample") << "re-sample";
+        QTest::newRow("mould snapshot") << "mould snapshot";
+        QTest::newRow("settings") << "settings";
+        QTest::newRow("region editor") << "region editor";
+    }
+    void commandsWaitWhilePagesOpen()
+    {
+        QFETCH(QString, command);
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        CycleCommands *commands = m.core->commands();
+        int opened = 0;
+        auto run = [&] {
+            if (command == "start/stop")
+                commands->startStop();
+            else if (command == "re-sample")
+                commands->reTrain();
+            else if (command == "mould snapshot")
+                commands->manualTrigger(1);
+            else if (command == "settings")
+                commands->openSettings([&] { ++opened; });
+            else
+                commands->openRegionEditor([&] { ++opened; });
+        };
+        commands->setPagesOpen(true);
+        QVERIFY(commands->state().pagesOpen);
+        run();
+        QVERIFY2(m.panel.questions.isEmpty(), qPrintable(m.panel.questions.join('|')));
+        QCOMPARE(m.panel.passwordBoxes, 0);
+        QCOMPARE(opened, 0);
+        QCOMPARE(commands->state().detection, DetectionState::Running);
+        QCOMPARE(commands->state().screen, ScreenMode::Monitoring);
+        QVERIFY(!commands->state().manualPending);
+        QVERIFY(commands->state().pagesOpen);
+
+        commands->setPagesOpen(false);
+        QVERIFY(!commands->state().pagesOpen);
+        run();
+        if (command == "start/stop" || command == "re-sample")
+            QCOMPARE(m.panel.questions.size(), 1);  // answered no: detection runs on
+        else if (command == "mould snapshot")
+            QVERIFY(commands->state().manualPending);
+        else
+            QCOMPARE(opened, 1);
+        if (command == "region editor")
+            QCOMPARE(commands->state().screen, ScreenMode::Editing);
+        QCOMPARE(commands->state().detection, DetectionState::Running);
     }
 };
 

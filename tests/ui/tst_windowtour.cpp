@@ -6,6 +6,7 @@
 #include "params/parammanager.h"
 #include "app/monitorscenario.h"
 #include "base/language.h"
+#include "present/windowviews.h"
 #include "ui/dottomdockwidget.h"
 #include "ui/look.h"
 #include "ui/menubtnwidget.h"
@@ -65,12 +66,14 @@ private slots:
         QVERIFY(m.prepare());
         ParameterManager::instance()->setLanguage(language);
         QTranslator *translator = installTranslator(qApp, language, TestWorkDir::binDir());
+        std::unique_ptr<WindowViews> views;
         MoJuWizard w;
-        m.window = &w;
+        m.window = w.panel();
         QVERIFY(m.start([language](SysParam &) { ParameterManager::instance()->setLanguage(language); }));
         if (!w.questionBox()->isHidden())
             w.questionBox()->noButton()->click();  // the simulated cameras' start-up question
-        w.attach(m.core.get());
+        views = std::make_unique<WindowViews>(m.core.get());
+        w.attach(views.get());
         w.resize(size);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

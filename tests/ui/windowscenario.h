@@ -10,6 +10,7 @@
 #include "io/boardsimprocess.h"
 #include "params/parammanager.h"
 #include "params/sysparam.h"
+#include "present/windowviews.h"
 #include "ui/keypad.h"
 #include "ui/mojuwizard.h"
 #include "ui/passwordbox.h"
@@ -32,6 +33,7 @@ public:
         if (core)
             core->shutdown();
         wizard.reset();  // open questions answered no while the cycle still exists
+        views.reset();
         core.reset();
         ParameterManager::resetForTests();
         QDir::setCurrent(m_oldCwd);
@@ -50,8 +52,8 @@ public:
         return QDir::setCurrent(dir.path());  // the simulated cameras replay pictures from here
     }
 
-    // Start-up, the settings changed by `tweak` as if stored, the window, the core; waits until
-    // the IO link runs.
+    // Start-up, the settings changed by `tweak` as if stored, the window, the core, the
+    // window's views over it (as the program builds them); waits until the IO link runs.
     bool start(const std::function<void(SysParam &)> &tweak = {})
     {
         ParameterManager::resetForTests();
@@ -62,9 +64,10 @@ public:
             pm->deriveRunFlags(*pm->activeParams);
         }
         wizard = std::make_unique<MoJuWizard>();
-        core = std::make_unique<MonitorCore>(wizard.get(), dir.path());
+        core = std::make_unique<MonitorCore>(wizard->panel(), dir.path());
         core->build();
-        wizard->attach(core.get());
+        views = std::make_unique<WindowViews>(core.get());
+        wizard->attach(views.get());
         // The start-up question of the simulated cameras (clear the bound serials?) is
         // answered no, as an operator keeping the installation would.
         // (The window is not on screen yet: the box is open but not visible.)
@@ -90,6 +93,7 @@ public:
     BoardSimProcess board;
     std::unique_ptr<MoJuWizard> wizard;
     std::unique_ptr<MonitorCore> core;
+    std::unique_ptr<WindowViews> views;
     QString startupQuestion;  // asked while the monitor started (answered no)
 
 private:

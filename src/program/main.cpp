@@ -1,9 +1,10 @@
 // Program entry of the mould monitor: builds everything in start-up order and runs the event
-// loop in the working directory. SIGINT and SIGTERM end it cleanly.
+// loop in the working directory. SIGINT and SIGTERM end it cleanly. This is the one place that
+// sees both the core and the window: it builds MonitorCore, then the window's views over it
+// (WindowViews), and hands those to the window.
 //   mould-monitor                      the main window, full screen, when a display exists
 //   mould-monitor --headless           no window: messages to the log, questions answered no
 //   mould-monitor --screenshots <dir>  also saves pictures of the window into <dir> (demo)
-#include "app/cyclecommands.h"
 #include "app/inspectioncycle.h"
 #include "app/monitorcore.h"
 #include "app/operatorpanel.h"
@@ -11,6 +12,7 @@
 #include "app/startup.h"
 #include "base/logmanager.h"
 #include "base/texts.h"
+#include "present/windowviews.h"
 #include "ui/look.h"
 #include "ui/mapplication.h"
 #include "ui/messagebox.h"
@@ -117,19 +119,22 @@ int main(int argc, char *argv[])
         wizard->setGeometry(app.primaryScreen()->geometry());
         wizard->showFullScreen();
         wizard->showMessage(Text(Texts::SystemInitializing));
-        panel = wizard.get();
+        panel = wizard->panel();
     } else {
         headlessPanel = std::make_unique<HeadlessPanel>();
         panel = headlessPanel.get();
     }
     MonitorCore core(panel, QStringLiteral("."));
     core.build();
-    app.setScreenPower(core.screen());
+    ScreenPower *screen = core.screen();
+    app.setTouchFilter([screen] { return screen->touched(); });
+    std::unique_ptr<WindowViews> views;
     if (wizard) {
         // The start-up text goes; a message the start-up showed meanwhile stays.
         if (wizard->messageBox()->text() == QString(Text(Texts::SystemInitializing)).remove(QLatin1Char('\r')))
             wizard->hideMessage();
-        wizard->attach(&core);
+        views = std::make_unique<WindowViews>(&core);
+        wizard->attach(views.get());
         if (!screenshots.isEmpty())
             saveScreenshots(wizard.get(), screenshots);
     }
@@ -141,6 +146,8 @@ int main(int argc, char *argv[])
     core.cycle()->counters.CountWrite(QStringLiteral("count.txt"));
     LOG(INFO) << "event loop ended with status " << status;
     wizard.reset();  // open questions answered no before the core goes
+    views.reset();
+    app.setTouchFilter({});
     google::FlushLogFiles(google::GLOG_INFO);
     return status;
 }

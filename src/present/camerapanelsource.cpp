@@ -1,0 +1,27 @@
+#include "camerapanelsource.h"
+
+#include "app/camerainspectionstation.h"
+#include "camera/camerastation.h"
+#include "engine/detectionset.h"
+
+CameraPanelSource::CameraPanelSource(CameraInspectionStation *station, QObject *parent)
+    : QObject(parent), m_station(station)
+{
+    connect(m_station->cameraStation(), &CameraStation::sigRepaint, this, &CameraPanelSource::sigRepaint);
+}
+
+cv::Mat CameraPanelSource::frame() const { return m_station->capturedFrame(); }
+
+const DetectionSet *CameraPanelSource::detectionSet() const { return m_station->detectionSet(); }
+
+const DetectionEngine::Results *CameraPanelSource::results() const { return &m_station->engine()->results(); }
+
+int CameraPanelSource::framesPerSecond() const { return m_station->cameraStation()->framesPerSecond; }
+
+QVector<ResultTableModel::Row> CameraPanelSource::resultRows(int step) const
+{
+    if (step < 0 || step >= DetectionSet::kSteps)
+        return {};
+    const DetectionEngine::Results &r = m_station->engine()->results();
+    return ResultTableModel::rowsFor(*m_station->detectionSet(), step, r.roiOK[step], r.roiValue[step]);
+}

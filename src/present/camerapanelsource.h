@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/detectionengine.h"
+#include "present/resulttablemodel.h"
+
+#include <QObject>
+#include <QVector>
+
+#include <opencv2/core.hpp>
+
+class CameraInspectionStation;
+class DetectionSet;
+
+// What one camera panel shows of its station: the latest frame, the running detection set,
+// the last run's results, the frame rate, the result table's rows; sigRepaint when a new frame
+// is in the capture buffer. The frame is a matrix over the station's capture buffer: nothing
+// is copied per frame. GUI thread only; the station outlives the source.
+class CameraPanelSource : public QObject {
+    Q_OBJECT
+public:
+    explicit CameraPanelSource(CameraInspectionStation *station, QObject *parent = nullptr);
+
+    // The captured frame over the capture buffer (CV_8UC1 or CV_8UC4); empty before the first.
+    cv::Mat frame() const;
+    const DetectionSet *detectionSet() const;
+    // roiOK, roiValue and resultImage of the last run.
+    const DetectionEngine::Results *results() const;
+    // Frames per second of the camera, counted each second.
+    int framesPerSecond() const;
+    // The regions of `step` of the running set with the last run's results (none for a step
+    // out of range).
+    QVector<ResultTableModel::Row> resultRows(int step) const;
+
+signals:
+    // A new frame is in the capture buffer: the views paint again.
+    void sigRepaint();
+
+private:
+    CameraInspectionStation *m_station;
+};

@@ -1,0 +1,155 @@
+// The window's views over the monitor as it starts (board-sim on a pty, simulated cameras): the
+// bundle the program builds (the commands, one status model following the published state,
+// a panel source per camera, the lamps, the settings as a value), and a camera's panel source:
+// the frame over the station's capture buffer, the results and result rows of the last run,
+// the frame rate, and its repaint signal on each new frame.
+#include "app/camerainspectionstation.h"
+#include "app/cyclecommands.h"
+#include "app/monitorscenario.h"
+#include "camera/camerastation.h"
+#include "engine/detectionset.h"
+#include "params/parammanager.h"
+#include "present/camerapanelsource.h"
+#include "present/cyclestatusmodel.h"
+#include "present/iolampsmodel.h"
+#include "present/windowviews.h"
+
+#include <QSignalSpy>
+
+class TestCameraPanelSource : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The bundle of the monitor: its commands, a source per station, the lamps on its names,
+    // the settings taken from the running parameters; the one status model follows every
+    // published change.
+    void viewsOfTheMonitor()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start([](SysParam &p) {
+            p.cameraEnable[1] = 0;
+            p.realtimeRoi = 1;
+            p.filterSize = 7;
+        }));
+        WindowViews views(m.core.get());
+        QCOMPARE(views.commands(), m.core->commands());
+        QCOMPARE(views.cameraCount(), m.core->cameraCount());
+        for (int c = 0; c < views.cameraCount(); ++c)
+            QVERIFY(views.camera(c));
+        QCOMPARE(views.camera(views.cameraCount()), nullptr);
+        QVERIFY(views.settings().cameraOn(0));
+        QVERIFY(!views.settings().cameraOn(1));
+        QVERIFY(views.settings().realtimeRoi);
+        QCOMPARE(views.settings().filterSize, 7);
+        ParameterManager *pm = m.core->parameters();
+        QCOMPARE(views.lamps()->label(IoLampsModel::Inputs, 1), pm->ioNames.inputs[1]);
+
+        QCOMPARE(views.status()->state().cameraCount, 2);
+        QCOMPARE(views.status()->state().shownCamera, m.core->commands()->state().shownCamera);
+        QSignalSpy changed(views.status(), &CycleStatusModel::changed);
+        m.core->commands()->showCamera(1);
+        QCOMPARE(views.status()->state().shownCamera, 1);
+        QCOMPARE(changed.count(), 1);
+        m.core->commands()->setPagesOpen(true);
+        QVERIFY(views.status()->state().pagesOpen);
+        QCOMPARE(changed.count(), 2);
+    }
+
+    // Without parts: no commands, no cameras, every panel enabled; the state is set by hand.
+    void viewsWithoutMonitor()
+    {
+        WindowViews views;
+        QCOMPARE(views.commands(), nullptr);
+        QCOMPARE(views.cameraCount(), 0);
+        for (int c = 0; c < SystemLimits::kCameras; ++c)
+            QVERIFY(views.settings().cameraOn(c));
+        QVERIFY(!views.settings().cameraOn(SystemLimits::kCameras));
+        CycleState s;
+        s.ngStops = 3;
+        views.status()->setState(s);
+        QCOMPARE(views.status()->state().ngStops, 3);
+
+        WindowViews::Parts parts;
+        parts.stations = {nullptr, nullptr};
+        WindowViews dark(parts);
+        QCOMPARE(dark.cameraCount(), 2);
+        QCOMPARE(dark.camera(0), nullptr);  // a dark panel
+    }
+
+    // The source shows the station: the frame is the capture buffer itself (no copy, the same
+    // memory on every call), the running set and the results are the station's own, the frame
+    // rate is the camera's; each new frame asks the views to paint again.
+    void sourceOverTheStation()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        WindowViews views(m.core.get());
+        CameraInspectionStation *station = m.core->station(0);
+        CameraPanelSource *source = views.camera(0);
+        QSignalSpy repaint(source, &CameraPanelSource::sigRepaint);
+        QTRY_VERIFY_WITH_TIMEOUT(!source->frame().empty(), 5000);
+        const cv::Mat frame = source->frame();
+        QCOMPARE(frame.data, station->capturedFrame().data);
+        QCOMPARE(source->frame().data, frame.data);
+        QCOMPARE(frame.size(), station->capturedFrame().size());
+        QCOMPARE(source->detectionSet(), station->detectionSet());
+        QCOMPARE(source->results(), &station->engine()->results());
+
+        QTRY_VERIFY_WITH_TIMEOUT(repaint.count() >= 2, 5000);  // new frames from the camera
+        const int before = repaint.count();
+        emit station->cameraStation()->sigRepaint();
+        QCOMPARE(repaint.count(), before + 1);
+
+        // The rate the camera's health timer counted last (set here: the simulated cameras
+        // count no received frames).
+        QCOMPARE(source->framesPerSecond(), station->cameraStation()->framesPerSecond);
+        station->cameraStation()->framesPerSecond = 12;
+        m.core->station(1)->cameraStation()->framesPerSecond = 9;
+        QCOMPARE(source->framesPerSecond(), 12);
+        QCOMPARE(views.camera(1)->framesPerSecond(), 9);
+    }
+
+    // After a mould verdict the rows of the mould step are the running set's regions with the
+    // results of that run; a part left in the mould turns some of them NG. No rows for a step
+    // out of range.
+    void resultRowsOfTheLastRun()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        WindowViews views(m.core.get());
+        CameraPanelSource *source = views.camera(0);
+        const int regions = m.core->station(0)->detectionSet()->roiCount[1];
+        QVERIFY(regions > 0);
+
+        QVERIFY(m.mouldCycle());
+        QVector<ResultTableModel::Row> rows = source->resultRows(1);
+        QCOMPARE(rows.size(), regions);
+        const DetectionEngine::Results &r = *source->results();
+        const QVector<ResultTableModel::Row> expected =
+            ResultTableModel::rowsFor(*source->detectionSet(), 1, r.roiOK[1], r.roiValue[1]);
+        for (int k = 0; k < regions; ++k) {
+            QCOMPARE(rows[k].number, k + 1);
+            QCOMPARE(rows[k].tool, expected[k].tool);
+            QCOMPARE(rows[k].value, expected[k].value);
+            QVERIFY(rows[k].ok);
+        }
+
+        m.partLeft(true);
+        QVERIFY(m.mouldCycle());
+        rows = source->resultRows(1);
+        QCOMPARE(rows.size(), regions);
+        bool anyNg = false;
+        for (const ResultTableModel::Row &row : rows)
+            anyNg = anyNg || !row.ok;
+        QVERIFY(anyNg);
+
+        QVERIFY(source->resultRows(-1).isEmpty());
+        QVERIFY(source->resultRows(DetectionSet::kSteps).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestCameraPanelSource)
+#include "tst_camerapanelsource.moc"
