@@ -18,7 +18,7 @@ enum class Output : int {
     Out9 = 8,
     Out10 = 9,
 };
-constexpr int kOutputCount = 10;
+constexpr int kOutputCount = SystemLimits::kBoardSignals;
 
 // Inputs the cycle reads.
 enum class Input : int {

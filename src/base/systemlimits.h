@@ -14,6 +14,8 @@ constexpr int kSteps = 8;
 constexpr int kStepTimers = kSteps;
 // Steps a machine type can enable (detectEnable[]).
 constexpr int kMachineSteps = 4;
+// Inputs the IO board reports and outputs it drives (bits 0..9 of its words).
+constexpr int kBoardSignals = 10;
 // Machine inputs the cycle scans for edges (the board reports ten; the last two are unused).
 constexpr int kInputs = 8;
 // Region output choices of the product NG pulse (choice 0..9, see OutputMap).

@@ -1,25 +1,27 @@
 #pragma once
 
+#include "base/systemlimits.h"
+
 #include <cstdint>
 
 // The system parameter record. Only signed 32-bit integers and the password array, so a
 // whole-record copy is a plain memberwise copy. Field order follows the declaration order
 // used everywhere (camera index c = 0..7, detection index k = 0..7).
 struct SysParam {
-    int32_t exposeTime[8];
-    int32_t adjustPlus[8];
-    int32_t sharp[8];
-    int32_t contrast[8];
-    int32_t gamma[8];
-    int32_t mirrorH[8];
-    int32_t mirrorV[8];
-    int32_t distance[8];
-    int32_t tempRange[8];
-    int32_t trigInDelay[8];
+    int32_t exposeTime[SystemLimits::kCameras];
+    int32_t adjustPlus[SystemLimits::kCameras];
+    int32_t sharp[SystemLimits::kCameras];
+    int32_t contrast[SystemLimits::kCameras];
+    int32_t gamma[SystemLimits::kCameras];
+    int32_t mirrorH[SystemLimits::kCameras];
+    int32_t mirrorV[SystemLimits::kCameras];
+    int32_t distance[SystemLimits::kCameras];
+    int32_t tempRange[SystemLimits::kCameras];
+    int32_t trigInDelay[SystemLimits::kStepTimers];
     int32_t stepTrigger[2];      // derived: input that starts step timer 0/1; 255 = either side input
-    int32_t outInitState[10];    // idle level of output 1..10: 0 "Break", 1 "Close"
+    int32_t outInitState[SystemLimits::kBoardSignals];    // idle level of output 1..10: 0 "Break", 1 "Close"
     int32_t semiAuto;
-    int32_t detectEnable[4];     // derived: product A, mould A, product B, mould B
+    int32_t detectEnable[SystemLimits::kMachineSteps];     // derived: product A, mould A, product B, mould B
     int32_t moldSyncProd;
     int32_t stopClampOnStop;
     int32_t motionCorrection;    // -1 off, 0 on
@@ -74,10 +76,10 @@ struct SysParam {
     int32_t matchTemplateBrightness;
     int32_t angleCorrection;
     int32_t ioPort;              // 0-based serial port number of the IO board
-    int32_t colorCamera[8];
+    int32_t colorCamera[SystemLimits::kCameras];
     int32_t grayChannel;
     int32_t noLensOptimization;
-    int32_t cameraEnable[8];
+    int32_t cameraEnable[SystemLimits::kCameras];
     int32_t minSpot;
     int32_t showManualSnapshot;
     int32_t showFactoryParams;
@@ -101,8 +103,8 @@ struct SysParam {
     int32_t detectTrigger[10];
     int32_t detectIoMask[10];
     int32_t detectCutMode[10];
-    int32_t inputNameChoice[10];
-    int32_t outputNameChoice[10];
+    int32_t inputNameChoice[SystemLimits::kBoardSignals];
+    int32_t outputNameChoice[SystemLimits::kBoardSignals];
     int32_t continuousTimedDetect;
     int32_t useExternalTrigger;
     int32_t tempRecordInterval;
@@ -112,6 +114,10 @@ struct SysParam {
     int32_t secondDelay;
     int32_t reservedB[6];
 };
+
+// The record's sizes come from the system's limits; its layout stays the one of the stored
+// records whatever they are set to.
+static_assert(sizeof(SysParam) == 1164, "the parameter record's layout changed");
 
 // A record holding the initial values of every field (before anything is loaded).
 SysParam initialSysParam();
