@@ -31,6 +31,22 @@ Q_DECLARE_METATYPE(DisplayPhase)
 class TestMoJuWizard : public QObject {
     Q_OBJECT
 
+    // Starts the monitor (board-sim, the demo set-up) and shows the window over it at
+    // 1920 x 1080; the simulated cameras' start-up question is answered no.
+    static bool showOverMonitor(MonitorScenario &m, MoJuWizard &w, std::unique_ptr<WindowViews> &views)
+    {
+        m.window = w.panel();
+        if (!m.prepare() || !m.start())
+            return false;
+        if (!w.questionBox()->isHidden())
+            w.questionBox()->noButton()->click();
+        views = std::make_unique<WindowViews>(m.core.get());
+        w.attach(views.get());
+        w.resize(1920, 1080);
+        w.show();
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -182,16 +198,7 @@ private slots:
         MonitorScenario m;
         std::unique_ptr<WindowViews> views;
         MoJuWizard w;
-        m.window = w.panel();
-        QVERIFY(m.prepare());
-        QVERIFY(m.start());
-        // The simulated cameras' start-up question: no.
-        if (!w.questionBox()->isHidden())
-            w.questionBox()->noButton()->click();
-        views = std::make_unique<WindowViews>(m.core.get());
-        w.attach(views.get());
-        w.resize(1920, 1080);
-        w.show();
+        QVERIFY(showOverMonitor(m, w, views));
         QVERIFY(m.mouldCycle());
         QVERIFY(m.waitOutputs(false, 0));
         QVERIFY(w.dock()->isVisible());
@@ -295,15 +302,7 @@ private slots:
         MonitorScenario m;
         std::unique_ptr<WindowViews> views;
         MoJuWizard w;
-        m.window = w.panel();
-        QVERIFY(m.prepare());
-        QVERIFY(m.start());
-        if (!w.questionBox()->isHidden())
-            w.questionBox()->noButton()->click();
-        views = std::make_unique<WindowViews>(m.core.get());
-        w.attach(views.get());
-        w.resize(1920, 1080);
-        w.show();
+        QVERIFY(showOverMonitor(m, w, views));
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(m.mouldCycle());
         QVERIFY(!w.shownState().pagesOpen);
