@@ -129,6 +129,13 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Run from build/bench by hand, the programs and the factory data are found beside it (CTest
+    // sets these for the tests).
+    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    if (qEnvironmentVariableIsEmpty("MM_BIN_DIR"))
+        qputenv("MM_BIN_DIR", bin.toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("MM_FACTORY_DIR"))
+        qputenv("MM_FACTORY_DIR", (bin + QStringLiteral("/paraGroup/default")).toLocal8Bit());
     Look::apply(&app);
     const int cycles = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const Gaps base = phase(false, cycles);
