@@ -6,6 +6,7 @@
 // outputs changed.
 #include "app/cyclerecords.h"
 #include "app/inspectioncycle.h"
+#include "app/machineio.h"
 #include "app/operationrecord.h"
 #include "base/language.h"
 #include "base/texts.h"
@@ -49,7 +50,15 @@ struct RecordingRecords : CycleRecords {
     }
 };
 
-enum Out { Clamp = 1 << 0, Ejector = 1 << 1, Alarm = 1 << 2, Out4 = 1 << 3, Out5 = 1 << 4 };
+// The board's output bits of the named outputs.
+constexpr int bit(Output o) { return 1 << index(o); }
+enum Out {
+    Clamp = bit(Output::ClampCut),
+    Ejector = bit(Output::EjectorCut),
+    Alarm = bit(Output::Alarm),
+    Out4 = bit(Output::Out4),
+    Out5 = bit(Output::Out5),
+};
 
 } // namespace
 
