@@ -1094,6 +1094,9 @@ void InspectionCycle::carryOut(const VerdictRules::Verdict &v)
         m_outputs->publish();
         m_outputs->startAlarmPulse(p.alarmDuration);
     }
+    // The screen the rules judged: the NG alarm view, monitoring again, the verdict shown, or
+    // as it was (the editor, open pages).
+    screenMode = v.screen;
     if (v.showResult)
         showResult(v.resultLedsNg);
     if (v.ejectorCutAfterGoodMould) {
@@ -1166,7 +1169,6 @@ void InspectionCycle::stopOnNg()
 
 void InspectionCycle::showResult(bool ledsNg)
 {
-    screenMode = ScreenMode::ResultShown;
     m_showTimer->start(kResultShownMs);
     shownStep = currentDetect;
     m_outputs->showResult(ledsNg ? MachineOutputs::ResultLeds::Ng : MachineOutputs::ResultLeds::Good);

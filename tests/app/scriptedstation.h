@@ -63,6 +63,11 @@ public:
     void saveReTrainImage(int step) override { log << QStringLiteral("template %1").arg(step); }
     void deleteAllTemplates() override { log << QStringLiteral("delete templates"); }
     void reloadTemplates(int step) override { log << QStringLiteral("reload %1").arg(step); }
+    int addTemplate(int step) override
+    {
+        log << QStringLiteral("add template %1").arg(step);
+        return 1;
+    }
     bool saveFrame(const QString &) const override { return true; }
     void storeNgImage(int step) override { log << QStringLiteral("ring %1").arg(step); }
 

@@ -78,6 +78,7 @@ private:
     std::unique_ptr<VirtualCycleClock> m_clock;
     std::unique_ptr<InspectionCycle> m_cycle;
     int m_inputs = 0;
+    int m_cameraCount = 2;  // stations handed to the cycle (m_cam[0..])
     int m_settled = -1;  // the wanted output word the board was last seen driving
 
     // Parameters of a plain standard machine whose outputs are on when their bit is set.
@@ -113,6 +114,7 @@ private:
         parts.params = &m_params;
         parts.port = m_port.get();
         parts.stations = {&m_cam[0], &m_cam[1]};
+        parts.stations.resize(m_cameraCount);
         parts.panel = &m_panel;
         parts.record = m_record.get();
         parts.modbus = m_modbus.get();
@@ -238,6 +240,7 @@ private slots:
         m_panel = ScriptedPanel();
         m_records.calls.clear();
         m_inputs = 0;
+        m_cameraCount = 2;
     }
     void cleanup()
     {
@@ -661,6 +664,27 @@ private slots:
         QCOMPARE(m_cam[1].runs(1), 2);
         QCOMPARE(int(m_cycle->state().screen), 1);
         QVERIFY(recordLines().contains("Camera 1 do not detect the mold"));
+    }
+
+    // One camera, its selector on "all cameras" in the NG alarm view: "Add As Template" acts on
+    // that camera (there is no second one to index).
+    void addTemplateWithOneCamera()
+    {
+        m_cameraCount = 1;
+        m_params.maxTemplates = 10;
+        m_params.pswAddTemplate = 0;
+        m_cam[0].queue[1] << StepResult::Ng();
+        startCycle();
+        press(0);
+        QVERIFY(advanceUntil([&] { return m_cycle->state().screen == ScreenMode::NgAlarm; }, 500));
+        m_cycle->showCamera(1);
+        QCOMPARE(m_cycle->state().shownCamera, 1);
+        m_cycle->SlotAddTemp();
+        QCOMPARE(m_panel.questions, QStringList{Text(Texts::AddTemplateQuestion)});
+        QVERIFY(m_cam[0].log.contains("add template 1"));
+        QVERIFY(recordLines().contains(Text(Texts::TemplateAdded).arg(1)));
+        QCOMPARE(m_cam[0].runs(1), 2);  // re-detected: the new template judges the mould good
+        QVERIFY(m_cycle->state().screen != ScreenMode::NgAlarm);
     }
 
     void stopNeedsLoginWhenProtected()
