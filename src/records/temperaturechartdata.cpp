@@ -233,6 +233,11 @@ void TemperatureChartData::completeRecord(int result, const QVector<QVector<int3
 {
     if (roiResult.isEmpty())
         return;
+    // A detection without a cycle start before it (the re-detection of an NG stop restored
+    // after a restart) starts its own round: a row needs a round start to be stored, and the
+    // detections that follow until the next cycle belong to the same round.
+    if (!currentRecord.roundStart.isValid())
+        currentRecord.roundStart = currentRecord.detectStart;
     currentRecord.result = result;
     currentRecord.roiDetail = roiDetail;
     currentRecord.roiResult = roiResult;

@@ -181,6 +181,37 @@ private slots:
         QCOMPARE(s.writer()->failedBatches(), 0);
     }
 
+    // After a restart into a kept NG stop the re-detection comes before any cycle start: its
+    // rows take their detection's time as the round start and are stored (a row without one
+    // could never be written, and held up every row after it).
+    void detectionBeforeAnyCycleStartIsStored()
+    {
+        QTemporaryDir dir;
+        m_now = at("2024-05-01 10:00");
+        TemperatureChartData recorder(dir.path());
+        recorder.setClock([this] { return m_now; });
+        ResultStatistics s(dir.path(), 2, 2);
+        useClock(s);
+        s.setRecorder(&recorder);
+        recorder.setStatistics(&s);
+        QVERIFY(s.openStatistics());
+        recorder.openHistory();
+        recorder.waitForHistoryLoaded();
+        const QString file = dir.filePath("ResStatistics.db");
+
+        recorder.stageCamera(0);
+        recorder.stageDetection(1, m_now);
+        recorder.completeRecord(1, {{0, 5, 10}}, {1});
+        const QDateTime later = m_now.addSecs(2);
+        recorder.stageCamera(1);
+        recorder.stageDetection(1, later);
+        recorder.completeRecord(1, {{0, 5, 10}}, {1});
+        QVERIFY(s.waitForWrites());
+        QCOMPARE(s.writer()->failedBatches(), 0);
+        const QString start = m_now.toString(RecordKeys::timeFormat());
+        QCOMPARE(queryRows(file, "select count(*) from res_report where roundstart=?", {start}).value(0).value(0).toInt(), 2);
+    }
+
     void countsSurviveRestartAndContinue()
     {
         QTemporaryDir dir;
