@@ -54,6 +54,8 @@ struct CycleState {
     bool manualPending = false;  // a step started by hand waits for its frame
     bool pagesOpen = false;      // settings pages, region editor, camera-order or IO-name pages on screen
     int ngStops = 0;             // counts NG stops: a new stop tells itself from the one before
+    bool ngShown = false;        // the verdict shown found an NG camera (not after a restored stop)
+    bool doorReleased = false;   // the safety door opened since the NG stop
     qint64 cycleTimeTenths = 0;  // the last cycle, in 0.1 s
     int outputs = 0;        // output word as wanted (bit i = output i + 1 on)
     int inputs = 0;         // input word as the board reports it
@@ -73,7 +75,8 @@ struct CycleState {
             && side == o.side && shownCamera == o.shownCamera && shownStep == o.shownStep
             && loginLevel == o.loginLevel && statusBits == o.statusBits && camerasOk == o.camerasOk
             && noInput == o.noInput && verdictsSuspended == o.verdictsSuspended && manualRun == o.manualRun && manualPending == o.manualPending
-            && pagesOpen == o.pagesOpen && ngStops == o.ngStops
+            && pagesOpen == o.pagesOpen && ngStops == o.ngStops && ngShown == o.ngShown
+            && doorReleased == o.doorReleased
             && pendingCameras == o.pendingCameras && cycleTimeTenths == o.cycleTimeTenths
             && outputs == o.outputs && inputs == o.inputs && cameraOk == o.cameraOk && countdown == o.countdown
             && pictures == o.pictures && std::memcmp(&counters, &o.counters, sizeof counters) == 0;

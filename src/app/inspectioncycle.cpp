@@ -5,18 +5,17 @@
 #include "app/monitorstatus.h"
 #include "app/operationrecord.h"
 #include "app/operatorpanel.h"
+#include "app/operatoractions.h"
 #include "app/operatorsession.h"
 #include "app/screenpower.h"
 #include "app/triggerscan.h"
 #include "base/tenths.h"
 #include "base/texts.h"
-#include "engine/enginetexts.h"
 #include "io/controlport.h"
 #include "io/iothread.h"
 #include "params/parammanager.h"
 #include "params/paramgroups.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFuture>
@@ -46,13 +45,6 @@ constexpr int kProductStep = 0;
 constexpr int kMouldStep = 1;
 constexpr int kDoorInput = index(Input::SafetyDoor);
 constexpr int kEjectorBackInput = index(Input::EjectorBack);
-constexpr const char *kCountFile = "count.txt";
-
-// The main window's texts, translated in the window's context (the translator file's).
-QString trWindow(const char *chinese)
-{
-    return QCoreApplication::translate("MoJuWizard", chinese);
-}
 
 } // namespace
 
@@ -62,7 +54,10 @@ InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
       m_clock(parts.clock ? parts.clock : CycleClock::qtTimers()),
       m_outputs(new MachineOutputs(parts.port, parts.params, m_clock, this)),
       m_session(new OperatorSession(parts.panel, parts.params, parts.advancedPasswordHash, this)),
+      m_actions(m_session, parts.panel, parts.params, [this] { return state(); },
+                [this](const OperatorAct &act) { perform(act); }),
       m_registers(parts.modbus),
+      m_counting(parts.workDir, &m_registers, parts.stations.size()),
       m_ngStop(parts.workDir),
       m_pictures(parts.records),
       m_templates(parts.stations),
@@ -131,6 +126,14 @@ QVector<bool> InspectionCycle::enabledSteps() const
     for (int s = 0; s < stepCount(); ++s)
         enabled << stepEnabled(s);
     return enabled;
+}
+
+QVector<bool> InspectionCycle::cameraVerdicts() const
+{
+    QVector<bool> ok;
+    for (const InspectionStation *st : m_parts.stations)
+        ok << st->ok();
+    return ok;
 }
 
 QVector<int> InspectionCycle::enabledCameras() const
@@ -284,10 +287,10 @@ void InspectionCycle::start()
         m_outputs->cut(Output::ClampCut);
         m_outputs->publish();
     }
-    counters.CountRead(QDir(m_parts.workDir).filePath(QLatin1String(kCountFile)));
+    m_counting.load();
+    emit sigCountersChanged();
     m_registers.setDetectionRunning(true);
     m_registers.setParamGroup(P().paramGroupIndex);
-    publishCounters();
     if (stopped)
         restoreNgStop(stop);
     setStatusBits(MonitorStatus::ClampingHeld, m_outputs->clampHeld());
@@ -551,8 +554,7 @@ void InspectionCycle::startCycle(int k)
     m_parts.port->clearDoorReleased();
     recheckBudget[VerdictRules::kProductSide] = 0;
     recheckBudget[VerdictRules::kMouldSide] = p.okNgPulseOutputs ? 0 : p.moldRecheckTimes;
-    for (bool &c : cycleNg)
-        c = false;
+    m_counting.beginCycle();
     for (bool &o : ngOutputs)
         o = false;
     for (int i = 0; i < cameraCount(); ++i) {
@@ -720,7 +722,7 @@ bool InspectionCycle::resampleTemplate(InspectionStation *st, int detect)
 {
     // Every template is sampled and the password box for the editor is up: detection waits
     // for its answer (clamping stays cut).
-    if (m_editorLoginPending || !m_templates.sampled(st, detect, enabledSteps()))
+    if (m_actions.editorLoginPending() || !m_templates.sampled(st, detect, enabledSteps()))
         return false;
     // Every template is sampled.
     StartDetect();
@@ -730,30 +732,8 @@ bool InspectionCycle::resampleTemplate(InspectionStation *st, int detect)
     }
     detectState = DetectionState::Retraining;
     m_pagesOpen = false;
-    openEditorAfterResample();
+    m_actions.editAfterResample();
     return false;
-}
-
-void InspectionCycle::openEditorAfterResample()
-{
-    auto open = [this] {
-        m_editorLoginPending = false;
-        if (detectState != DetectionState::Retraining)
-            return;
-        screenMode = ScreenMode::Editing;
-        verdictsSuspended = true;
-    };
-    m_editorLoginPending = P().isPswUsed && m_session->level() == OperatorSession::kNone;
-    if (!m_editorLoginPending) {
-        open();
-        return;
-    }
-    // A cancelled box leaves detection running without the editor.
-    m_session->askLogin(inScope(open), inScope([this] {
-        m_editorLoginPending = false;
-        if (detectState == DetectionState::Retraining)
-            detectState = DetectionState::Running;
-    }));
 }
 
 void InspectionCycle::finishRun(int camera, int detect)
@@ -839,8 +819,6 @@ bool InspectionCycle::acceptPassword(const QString &entered)
 
 void InspectionCycle::TimerLogout() { m_session->logout(); }
 int InspectionCycle::loginLevel() const { return m_session->level(); }
-void InspectionCycle::askLogin(std::function<void()> then) { m_session->askLogin(inScope(std::move(then))); }
-void InspectionCycle::RequireLogin(std::function<void()> then) { m_session->requireLogin(inScope(std::move(then))); }
 
 void InspectionCycle::showCamera(int c)
 {
@@ -851,24 +829,12 @@ void InspectionCycle::showCamera(int c)
 void InspectionCycle::SlotStartStop()
 {
     StateScope scope(this);
-    if (m_pagesOpen || screenMode == ScreenMode::NgAlarm)
-        return;
-    if (detectState == DetectionState::Stopped) {
-        startByOperator();
-        return;
-    }
-    // The stop happens only when nothing has stopped detection, brought up the NG alarm view or
-    // opened the pages meanwhile.
-    auto stillValid = [this] {
-        return detectState != DetectionState::Stopped && screenMode != ScreenMode::NgAlarm && !m_pagesOpen;
-    };
-    m_session->confirmThen(trWindow("确定要停止检测吗？"), P().pswStopDetect, stillValid,
-                           inScope([this] { stopByOperator(); }));
+    m_actions.startStop();
 }
 
 void InspectionCycle::startByOperator()
 {
-    recordLine(trWindow("手动设置开始检测"));
+    recordLine(windowText("手动设置开始检测"));
     m_registers.setDetectionRunning(true);
     StartDetect();
     if (P().cutClampAfterMoldOk && P().clampPulse > 0) {
@@ -880,7 +846,7 @@ void InspectionCycle::startByOperator()
 
 void InspectionCycle::stopByOperator()
 {
-    recordLine(trWindow("手动设置停止检测"));
+    recordLine(windowText("手动设置停止检测"));
     m_registers.setDetectionRunning(false);
     StopDetect();
     m_outputs->showDetection(false);
@@ -918,7 +884,7 @@ void InspectionCycle::SlotManualTrig(int step)
     if (m_pagesOpen || screenMode == ScreenMode::Editing)
         return;
     if (step == kProductStep && !P().prodDetectEnable) {
-        m_parts.panel->showMessage(trWindow("警告：成品检测没有启用！"));
+        m_parts.panel->showMessage(windowText("警告：成品检测没有启用！"));
         return;
     }
     manualStep = step;
@@ -931,10 +897,7 @@ void InspectionCycle::SlotManualTrig(int step)
 void InspectionCycle::SlotReTrain()
 {
     StateScope scope(this);
-    if (m_pagesOpen)
-        return;
-    m_session->confirmThen(Text(Texts::ResampleQuestion), false,
-                           [this] { return screenMode != ScreenMode::NgAlarm; }, inScope([this] { resample(); }));
+    m_actions.resample();
 }
 
 void InspectionCycle::resample()
@@ -967,17 +930,6 @@ void InspectionCycle::InCheck()
 
 // --- the verdict -------------------------------------------------------------------------
 
-void InspectionCycle::publishCounters()
-{
-    m_registers.publishCounters(counters, cameraCount());
-    emit sigCountersChanged();
-}
-
-void InspectionCycle::writeCounters()
-{
-    counters.CountWrite(QDir(m_parts.workDir).filePath(QLatin1String(kCountFile)));
-}
-
 CycleState InspectionCycle::state() const
 {
     CycleState st;
@@ -999,6 +951,8 @@ CycleState InspectionCycle::state() const
     st.manualPending = manualStep != stepCount();
     st.pagesOpen = m_pagesOpen;
     st.ngStops = m_ngStopSerial;
+    st.ngShown = ngShown;
+    st.doorReleased = m_parts.port->doorReleased();
     st.pendingCameras = {pendingCameras[0], pendingCameras[1]};
     st.cycleTimeTenths = cycleTime;
     st.outputs = m_outputs->outputWord();
@@ -1008,7 +962,7 @@ CycleState InspectionCycle::state() const
         st.cameraOk << s->ok();
     st.countdown = m_stepTimers->shown(stepCount());
     st.pictures = m_pictures.all(cameraCount());
-    st.counters = counters;
+    st.counters = m_counting.counters();
     return st;
 }
 
@@ -1103,8 +1057,8 @@ void InspectionCycle::carryOut(const VerdictRules::Verdict &v)
         m_outputs->cut(Output::EjectorCut);
         m_outputs->publish();
     }
-    if (v.count)
-        countCycle();
+    if (v.count && m_counting.judged(cameraVerdicts(), s == VerdictRules::kMouldSide))
+        emit sigCountersChanged();
     if (v.productNgPulse)
         productNgPulse();
     if (v.kind != Kind::Pulses && v.clampPulse)
@@ -1118,10 +1072,7 @@ void InspectionCycle::carryOut(const VerdictRules::Verdict &v)
     how.pulseMode = p.okNgPulseOutputs || (s == VerdictRules::kProductSide && p.ejectorPulseOnProdNg);
     how.deferNg = recheckBudget[s] > 0;
     how.doorTriggered = doorTriggered;
-    QVector<bool> cameraOk;
-    for (const InspectionStation *st : m_parts.stations)
-        cameraOk << st->ok();
-    m_pictures.judged(currentDetect, cameraOk, how);
+    m_pictures.judged(currentDetect, cameraVerdicts(), how);
     if (v.handOffPictures)
         m_pictures.handOff(cameraCount(), stepCount());
 }
@@ -1172,30 +1123,6 @@ void InspectionCycle::showResult(bool ledsNg)
     m_showTimer->start(kResultShownMs);
     shownStep = currentDetect;
     m_outputs->showResult(ledsNg ? MachineOutputs::ResultLeds::Ng : MachineOutputs::ResultLeds::Good);
-}
-
-void InspectionCycle::countCycle()
-{
-    for (int i = 0; i < cameraCount(); ++i)
-        if (!m_parts.stations[i]->ok())
-            cycleNg[i] = true;
-    // The cycle is counted at its mould verdict.
-    if (sideOf(currentDetect) != VerdictRules::kMouldSide)
-        return;
-    bool anyCycleNg = false;
-    for (int i = 0; i < cameraCount(); ++i) {
-        ++counters.cameraTotal[i];
-        if (cycleNg[i]) {
-            ++counters.cameraNg[i];
-            anyCycleNg = true;
-        }
-    }
-    if (anyCycleNg)
-        ++counters.ng;
-    ++counters.total;
-    publishCounters();
-    // On disk at once: a power cut during the stop that follows keeps this count.
-    writeCounters();
 }
 
 void InspectionCycle::productNgPulse()
@@ -1265,110 +1192,79 @@ QVector<int> InspectionCycle::ngChoices() const
 
 // --- the NG alarm view's actions ----------------------------------------------------------
 
-NgAlarmRules::Facts InspectionCycle::ngViewFacts() const
-{
-    NgAlarmRules::Facts f;
-    f.shownCamera = shownCamera;
-    f.cameraCount = cameraCount();
-    if (cameraCount() > 0)
-        f.shownCameraOk = m_parts.stations[qBound(0, shownCamera, cameraCount() - 1)]->ok();
-    f.ngShown = ngShown;
-    f.doorRule = P().safetyDoorClearsAlarm;
-    f.doorReleased = m_parts.port->doorReleased();
-    f.maxTemplates = P().maxTemplates;
-    return f;
-}
-
-void InspectionCycle::showRefusal(NgAlarmRules::Refusal refusal)
-{
-    switch (refusal) {
-    case NgAlarmRules::Refusal::OpenDoorFirst:
-        m_parts.panel->showMessage(Text(Texts::OpenDoorToLift));
-        break;
-    case NgAlarmRules::Refusal::SwitchToNgCamera:
-        m_parts.panel->showMessage(Text(Texts::SwitchToAlarmCamera));
-        break;
-    case NgAlarmRules::Refusal::OneTemplateOnly:
-        m_parts.panel->showMessage(Text(EngineTexts::MaxTemplatesOne));
-        break;
-    case NgAlarmRules::Refusal::None:
-        break;
-    }
-}
-
 void InspectionCycle::SlotNoCheckCur()
 {
     StateScope scope(this);
     if (screenMode == ScreenMode::NgAlarm)
         currentDetect = m_stopStep;
-    // The answers come later: they act only on the NG stop (or the screen) they were asked on.
-    const bool inNgView = screenMode == ScreenMode::NgAlarm;
-    const int serial = m_ngStopSerial;
-    const int d = currentDetect;
-    auto stillAsked = [this, inNgView, serial, d] {
-        return (screenMode == ScreenMode::NgAlarm) == inNgView && m_ngStopSerial == serial && currentDetect == d;
-    };
-    auto noDetectAll = [this, d] {
-        ResetRun();
-        for (int i = 0; i < cameraCount(); ++i)
-            m_pictures.moveNg(i, d, PictureState::ClearedDontDetect);
-        CheckNG(true);
-        recordLine(Text(Texts::AllCamerasNoDetect));
-    };
-    auto noDetectCamera = [this, d](int c) {
-        m_parts.stations[c]->dontDetect[d] = true;
-        m_pictures.moveNg(c, d, PictureState::ClearedDontDetect);
-        recordLine(Text(Texts::CameraNoDetect).arg(c + 1));
-        SlotReCheck();
-    };
-    auto afterLogin = [this, stillAsked, noDetectAll, noDetectCamera] {
-        if (!stillAsked())
-            return;
-        const NgAlarmRules::Target target = NgAlarmRules::dontDetect(ngViewFacts());
-        const int c = target.camera;
-        if (target.refusal != NgAlarmRules::Refusal::None)
-            showRefusal(target.refusal);
-        else if (target.allCameras)
-            m_session->confirm(Text(Texts::NoDetectAllQuestion), stillAsked, inScope(noDetectAll));
-        else
-            m_session->confirm(Text(Texts::NoDetectCameraQuestion).arg(c + 1), stillAsked,
-                               inScope([noDetectCamera, c] { noDetectCamera(c); }));
-    };
-    m_session->loginThen(P().pswNoDetect, inScope(afterLogin));
+    m_actions.dontDetect();
 }
 
 void InspectionCycle::SlotAddTemp()
 {
     StateScope scope(this);
-    const SysParam &p = P();
     if (screenMode != ScreenMode::NgAlarm)
         return;
     currentDetect = m_stopStep;
-    const NgAlarmRules::Target target = NgAlarmRules::addTemplate(ngViewFacts());
-    if (target.refusal != NgAlarmRules::Refusal::None) {
-        showRefusal(target.refusal);
-        return;
-    }
-    // The camera acted on is the one shown (within the cameras that exist, whatever the
-    // selector was set to); the answer acts only while the same camera is shown.
-    const int c = target.camera;
-    const int asked = shownCamera;
-    const int serial = m_ngStopSerial;
-    const int d = currentDetect;
-    auto stillAsked = [this, serial, d, asked] {
-        return screenMode == ScreenMode::NgAlarm && m_ngStopSerial == serial && currentDetect == d &&
-               shownCamera == asked;
-    };
-    m_session->confirmThen(Text(Texts::AddTemplateQuestion), p.pswAddTemplate, stillAsked, inScope([this, d, c] {
-        recordLine(Text(Texts::TemplateAdded).arg(c + 1));
-        const int slot = m_parts.stations[c]->addTemplate(d);
-        if (slot < 0)
-            LOG(WARNING) << "camera " << c + 1 << ": the frame could not be added as a template of step " << d + 1;
-        else
-            LOG(INFO) << "camera " << c + 1 << ": template " << slot << " of step " << d + 1 << " added";
-        m_pictures.moveNg(c, d, PictureState::ClearedAddTemplate);
+    m_actions.addTemplate();
+}
+
+void InspectionCycle::perform(const OperatorAct &act)
+{
+    StateScope scope(this);
+    using Kind = OperatorAct::Kind;
+    switch (act.kind) {
+    case Kind::StartDetection:
+        startByOperator();
+        break;
+    case Kind::StopDetection:
+        stopByOperator();
+        break;
+    case Kind::Resample:
+        resample();
+        break;
+    case Kind::DontDetectAll:
+        ResetRun();
+        for (int i = 0; i < cameraCount(); ++i)
+            m_pictures.moveNg(i, act.step, PictureState::ClearedDontDetect);
+        CheckNG(true);
+        recordLine(Text(Texts::AllCamerasNoDetect));
+        break;
+    case Kind::DontDetectCamera:
+        m_parts.stations[act.camera]->dontDetect[act.step] = true;
+        m_pictures.moveNg(act.camera, act.step, PictureState::ClearedDontDetect);
+        recordLine(Text(Texts::CameraNoDetect).arg(act.camera + 1));
         SlotReCheck();
-    }));
+        break;
+    case Kind::AddTemplate:
+        addTemplate(act.camera, act.step);
+        break;
+    case Kind::EnterEditor:
+        screenMode = ScreenMode::Editing;
+        break;
+    case Kind::EditAfterResample:
+        if (detectState == DetectionState::Retraining) {
+            screenMode = ScreenMode::Editing;
+            verdictsSuspended = true;
+        }
+        break;
+    case Kind::ResampleWithoutEditor:
+        if (detectState == DetectionState::Retraining)
+            detectState = DetectionState::Running;
+        break;
+    }
+}
+
+void InspectionCycle::addTemplate(int c, int d)
+{
+    recordLine(Text(Texts::TemplateAdded).arg(c + 1));
+    const int slot = m_parts.stations[c]->addTemplate(d);
+    if (slot < 0)
+        LOG(WARNING) << "camera " << c + 1 << ": the frame could not be added as a template of step " << d + 1;
+    else
+        LOG(INFO) << "camera " << c + 1 << ": template " << slot << " of step " << d + 1 << " added";
+    m_pictures.moveNg(c, d, PictureState::ClearedAddTemplate);
+    SlotReCheck();
 }
 
 // --- pages ---------------------------------------------------------------------------------
@@ -1376,26 +1272,13 @@ void InspectionCycle::SlotAddTemp()
 void InspectionCycle::SlotSystemPara(std::function<void()> open)
 {
     StateScope scope(this);
-    if (m_pagesOpen)
-        return;
-    m_session->dropAdvanced();
-    RequireLogin([this, open] {
-        if (screenMode != ScreenMode::NgAlarm && !m_pagesOpen)
-            open();
-    });
+    m_actions.openSettings(std::move(open));
 }
 
 void InspectionCycle::SlotAdjustArea(std::function<void()> open)
 {
     StateScope scope(this);
-    if (m_pagesOpen || screenMode == ScreenMode::NgAlarm)
-        return;
-    RequireLogin([this, open] {
-        if (screenMode == ScreenMode::NgAlarm || m_pagesOpen)
-            return;
-        screenMode = ScreenMode::Editing;
-        open();
-    });
+    m_actions.openEditor(std::move(open));
 }
 
 void InspectionCycle::SlotReturn()
@@ -1412,10 +1295,9 @@ void InspectionCycle::SlotReturn()
 void InspectionCycle::SlotClearCount()
 {
     StateScope scope(this);
-    counters.clear();
-    publishCounters();
+    m_counting.clear();
+    emit sigCountersChanged();
     recordLine(Text(Texts::CountCleared));
-    writeCounters();
 }
 
 void InspectionCycle::SlotChangeParamGroup(int g)

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "app/cycleclock.h"
+#include "app/cyclecounting.h"
 #include "app/cycleregisters.h"
 #include "app/cyclestate.h"
 #include "app/inputtriggers.h"
 #include "app/machineoutputs.h"
-#include "app/ngalarmrules.h"
 #include "app/ngstopfile.h"
+#include "app/operatoractions.h"
 #include "app/picturebook.h"
-#include "app/productioncounters.h"
 #include "app/steptimers.h"
 #include "app/templateupkeep.h"
 #include "app/verdictrules.h"
@@ -36,6 +36,7 @@ class ScreenPower;
 //   TriggerScan      which input edge starts a cycle, a mould restart, a step timer (pure)
 //   VerdictRules     what a judged step cuts, shows, counts and stops (pure)
 //   OperatorSession  login level and the log-in / confirm / re-check / act of every action
+//   OperatorActions  when an operator's action is allowed, its questions, what it asks done
 //   NgStopFile       an NG stop kept across restarts
 //   PictureBook      the result pictures of the cycle and what a verdict does with them
 //   StepTimers       the capture delays counting down, chained
@@ -82,7 +83,7 @@ public:
     // The cycle as the screens see it; sigStateChanged publishes every change.
     CycleState state() const;
 
-    ProductionCounters counters;
+    const ProductionCounters &counters() const { return m_counting.counters(); }
 
     int stepCount() const { return m_parts.stepCount; }
     int cameraCount() const { return m_parts.stations.size(); }
@@ -138,9 +139,6 @@ public slots:
 
     // The password box: sets the login level from the entered text; false when wrong.
     bool acceptPassword(const QString &entered);
-    // Runs `then` once the operator is logged in (see OperatorSession::requireLogin).
-    void RequireLogin(std::function<void()> then);
-    void askLogin(std::function<void()> then);
     int loginLevel() const;
 
 signals:
@@ -163,8 +161,6 @@ private:
     void apply(const OutputChanges &changes);
     void endPass();
     void markAllDontDetect(bool value);
-    void publishCounters();
-    void writeCounters();
     void recordLine(const QString &text);
     // Publishes the state when it changed since the last time; see StateScope.
     void notifyState();
@@ -210,6 +206,7 @@ private:
     void runCameras(const QVector<int> &cameras, int detect);
     QVector<int> enabledCameras() const;
     QVector<bool> enabledSteps() const;
+    QVector<bool> cameraVerdicts() const;
 
     // The verdict.
     void logVerdict(bool anyNg, bool isClearNG) const;
@@ -217,7 +214,6 @@ private:
     void resumeAfterGoodStep(VerdictRules::Resume resume, bool queueMouldStep);
     void stopOnNg();
     void showResult(bool ledsNg);
-    void countCycle();
     void productNgPulse();
     void endPulse(VerdictRules::Pulse pulse);
     QVector<int> ngChoices() const;
@@ -225,12 +221,12 @@ private:
     void stopByOperator();
     void startByOperator();
     void resample();
-    void openEditorAfterResample();
     QString ngCamerasText(int cameraMask) const;
     int ngCameraMask() const;
     void restoreNgStop(const NgStopFile::Stop &stop);
-    NgAlarmRules::Facts ngViewFacts() const;
-    void showRefusal(NgAlarmRules::Refusal refusal);
+    // An operator's action, allowed and answered (OperatorActions), carried out.
+    void perform(const OperatorAct &act);
+    void addTemplate(int camera, int step);
 
     // --- cycle state -------------------------------------------------------------------
     DetectionState detectState = DetectionState::Running;
@@ -255,7 +251,6 @@ private:
     // --- verdict state -----------------------------------------------------------------
     bool ngShown = false;
     int shownStep = 0;
-    bool cycleNg[SystemLimits::kCameras] = {};
     bool ngOutputs[SystemLimits::kRegionOutputChoices] = {};
     int shownCamera = 0;
     bool verdictsSuspended = false;
@@ -265,7 +260,9 @@ private:
     CycleClock *m_clock;
     MachineOutputs *m_outputs;
     OperatorSession *m_session;
+    OperatorActions m_actions;
     CycleRegisters m_registers;
+    CycleCounting m_counting;
     NgStopFile m_ngStop;
     PictureBook m_pictures;
     TemplateUpkeep m_templates;
@@ -283,7 +280,6 @@ private:
     int m_stateDepth = 0;
     CycleState m_published;
     bool m_publishedOnce = false;
-    bool m_editorLoginPending = false; // every template re-sampled, the password box is up
     int m_ngStopSerial = 0;            // counts NG stops: an answer belongs to one of them
     bool m_pagesOpen = false;          // the screen's pages are open (setPagesOpen)
 };

@@ -209,7 +209,7 @@ public:
         return verdicts() > passes;
     }
     // Counted mould-step verdicts so far (OK or NG).
-    int verdicts() const { return core ? int(core->cycle()->counters.total) : 0; }
+    int verdicts() const { return core ? int(core->cycle()->counters().total) : 0; }
 
     TestWorkDir dir;
     BoardSimProcess board;

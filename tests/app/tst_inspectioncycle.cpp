@@ -277,9 +277,9 @@ private slots:
         qInfo("mould step %lld ms after the edge", now() - start);
         QVERIFY(now() - start >= 1500 && now() - start <= 1600);
         QCOMPARE(outputs() & (Clamp | Ejector | Alarm), 0);  // good mould: clamping released
-        QCOMPARE(m_cycle->counters.total, 1);
-        QCOMPARE(m_cycle->counters.ng, 0);
-        QCOMPARE(m_cycle->counters.cameraTotal[1], 1);
+        QCOMPARE(m_cycle->counters().total, 1);
+        QCOMPARE(m_cycle->counters().ng, 0);
+        QCOMPARE(m_cycle->counters().cameraTotal[1], 1);
         QCOMPARE(m_modbus->readRegister(51), uint16_t(1));
         QCOMPARE(m_dir->readFile("count.txt"), QByteArray("1 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0 "));
         QVERIFY(m_records.calls.contains("stat 0 0 OK"));
@@ -339,7 +339,7 @@ private slots:
         advance(1500);
         QCOMPARE(m_cam[0].runs(0), 1);
         QCOMPARE(m_cam[0].runs(1), 1);
-        QCOMPARE(m_cycle->counters.total, 1);
+        QCOMPARE(m_cycle->counters().total, 1);
     }
 
     void delayZeroRunsInTheSamePass()
@@ -351,7 +351,7 @@ private slots:
         QCOMPARE(m_cam[0].runs(0), 1);
         QVERIFY(!m_cycle->stepTimerActive(0) && !m_cycle->stepTimerActive(1));
         QCOMPARE(outputs() & (Clamp | Ejector | Alarm), 0);
-        QCOMPARE(m_cycle->counters.total, 1);
+        QCOMPARE(m_cycle->counters().total, 1);
     }
 
     void preCutCutsClampingBeforeTheMouldStep()
@@ -420,9 +420,9 @@ private slots:
         QCOMPARE(m_modbus->readRegister(150), uint16_t(stops ? 2 : 1));
         QCOMPARE(m_modbus->readRegister(153), uint16_t(stops ? 2 : 1));
         QCOMPARE(m_modbus->readRegister(156), uint16_t(1));
-        QCOMPARE(m_cycle->counters.total, 1);
-        QCOMPARE(m_cycle->counters.ng, stops ? 1 : 0);
-        QCOMPARE(m_cycle->counters.cameraNg[0], stops ? 1 : 0);
+        QCOMPARE(m_cycle->counters().total, 1);
+        QCOMPARE(m_cycle->counters().ng, stops ? 1 : 0);
+        QCOMPARE(m_cycle->counters().cameraNg[0], stops ? 1 : 0);
         if (stops) {
             QCOMPARE(outputs() & (Clamp | Alarm), Clamp | Alarm);
             QVERIFY(recordLines().contains("Camera 1Alarm"));
@@ -463,8 +463,8 @@ private slots:
         QVERIFY(m_records.calls.contains("update 0 1 8"));
         QVERIFY(m_records.calls.contains("handoff 0 1 1 1"));
         QCOMPARE(int(m_cycle->state().picture(0, 1)), 0);
-        QCOMPARE(m_cycle->counters.ng, 1);  // the re-detection after the stop is not counted
-        QCOMPARE(m_cycle->counters.total, 1);
+        QCOMPARE(m_cycle->counters().ng, 1);  // the re-detection after the stop is not counted
+        QCOMPARE(m_cycle->counters().total, 1);
     }
 
     void continuousCollection()
@@ -474,7 +474,7 @@ private slots:
         m_params.trigInDelay[1] = 2;
         startCycle();
         QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) >= 2; }, 5000));
-        QVERIFY(m_cycle->counters.total >= 2);
+        QVERIFY(m_cycle->counters().total >= 2);
     }
 
     void manualTrigger()
@@ -484,7 +484,7 @@ private slots:
         QCOMPARE(m_cam[0].softTriggers, 1);
         QVERIFY(advanceUntil([&] { return m_cam[0].runs(1) == 1; }, 200));
         QCOMPARE(m_cam[1].runs(1), 1);
-        QCOMPARE(m_cycle->counters.total, 0);  // a manual step is not counted
+        QCOMPARE(m_cycle->counters().total, 0);  // a manual step is not counted
         QVERIFY(!m_cycle->state().manualRun);
 
         // A manual NG stops the machine but is still not counted.
@@ -492,8 +492,8 @@ private slots:
         m_cycle->SlotManualTrig(0);
         QVERIFY(advanceUntil([&] { return int(m_cycle->state().screen) == 2; }, 200));
         QCOMPARE(outputs() & (Clamp | Ejector | Alarm), Clamp | Ejector | Alarm);
-        QCOMPARE(m_cycle->counters.total, 0);
-        QCOMPARE(m_cycle->counters.ng, 0);
+        QCOMPARE(m_cycle->counters().total, 0);
+        QCOMPARE(m_cycle->counters().ng, 0);
     }
 
     void manualProductWithoutProductDetection()
@@ -536,7 +536,7 @@ private slots:
         QVERIFY(!boardSaw(Clamp, Clamp, from) || ng);  // no cut at the cycle start in pulse mode
         QCOMPARE(int(m_cycle->state().detection), 1);
         QCOMPARE(m_cam[0].runs(1), 1);
-        QCOMPARE(m_cycle->counters.ng, ng ? 1 : 0);
+        QCOMPARE(m_cycle->counters().ng, ng ? 1 : 0);
         if (ng)
             QVERIFY(m_records.calls.contains("handoff 0 1 0 1"));  // NG picture in pulse mode
     }
@@ -644,7 +644,7 @@ private slots:
         QVERIFY(recordLines().contains(Text(Texts::AllCamerasNoDetect)));
         QVERIFY(m_records.calls.contains("update 0 1 4"));  // noted "don't detect"
         QVERIFY(m_records.calls.contains("handoff 0 1 0 1"));
-        QCOMPARE(m_cycle->counters.ng, 1);
+        QCOMPARE(m_cycle->counters().ng, 1);
         QCOMPARE(outputs() & (Clamp | Alarm), 0);
     }
 
@@ -758,10 +758,11 @@ private slots:
 
     void clearCountAndGroupSwitch()
     {
+        m_dir->writeFile("count.txt", "3 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 70000 5 ");
         startCycle();
-        m_cycle->counters.total = 70000;
+        QCOMPARE(m_cycle->counters().total, 70000);
         m_cycle->SlotClearCount();
-        QCOMPARE(m_cycle->counters.total, 0);
+        QCOMPARE(m_cycle->counters().total, 0);
         QCOMPARE(m_dir->readFile("count.txt"), QByteArray("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "));
         QVERIFY(recordLines().contains("The count has been cleared"));
 

@@ -84,14 +84,14 @@ private slots:
 
         // Well past the start, with the mould open waiting for its inspection: still cut.
         QTest::qWait(1200);
-        QCOMPARE(m.cycle()->counters.total, 0);
+        QCOMPARE(m.cycle()->counters().total, 0);
         QVERIFY(!m.clampingAllowedSince(0));
 
         if (!mouldOpen)
             QVERIFY(m.mouldCycle());
         // A mould step judged OK (with the mould open, the inspection of the open mould).
         QVERIFY(m.waitOutputs(false, -1, 4000));
-        QCOMPARE(m.cycle()->counters.total, 1);
+        QCOMPARE(m.cycle()->counters().total, 1);
         QVERIFY(!m.core->port()->clampHeld());
     }
 
