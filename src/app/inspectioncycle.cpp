@@ -16,11 +16,7 @@
 #include "params/parammanager.h"
 #include "params/paramgroups.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFuture>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <glog/logging.h>
 
@@ -34,8 +30,6 @@ constexpr int kCameraLostPassMs = 500;
 constexpr int kResultShownMs = 2000;
 // Camera maintenance every this many passes.
 constexpr int kKeepAlivePasses = 50;
-// Detection threads beside the cycle's own.
-constexpr int kMaxDetectThreads = 7;
 // The pre-cut works for delays under 10 s (in tenths), with a margin for the 0.1 s steps.
 constexpr int kPreCutLimit = 100;
 constexpr double kPreCutMargin = 0.01;
@@ -58,17 +52,17 @@ InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
                 [this](const OperatorAct &act) { perform(act); }),
       m_registers(parts.modbus),
       m_counting(parts.workDir, &m_registers, parts.stations.size()),
-      m_ngStop(parts.workDir),
+      m_holds(parts.panel, parts.record, &m_registers),
+      m_ngStop(parts.workDir, &m_registers, parts.record),
       m_pictures(parts.records),
       m_templates(parts.stations),
+      m_runner({parts.stations, parts.params, m_outputs, &m_pictures, &m_templates, parts.records, parts.parallel}),
       m_stepTimers(new StepTimers(m_clock, this)),
       m_triggers(new InputTriggers(m_clock, this))
 {
     auto timer = [this] { return m_clock->createTimer(this); };
     m_passTimer = timer();
     manualStep = stepCount();
-    m_pool.setMaxThreadCount(std::max(1, std::min(kMaxDetectThreads, QThread::idealThreadCount())));
-    m_pool.setExpiryTimeout(-1);
     m_passTimer->setSingleShot(true);
     connect(m_passTimer, &CycleTimer::timeout, this, &InspectionCycle::Run);
     connect(m_triggers, &InputTriggers::confirmDue, this, &InspectionCycle::TimerCheckInput);
@@ -163,8 +157,7 @@ std::function<void()> InspectionCycle::inScope(std::function<void()> f)
 void InspectionCycle::setStatusBits(int bits, bool on)
 {
     StateScope scope(this);
-    m_status = on ? (m_status | bits) : (m_status & ~bits);
-    m_registers.setStatus(m_status);
+    m_holds.setStatusBits(bits, on);
 }
 
 // --- the screen ----------------------------------------------------------------------------
@@ -183,40 +176,10 @@ void InspectionCycle::enterNgView()
     shownCamera = cameraCount() > 1 ? cameraCount() : 0;
     m_pagesOpen = false;
     screenMode = ScreenMode::NgAlarm;
-    ++m_ngStopSerial;
     m_outputs->showResult(MachineOutputs::ResultLeds::Ng);
 }
 
-void InspectionCycle::leaveNgView()
-{
-    m_ngStop.clear();
-    m_registers.setNgStop(-1);
-}
-
 // --- start-up --------------------------------------------------------------------------
-
-void InspectionCycle::superviseLink()
-{
-    const MachineOutputs::LinkReport link = m_outputs->superviseLink();
-    if (link.newFaults & IOThread::Stalled)
-        recordLine(Text(Texts::CycleStalled));
-    if (link.newFaults & IOThread::Silent)
-        recordLine(Text(Texts::IoBoardNotAnswering));
-    if (link.newFaults & IOThread::NotApplying)
-        recordLine(Text(Texts::IoBoardNotApplying));
-    if (link.boardFaultsChanged) {
-        if (link.boardFaults) {
-            m_parts.panel->showMessage(Text(link.boardFaults & IOThread::Silent ? Texts::IoBoardNotAnswering
-                                                                                : Texts::IoBoardNotApplying));
-        } else {
-            m_parts.panel->hideMessage();
-            recordLine(Text(Texts::IoBoardAnsweringAgain));
-        }
-    }
-    setStatusBits(MonitorStatus::IoBoardSilent, link.boardFaults & IOThread::Silent);
-    setStatusBits(MonitorStatus::IoBoardNotApplying, link.boardFaults & IOThread::NotApplying);
-    setStatusBits(MonitorStatus::ClampingHeld, link.clampHeld);
-}
 
 void InspectionCycle::stopForDamagedSettings()
 {
@@ -231,31 +194,11 @@ void InspectionCycle::stopForDamagedSettings()
     setStatusBits(MonitorStatus::ParamsDamaged, true);
 }
 
-QString InspectionCycle::ngCamerasText(int cameraMask) const
-{
-    QString line;
-    for (int i = 0; i < SystemLimits::kCameras; ++i)
-        if (cameraMask & (1 << i))
-            line += Text(Texts::CameraNgPiece).arg(i + 1);
-    line.chop(1);
-    return line + Text(Texts::AlarmPiece);
-}
-
-int InspectionCycle::ngCameraMask() const
-{
-    int mask = 0;
-    for (int i = 0; i < cameraCount(); ++i)
-        if (!m_parts.stations[i]->ok())
-            mask |= 1 << i;
-    return mask;
-}
-
 void InspectionCycle::restoreNgStop(const NgStopFile::Stop &stop)
 {
     currentDetect = stop.step;
     if (multiSide())
         side = currentDetect < 2 ? TriggerScan::kFirstSide : TriggerScan::kSecondSide;
-    m_stopStep = currentDetect;
     const int s = sideOf(currentDetect);
 
     // The machine stays stopped as it was: clamping cut, the alarm on, the ejector cut on a
@@ -265,14 +208,12 @@ void InspectionCycle::restoreNgStop(const NgStopFile::Stop &stop)
     if (s == VerdictRules::kProductSide && !P().noEjectorSignalInProd)
         m_outputs->cut(Output::EjectorCut);
     m_outputs->publish();
-    m_registers.setNgStop(s);
+    m_ngStop.restore(stop);
     SetStopDetect();
     // The results of before the restart are gone: the operator's "Don't Detect" works on any
     // camera, the re-detection judges afresh.
     ngShown = false;
     enterNgView();
-    m_ngStop.save({currentDetect, stop.cameraMask});
-    recordLine(Text(Texts::NgStopRestored).arg(ngCamerasText(stop.cameraMask)));
     LOG(WARNING) << "NG stop on step " << currentDetect + 1 << " restored after a restart";
 }
 
@@ -281,7 +222,7 @@ void InspectionCycle::start()
     StateScope scope(this);
     // An NG stop that was on when the program ended comes back after the start-up's reset.
     NgStopFile::Stop stop;
-    const bool stopped = m_ngStop.read(stepCount(), cameraCount(), stop);
+    const bool stopped = m_ngStop.kept(stepCount(), cameraCount(), stop);
     StartDetect();
     if (P().cutClampAfterMoldOk && P().clampPulse > 0) {
         m_outputs->cut(Output::ClampCut);
@@ -302,7 +243,7 @@ void InspectionCycle::start()
 void InspectionCycle::Run()
 {
     StateScope scope(this);
-    superviseLink();
+    m_holds.linkReport(m_outputs->superviseLink());
 
     // Periodic camera maintenance.
     if (++keepAliveCount == kKeepAlivePasses)
@@ -344,11 +285,8 @@ bool InspectionCycle::camerasConnected()
     bool allConnected = true;
     for (InspectionStation *st : m_parts.stations)
         allConnected = allConnected && st->connected();
-    if (allConnected && !camerasOk) {
-        camerasOk = true;
-        m_parts.panel->hideMessage();
-        setStatusBits(MonitorStatus::CameraLost, false);
-    }
+    if (allConnected)
+        m_holds.camerasBack();
     return allConnected;
 }
 
@@ -358,11 +296,9 @@ void InspectionCycle::cameraLost()
     m_outputs->holdClamp(true);
     m_outputs->cut(Output::ClampCut);
     m_outputs->publish();
-    setStatusBits(MonitorStatus::CameraLost, true);
-    m_parts.panel->showMessage(Text(Texts::CameraUnavailable));
+    m_holds.cameraLost();
     m_inCheck->stop();
     m_passTimer->start(kCameraLostPassMs);
-    camerasOk = false;
     m_outputs->feedWatchdog();
 }
 
@@ -371,7 +307,7 @@ void InspectionCycle::ngViewPass()
     // Only re-detection triggers count, and they re-detect the step that stopped the machine.
     // One edge of input 3 is one re-detection.
     const SysParam &p = P();
-    currentDetect = m_stopStep;
+    currentDetect = m_ngStop.step();
     const bool door = m_triggers->wanted(kDoorInput);
     const bool semiAutoRestart = currentDetect > 0 && p.semiAuto && m_triggers->wanted(kEjectorBackInput);
     if (door || semiAutoRestart) {
@@ -544,12 +480,8 @@ void InspectionCycle::startCycle(int k)
         m_parts.records->rollDayIfNeeded();
         m_parts.records->pushHistoryRecord(-1, -1);
     }
-    if (noInputShown) {
-        noInputShown = false;
-        m_parts.panel->hideMessage();
-    } else if (p.inputTime > 0) {
+    if (!m_holds.inputCame() && p.inputTime > 0)
         m_inCheck->start(p.inputTime * kMsPerSecond);
-    }
     pendingCameras[0] = pendingCameras[1] = 0;
     m_parts.port->clearDoorReleased();
     recheckBudget[VerdictRules::kProductSide] = 0;
@@ -648,12 +580,10 @@ void InspectionCycle::TimerUp(int t)
     }
 
     // Run the step on every camera and judge.
-    m_measured.clear();
     QVector<int> cameras;
     for (int i = 0; i < cameraCount(); ++i)
         cameras << i;
-    runCameras(cameras, currentDetect);
-    m_registers.publishTemperatures(m_measured);
+    m_registers.publishTemperatures(runCameras(cameras, currentDetect).measured);
     CheckNG(false);
     displayPhase = DisplayPhase::Done;
 
@@ -662,69 +592,28 @@ void InspectionCycle::TimerUp(int t)
         m_templates.autoUpdate(kMouldStep);
 }
 
-void InspectionCycle::RunAlgorithm(int camera, int detect)
+StepRunner::Outcome InspectionCycle::runCameras(const QVector<int> &cameras, int detect)
 {
-    StateScope scope(this);
-    if (!beginRun(camera, detect))
-        return;
-    m_parts.stations[camera]->runStep(detect);
-    finishRun(camera, detect);
+    const int s = sideOf(detect);
+    StepRunner::Run run;
+    run.step = detect;
+    run.recheckBudget = recheckBudget[s];
+    run.resampling = detectState == DetectionState::Retraining;
+    run.resampleOnHold = m_actions.editorLoginPending();
+    run.enabledSteps = enabledSteps();
+    const StepRunner::Outcome outcome = m_runner.run(cameras, run);
+    pendingCameras[s] &= ~outcome.taken;
+    for (int choice : outcome.ngChoices)
+        ngOutputs[choice] = true;
+    if (outcome.allSampled)
+        resampled();
+    return outcome;
 }
 
-void InspectionCycle::runCameras(const QVector<int> &cameras, int detect)
+void InspectionCycle::resampled()
 {
-    // Re-training samples templates camera by camera and may end in the middle.
-    if (!m_parts.parallel || cameras.size() < 2 || detectState == DetectionState::Retraining) {
-        for (int c : cameras)
-            RunAlgorithm(c, detect);
-        return;
-    }
-    QVector<int> running;
-    for (int c : cameras)
-        if (beginRun(c, detect))
-            running << c;
-    // Each camera's detection is independent of the others: they run side by side, the
-    // first on this thread; the verdict rules are then applied in camera order.
-    QVector<QFuture<void>> others;
-    for (int i = 1; i < running.size(); ++i) {
-        InspectionStation *st = m_parts.stations[running[i]];
-        others << QtConcurrent::run(&m_pool, [st, detect] { st->runStep(detect); });
-    }
-    if (!running.isEmpty())
-        m_parts.stations[running[0]]->runStep(detect);
-    for (QFuture<void> &f : others)
-        f.waitForFinished();
-    for (int c : running)
-        finishRun(c, detect);
-}
-
-bool InspectionCycle::beginRun(int camera, int detect)
-{
-    InspectionStation *st = m_parts.stations[camera];
-    pendingCameras[sideOf(detect)] &= ~(1 << camera);
-
-    if (saveTestImages) {
-        const QString folder = QDir(m_parts.workDir)
-                                   .filePath(QStringLiteral("originalimage/cammer%1%2").arg(camera + 1).arg(detect + 1));
-        QDir().mkpath(folder);
-        st->saveFrame(QDir(folder).filePath(
-            QStringLiteral("template%1.bmp")
-                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")))));
-    }
-    if (detectState == DetectionState::Retraining)
-        return resampleTemplate(st, detect);
-    if (m_parts.records)
-        m_parts.records->pushHistoryRecord(camera, detect);
-    return true;
-}
-
-bool InspectionCycle::resampleTemplate(InspectionStation *st, int detect)
-{
-    // Every template is sampled and the password box for the editor is up: detection waits
-    // for its answer (clamping stays cut).
-    if (m_actions.editorLoginPending() || !m_templates.sampled(st, detect, enabledSteps()))
-        return false;
-    // Every template is sampled.
+    // Every template is sampled: detection starts afresh with clamping cut, and the editor
+    // opens (after a login when one is needed; detection waits for its answer).
     StartDetect();
     if (!P().okNgPulseOutputs) {
         m_outputs->cut(Output::ClampCut);
@@ -733,32 +622,6 @@ bool InspectionCycle::resampleTemplate(InspectionStation *st, int detect)
     detectState = DetectionState::Retraining;
     m_pagesOpen = false;
     m_actions.editAfterResample();
-    return false;
-}
-
-void InspectionCycle::finishRun(int camera, int detect)
-{
-    const SysParam &p = P();
-    InspectionStation *st = m_parts.stations[camera];
-    st->deliverRecords();
-    m_measured += st->measuredTemperatures();
-
-    if (!st->ok()) {
-        const int s = sideOf(detect);
-        apply(VerdictRules::cameraNgCuts(p, s, recheckBudget[s]));
-        if (p.ejectorPulseOnProdNg && s == VerdictRules::kProductSide) {
-            for (int r = 0; r < st->regionCount(detect); ++r) {
-                if (!st->regionOk(detect, r)) {
-                    const int choice = st->regionOutput(detect, r);
-                    if (choice >= 0 && choice < SystemLimits::kRegionOutputChoices)
-                        ngOutputs[choice] = true;
-                }
-            }
-        }
-        if (m_pictures.at(camera, detect) == PictureState::Pending && recheckBudget[s] == 0)
-            st->storeNgImage(detect);
-    }
-    m_outputs->publish();
 }
 
 // --- start and stop ---------------------------------------------------------------------
@@ -774,7 +637,7 @@ void InspectionCycle::StartDetect()
         m_outputs->cut(Output::EjectorCut);
     m_outputs->publish();
     screenMode = ScreenMode::Monitoring;  // an NG stop, if there was one, is over
-    m_ngStop.clear();
+    m_ngStop.end();
     recheckBudget[0] = recheckBudget[1] = 0;
     recheckActive = false;
     m_cycleStart = now();
@@ -852,17 +715,11 @@ void InspectionCycle::stopByOperator()
     m_outputs->showDetection(false);
 }
 
-void InspectionCycle::ReCheck()
-{
-    runCameras(enabledCameras(), currentDetect);
-    CheckNG(false);
-}
-
 void InspectionCycle::SlotReCheck()
 {
     StateScope scope(this);
     if (screenMode == ScreenMode::NgAlarm)
-        currentDetect = m_stopStep;
+        currentDetect = m_ngStop.step();
     for (InspectionStation *st : m_parts.stations)
         st->resetResults();
     apply(VerdictRules::redetectCuts(P(), sideOf(currentDetect)));
@@ -923,9 +780,7 @@ void InspectionCycle::InCheck()
     m_outputs->cut(Output::ClampCut);
     m_outputs->publish();
     m_inCheck->stop();
-    recordLine(Text(Texts::NoInputSignal));
-    m_parts.panel->showMessage(Text(Texts::NoInputSignal));
-    noInputShown = true;
+    m_holds.noInput();
 }
 
 // --- the verdict -------------------------------------------------------------------------
@@ -943,14 +798,14 @@ CycleState InspectionCycle::state() const
     st.shownCamera = shownCamera;
     st.shownStep = shownStep;
     st.loginLevel = m_session->level();
-    st.statusBits = m_status;
-    st.camerasOk = camerasOk;
-    st.noInput = noInputShown;
+    st.statusBits = m_holds.statusBits();
+    st.camerasOk = m_holds.camerasOk();
+    st.noInput = m_holds.noInputShown();
     st.verdictsSuspended = verdictsSuspended;
     st.manualRun = manualRun;
     st.manualPending = manualStep != stepCount();
     st.pagesOpen = m_pagesOpen;
-    st.ngStops = m_ngStopSerial;
+    st.ngStops = m_ngStop.serial();
     st.ngShown = ngShown;
     st.doorReleased = m_parts.port->doorReleased();
     st.pendingCameras = {pendingCameras[0], pendingCameras[1]};
@@ -1079,7 +934,7 @@ void InspectionCycle::carryOut(const VerdictRules::Verdict &v)
 
 void InspectionCycle::resumeAfterGoodStep(VerdictRules::Resume resume, bool queueMouldStep)
 {
-    leaveNgView();
+    m_ngStop.end();
     if (resume == VerdictRules::Resume::Restart) {
         StartDetect();
         return;
@@ -1100,21 +955,16 @@ void InspectionCycle::resumeAfterGoodStep(VerdictRules::Resume resume, bool queu
 
 void InspectionCycle::stopOnNg()
 {
-    const int s = sideOf(currentDetect);
     if (m_parts.screen && m_parts.screen->screenDark()) {
         m_parts.screen->SetBacklight(true);
         if (P().screenOffTime > 0)
             m_parts.screen->setScreenOffTime(P().screenOffTime);
     }
-    m_registers.setNgStop(s);
+    // The stop outlives a crash or a restart, and re-detection runs this step.
+    m_ngStop.begin(currentDetect, NgStop::ngMask(cameraVerdicts()));
     SetStopDetect();
     enterNgView();
     recheckActive = false;
-    const int ngMask = ngCameraMask();
-    recordLine(ngCamerasText(ngMask));
-    // The stop outlives a crash or a restart, and re-detection runs this step.
-    m_stopStep = currentDetect;
-    m_ngStop.save({currentDetect, ngMask});
     LOG(INFO) << "NG stop on step " << currentDetect + 1 << ": machine stopped until the alarm is cleared";
 }
 
@@ -1196,7 +1046,7 @@ void InspectionCycle::SlotNoCheckCur()
 {
     StateScope scope(this);
     if (screenMode == ScreenMode::NgAlarm)
-        currentDetect = m_stopStep;
+        currentDetect = m_ngStop.step();
     m_actions.dontDetect();
 }
 
@@ -1205,7 +1055,7 @@ void InspectionCycle::SlotAddTemp()
     StateScope scope(this);
     if (screenMode != ScreenMode::NgAlarm)
         return;
-    currentDetect = m_stopStep;
+    currentDetect = m_ngStop.step();
     m_actions.addTemplate();
 }
 
@@ -1306,20 +1156,11 @@ void InspectionCycle::SlotChangeParamGroup(int g)
     SysParam &p = *m_parts.params;
     if (g == p.paramGroupIndex)
         return;
-    // An index that names no group changes nothing, stored index included.
-    const QStringList groups = ParamGroups::list(m_parts.workDir);
-    if (g < 0 || g >= groups.size()) {
-        LOG(WARNING) << "paramgroup index " << g << " names no group (" << groups.size() << "): nothing changed";
+    // A group that is not there or cannot be restored changes nothing, stored index included,
+    // and nothing restarts.
+    QString name;
+    if (!ParamGroups::restoreIndex(m_parts.workDir, g, cameraCount(), stepCount(), &name))
         return;
-    }
-    const QString name = groups.at(g);
-    LOG(INFO) << "paramgroup change to" << name.toStdString() << ", index is" << g;
-    // A group that cannot be restored (a damaged database) leaves the working files and the
-    // stored index as they are, and nothing restarts.
-    if (!ParamGroups::restore(m_parts.workDir, name, cameraCount(), stepCount())) {
-        LOG(ERROR) << "paramgroup " << name.toStdString() << " cannot be restored: nothing changed";
-        return;
-    }
     p.paramGroupIndex = g;
     ParameterManager *pm = ParameterManager::instance();
     if (pm->activeParams == m_parts.params)

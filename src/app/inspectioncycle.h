@@ -5,17 +5,18 @@
 #include "app/cycleregisters.h"
 #include "app/cyclestate.h"
 #include "app/inputtriggers.h"
+#include "app/machineholds.h"
 #include "app/machineoutputs.h"
-#include "app/ngstopfile.h"
+#include "app/ngstop.h"
 #include "app/operatoractions.h"
 #include "app/picturebook.h"
+#include "app/steprunner.h"
 #include "app/steptimers.h"
 #include "app/templateupkeep.h"
 #include "app/verdictrules.h"
 #include "base/systemlimits.h"
 
 #include <QObject>
-#include <QThreadPool>
 #include <QVector>
 
 #include <functional>
@@ -33,13 +34,15 @@ class ScreenPower;
 // The inspection cycle: machine signals -> timed detection steps on every camera -> verdict ->
 // outputs, alarm, counters, records. It orchestrates its named parts and owns the state:
 //   MachineOutputs   outputs, pulses, output-5 delays, LEDs, supervision of the IO link
+//   MachineHolds     what holds the machine: recorded, shown, in the status register
 //   TriggerScan      which input edge starts a cycle, a mould restart, a step timer (pure)
 //   VerdictRules     what a judged step cuts, shows, counts and stops (pure)
 //   OperatorSession  login level and the log-in / confirm / re-check / act of every action
 //   OperatorActions  when an operator's action is allowed, its questions, what it asks done
-//   NgStopFile       an NG stop kept across restarts
+//   NgStop           the NG stop: its step, its record line, its register, its file
 //   PictureBook      the result pictures of the cycle and what a verdict does with them
 //   StepTimers       the capture delays counting down, chained
+//   StepRunner       a step run on a set of cameras, side by side, and what it yields
 //   InputTriggers    input edges (debounced) and triggers asked for without an edge
 //   TemplateUpkeep   re-sampling, the automatic update and the reloads of the templates
 //   NgAlarmRules     what the operator's actions in the NG alarm view may do (pure)
@@ -78,7 +81,7 @@ public:
 
     // Modbus register 3 (MonitorStatus bits): sets or clears bits.
     void setStatusBits(int bits, bool on);
-    int statusBits() const { return m_status; }
+    int statusBits() const { return m_holds.statusBits(); }
 
     // The cycle as the screens see it; sigStateChanged publishes every change.
     CycleState state() const;
@@ -99,13 +102,11 @@ public slots:
     // Input k still active after the debounce time: its edge counts.
     void TimerCheckInput(int k);
     void TimerUp(int value);
-    void RunAlgorithm(int camera, int detect);
     void StartDetect();
     void StopDetect();
     void SetStopDetect();
     void ResetRun();
     void SlotStartStop();
-    void ReCheck();
     void SlotReCheck();
     void SlotManualTrig(int step);
     void SlotReTrain();
@@ -178,10 +179,8 @@ private:
 
     // The NG alarm view: the screen shows it from the published state.
     void enterNgView();
-    void leaveNgView();
 
     // The pass, in its branches.
-    void superviseLink();
     bool camerasConnected();
     void cameraLost();
     void ngViewPass();
@@ -198,12 +197,9 @@ private:
     bool scheduleTimers(int k);
     void startCycleTime();
 
-    // Running steps: RunAlgorithm in two halves around the station's run; runCameras runs a
-    // set of cameras, side by side when allowed, and applies the NG rules in camera order.
-    bool beginRun(int camera, int detect);
-    bool resampleTemplate(InspectionStation *st, int detect);
-    void finishRun(int camera, int detect);
-    void runCameras(const QVector<int> &cameras, int detect);
+    // Runs a step on a set of cameras (StepRunner) and takes its outcome.
+    StepRunner::Outcome runCameras(const QVector<int> &cameras, int detect);
+    void resampled();
     QVector<int> enabledCameras() const;
     QVector<bool> enabledSteps() const;
     QVector<bool> cameraVerdicts() const;
@@ -221,8 +217,6 @@ private:
     void stopByOperator();
     void startByOperator();
     void resample();
-    QString ngCamerasText(int cameraMask) const;
-    int ngCameraMask() const;
     void restoreNgStop(const NgStopFile::Stop &stop);
     // An operator's action, allowed and answered (OperatorActions), carried out.
     void perform(const OperatorAct &act);
@@ -241,10 +235,7 @@ private:
     DisplayPhase displayPhase = DisplayPhase::Waiting;
     bool manualRun = false;
     bool doorTriggered = false;
-    bool saveTestImages = false;
     qint64 cycleTime = 0;  // tenths of a second
-    bool noInputShown = false;
-    bool camerasOk = true;
     int newFrameMask = 0;
     int keepAliveCount = 0;
 
@@ -263,9 +254,11 @@ private:
     OperatorActions m_actions;
     CycleRegisters m_registers;
     CycleCounting m_counting;
-    NgStopFile m_ngStop;
+    MachineHolds m_holds;
+    NgStop m_ngStop;
     PictureBook m_pictures;
     TemplateUpkeep m_templates;
+    StepRunner m_runner;
     StepTimers *m_stepTimers;
     InputTriggers *m_triggers;
     CycleTimer *m_passTimer;
@@ -273,13 +266,8 @@ private:
     CycleTimer *m_showTimer;
     std::function<qint64()> m_msecs;
     qint64 m_cycleStart = 0;
-    QVector<double> m_measured;
-    QThreadPool m_pool;
-    int m_stopStep = 0;           // the step that stopped the machine (NG alarm view)
-    int m_status = 0;             // Modbus register 3
     int m_stateDepth = 0;
     CycleState m_published;
     bool m_publishedOnce = false;
-    int m_ngStopSerial = 0;            // counts NG stops: an answer belongs to one of them
     bool m_pagesOpen = false;          // the screen's pages are open (setPagesOpen)
 };

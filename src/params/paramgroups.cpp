@@ -96,4 +96,21 @@ bool restore(const QString &dir, const QString &name, int cameraCount, int stepC
     return ok;
 }
 
+bool restoreIndex(const QString &dir, int index, int cameraCount, int stepCount, QString *name)
+{
+    const QStringList groups = list(dir);
+    if (index < 0 || index >= groups.size()) {
+        LOG(WARNING) << "paramgroup index " << index << " names no group (" << groups.size() << "): nothing changed";
+        return false;
+    }
+    *name = groups.at(index);
+    LOG(INFO) << "paramgroup change to " << name->toStdString() << ", index is " << index;
+    // A group that cannot be restored (a damaged database) leaves the working files as they are.
+    if (!restore(dir, *name, cameraCount, stepCount)) {
+        LOG(ERROR) << "paramgroup " << name->toStdString() << " cannot be restored: nothing changed";
+        return false;
+    }
+    return true;
+}
+
 } // namespace ParamGroups

@@ -23,4 +23,8 @@ bool copyTree(const QString &source, const QString &target);
 // aside first; the group's PARAM.db also becomes the last good copy.
 bool restore(const QString &dir, const QString &name, int cameraCount, int stepCount);
 
+// Restores the group at `index` of list(dir), its name in `name`. An index that names no group,
+// or a group that cannot be restored, changes nothing: false, the reason logged.
+bool restoreIndex(const QString &dir, int index, int cameraCount, int stepCount, QString *name);
+
 } // namespace ParamGroups
