@@ -37,8 +37,6 @@ constexpr double kPreCutMargin = 0.01;
 constexpr int kMsPerSecond = 1000;
 constexpr int kProductStep = 0;
 constexpr int kMouldStep = 1;
-constexpr int kDoorInput = index(Input::SafetyDoor);
-constexpr int kEjectorBackInput = index(Input::EjectorBack);
 
 } // namespace
 
@@ -58,11 +56,18 @@ InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
       m_templates(parts.stations),
       m_runner({parts.stations, parts.params, m_outputs, &m_pictures, &m_templates, parts.records, parts.parallel}),
       m_stepTimers(new StepTimers(m_clock, this)),
-      m_triggers(new InputTriggers(m_clock, this))
+      m_triggers(new InputTriggers(m_clock, this)),
+      m_triggering({parts.params, parts.port, m_triggers, m_stepTimers, m_outputs, &m_pictures, parts.stations,
+                    parts.records, parts.stepCount},
+                   [this] { return now(); },
+                   [this] {
+                       return CycleTriggers::Situation{detectState == DetectionState::Stopped,
+                                                       screenMode == ScreenMode::NgAlarm};
+                   },
+                   [this](const TriggerEvent &event) { onTrigger(event); })
 {
     auto timer = [this] { return m_clock->createTimer(this); };
     m_passTimer = timer();
-    manualStep = stepCount();
     m_passTimer->setSingleShot(true);
     connect(m_passTimer, &CycleTimer::timeout, this, &InspectionCycle::Run);
     connect(m_triggers, &InputTriggers::confirmDue, this, &InspectionCycle::TimerCheckInput);
@@ -77,7 +82,7 @@ InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
     connect(m_outputs, &MachineOutputs::ngPulseEnded, this, &InspectionCycle::OutTimerOutNG);
     connect(m_session, &OperatorSession::levelChanged, this, [this] { StateScope scope(this); });
     if (TriggerScan::machineType(P()) != MachineType::Standard)
-        side = ParameterManager::instance()->currentSide;
+        m_triggering.setSide(ParameterManager::instance()->currentSide);
 }
 
 InspectionCycle::~InspectionCycle() = default;
@@ -85,15 +90,8 @@ InspectionCycle::~InspectionCycle() = default;
 // --- helpers ---------------------------------------------------------------------------
 
 bool InspectionCycle::multiSide() const { return TriggerScan::multiSide(P()); }
-bool InspectionCycle::twoColor() const { return TriggerScan::machineType(P()) == MachineType::TwoColor; }
-bool InspectionCycle::turntable() const { return TriggerScan::machineType(P()) == MachineType::Turntable; }
 
-bool InspectionCycle::stepEnabled(int step) const
-{
-    return step >= 0 && step < SystemLimits::kMachineSteps && step < stepCount() && P().detectEnable[step] != 0;
-}
-
-bool InspectionCycle::anyCountdown() const { return m_stepTimers->anyActive(stepCount()); }
+bool InspectionCycle::stepEnabled(int step) const { return m_triggering.stepEnabled(step); }
 
 void InspectionCycle::apply(const OutputChanges &changes)
 {
@@ -105,13 +103,6 @@ void InspectionCycle::recordLine(const QString &text)
 {
     if (m_parts.record)
         m_parts.record->InsertRecord(text);
-}
-
-void InspectionCycle::markAllDontDetect(bool value)
-{
-    for (InspectionStation *st : m_parts.stations)
-        for (bool &mark : st->dontDetect)
-            mark = value;
 }
 
 QVector<bool> InspectionCycle::enabledSteps() const
@@ -198,7 +189,7 @@ void InspectionCycle::restoreNgStop(const NgStopFile::Stop &stop)
 {
     currentDetect = stop.step;
     if (multiSide())
-        side = currentDetect < 2 ? TriggerScan::kFirstSide : TriggerScan::kSecondSide;
+        m_triggering.setSide(currentDetect < 2 ? TriggerScan::kFirstSide : TriggerScan::kSecondSide);
     const int s = sideOf(currentDetect);
 
     // The machine stays stopped as it was: clamping cut, the alarm on, the ejector cut on a
@@ -250,17 +241,7 @@ void InspectionCycle::Run()
         for (InspectionStation *st : m_parts.stations)
             st->maintenance();
 
-    const bool countdownRunning = anyCountdown();
-    if (countdownRunning)
-        m_triggers->clearRequest();
-    // Edges are consumed even while a countdown runs; a debounce confirms them later.
-    m_triggers->scan(m_parts.port, P().debounceTime, countdownRunning);
-
-    // Frames.
-    for (int i = 0; i < cameraCount(); ++i) {
-        if (m_parts.stations[i]->grabFrame() && P().useExternalTrigger && screenMode != ScreenMode::NgAlarm)
-            newFrameMask |= 1 << i;
-    }
+    m_triggering.scan(screenMode == ScreenMode::NgAlarm);
 
     if (!camerasConnected()) {
         cameraLost();
@@ -271,11 +252,13 @@ void InspectionCycle::Run()
     } else if (recheckActive) {
         recheckPass();
     } else {
-        doorPass();
-        if (detectState == DetectionState::Stopped)
-            stoppedPass();
-        else
-            runningPass();
+        m_triggering.doorPass();
+        if (detectState == DetectionState::Stopped) {
+            m_triggering.stoppedPass();
+            m_inCheck->stop();
+        } else {
+            m_triggering.runningPass();
+        }
     }
     endPass();
 }
@@ -305,26 +288,9 @@ void InspectionCycle::cameraLost()
 void InspectionCycle::ngViewPass()
 {
     // Only re-detection triggers count, and they re-detect the step that stopped the machine.
-    // One edge of input 3 is one re-detection.
-    const SysParam &p = P();
     currentDetect = m_ngStop.step();
-    const bool door = m_triggers->wanted(kDoorInput);
-    const bool semiAutoRestart = currentDetect > 0 && p.semiAuto && m_triggers->wanted(kEjectorBackInput);
-    if (door || semiAutoRestart) {
-        for (Input i : {Input::MouldOpen, Input::SafetyDoor, Input::EjectorBack})
-            m_triggers->consume(index(i));
-        m_triggers->clearRequest();
-        markAllDontDetect(false);
-        if (turntable()) {
-            const bool first = m_parts.port->InputLevel(index(Input::MouldOpen));
-            const bool second = m_parts.port->InputLevel(index(Input::Input4));
-            if (first && !second)
-                side = TriggerScan::kFirstSide;
-            else if (!first && second)
-                side = TriggerScan::kSecondSide;
-        }
+    if (m_triggering.redetectWanted(currentDetect))
         SlotReCheck();
-    }
     m_inCheck->stop();
 }
 
@@ -332,225 +298,37 @@ void InspectionCycle::recheckPass()
 {
     // Automatic re-detection after an NG.
     const int s = sideOf(currentDetect);
-    if (recheckBudget[s] > 0) {
-        --recheckBudget[s];
-        pendingCameras[s] = 0;
-        if (s == VerdictRules::kMouldSide && (P().preCut == 0 || recheckBudget[s] == 0))
+    if (round().recheckBudget[s] > 0) {
+        --round().recheckBudget[s];
+        round().pending[s] = 0;
+        if (s == VerdictRules::kMouldSide && (P().preCut == 0 || round().recheckBudget[s] == 0))
             m_outputs->cut(Output::ClampCut);
         m_outputs->publish();
         const QVector<int> cameras = enabledCameras();
         for (int c : cameras)
-            pendingCameras[s] |= 1 << c;
+            round().pending[s] |= 1 << c;
         runCameras(cameras, currentDetect);
         CheckNG(false);
     }
     m_inCheck->stop();
 }
 
-void InspectionCycle::doorPass()
+void InspectionCycle::onTrigger(const TriggerEvent &event)
 {
-    // The safety door runs the mould step at once; the door trigger is consumed here, so one
-    // door signal runs it once.
-    if (!P().safetyDoorTriggersDetect || detectState == DetectionState::Stopped ||
-        !m_triggers->wanted(kDoorInput))
-        return;
-    m_triggers->clearRequest();
-    m_triggers->consume(kDoorInput);
-    for (int i = 0; i < cameraCount(); ++i) {
-        InspectionStation *st = m_parts.stations[i];
-        st->dontDetect[kMouldStep] = false;
-        m_pictures.set(i, kMouldStep, PictureState::Pending);
-        if (multiSide()) {
-            st->dontDetect[kMouldStep + 2] = false;
-            m_pictures.set(i, kMouldStep + 2, PictureState::Pending);
-        }
+    switch (event.kind) {
+    case TriggerEvent::Kind::StepDue:
+        TimerUp(event.value);
+        break;
+    case TriggerEvent::Kind::CycleStarted:
+        // The no-input watchdog runs from one cycle start to the next.
+        if (!m_holds.inputCame() && P().inputTime > 0)
+            m_inCheck->start(P().inputTime * kMsPerSecond);
+        m_counting.beginCycle();
+        break;
+    case TriggerEvent::Kind::CountdownStarted:
+        displayPhase = DisplayPhase::Detecting;
+        break;
     }
-    doorTriggered = true;
-    TimerUp(kMouldStep);
-    doorTriggered = false;
-}
-
-void InspectionCycle::stoppedPass()
-{
-    // A two-colour machine follows its side inputs while stopped. Each side edge switches once:
-    // a handled edge left set would switch the side back on every pass after the other's edge.
-    if (twoColor()) {
-        for (Input sideInput : {Input::EjectorBack, Input::Input4}) {
-            const int k = index(sideInput);
-            const TriggerScan::Restart r = TriggerScan::mouldRestart(P(), k, side);
-            if (m_triggers->edge(k) && r.restart)
-                side = r.side;
-            m_triggers->consume(k);
-        }
-    }
-    m_inCheck->stop();
-}
-
-void InspectionCycle::runningPass()
-{
-    const SysParam &p = P();
-    if (p.continuousTimedDetect && !anyCountdown() && screenMode != ScreenMode::NgAlarm)
-        m_triggers->request(index(Input::MouldOpen));
-    if (manualStep != stepCount() && !runManualStep())
-        return;
-
-    if (p.useExternalTrigger && cameraCount() > 0) {
-        bool all = true;
-        for (int i = 0; i < cameraCount(); ++i)
-            all = all && m_parts.stations[i]->isOpen() && (newFrameMask & (1 << i));
-        if (all) {
-            newFrameMask = 0;
-            m_triggers->request(index(Input::MouldOpen));
-        }
-    }
-    out5Delays();
-
-    if (anyCountdown())
-        return;
-    for (int k = 0; k < SystemLimits::kInputs; ++k) {
-        if (!m_triggers->wanted(k))
-            continue;
-        if (!triggerInput(k))
-            return;
-    }
-}
-
-bool InspectionCycle::runManualStep()
-{
-    const SysParam &p = P();
-    const int step = manualStep;
-    manualStep = stepCount();
-    const bool enabled = multiSide() ? (stepEnabled(step) || stepEnabled(step + 2)) : stepEnabled(step);
-    if (!enabled)
-        return true;
-    if (m_parts.records) {
-        m_parts.records->rollDayIfNeeded();
-        m_parts.records->pushHistoryRecord(-1, step);
-    }
-    startCycleTime();
-    manualRun = true;
-    recheckBudget[0] = recheckBudget[1] = 0;
-    if (step == kProductStep)
-        for (bool &o : ngOutputs)
-            o = false;
-    m_pictures.setStep(TriggerScan::manualStep(p, step, side), cameraCount(), PictureState::Pending);
-    TimerUp(step);
-    if (screenMode == ScreenMode::NgAlarm && !p.okNgPulseOutputs) {
-        m_outputs->cut(Output::ClampCut);
-        if (step == kProductStep && !p.noEjectorSignalInProd && !p.ejectorPulseOnProdNg)
-            m_outputs->cut(Output::EjectorCut);
-        m_outputs->publish();
-        return false;
-    }
-    return true;
-}
-
-void InspectionCycle::out5Delays()
-{
-    if (m_triggers->edge(index(Input::Input4)) && P().prodDetectEnable)
-        m_outputs->startOut5Delay(0, P().firstDelay);
-    if (m_triggers->edge(index(Input::Input5)))
-        m_outputs->startOut5Delay(1, P().secondDelay);
-}
-
-void InspectionCycle::startCycleTime()
-{
-    const qint64 t = now();
-    cycleTime = Tenths::fromMs(t - m_cycleStart);
-    m_cycleStart = t;
-}
-
-bool InspectionCycle::triggerInput(int k)
-{
-    m_triggers->consume(k);
-    m_triggers->clearRequest();
-    if (TriggerScan::startsCycle(P(), k))
-        startCycle(k);
-    if (pendingCameras[VerdictRules::kMouldSide] == 0)
-        return true;
-    restartMould(k);
-    return pendingCameras[VerdictRules::kMouldSide] == 0 || scheduleTimers(k);
-}
-
-void InspectionCycle::startCycle(int k)
-{
-    const SysParam &p = P();
-    startCycleTime();
-    if (m_parts.records) {
-        m_parts.records->rollDayIfNeeded();
-        m_parts.records->pushHistoryRecord(-1, -1);
-    }
-    if (!m_holds.inputCame() && p.inputTime > 0)
-        m_inCheck->start(p.inputTime * kMsPerSecond);
-    pendingCameras[0] = pendingCameras[1] = 0;
-    m_parts.port->clearDoorReleased();
-    recheckBudget[VerdictRules::kProductSide] = 0;
-    recheckBudget[VerdictRules::kMouldSide] = p.okNgPulseOutputs ? 0 : p.moldRecheckTimes;
-    m_counting.beginCycle();
-    for (bool &o : ngOutputs)
-        o = false;
-    for (int i = 0; i < cameraCount(); ++i) {
-        for (int s = 0; s < stepCount(); ++s) {
-            if (stepEnabled(s))
-                pendingCameras[sideOf(s)] |= 1 << i;
-            m_parts.stations[i]->dontDetect[s] = false;
-            m_pictures.set(i, s, PictureState::Pending);
-        }
-    }
-    if (!p.okNgPulseOutputs) {
-        const TriggerScan::Halves halves = TriggerScan::startedHalves(p, k);
-        apply(VerdictRules::cycleStartCuts(p, halves.product, halves.mould,
-                                           pendingCameras[VerdictRules::kProductSide] != 0));
-        m_outputs->publish();
-    }
-    if (turntable())
-        side = TriggerScan::turntableSide(k);
-}
-
-void InspectionCycle::restartMould(int k)
-{
-    const TriggerScan::Restart restart = TriggerScan::mouldRestart(P(), k, side);
-    if (!restart.restart)
-        return;
-    side = restart.side;
-    int &pending = pendingCameras[VerdictRules::kMouldSide];
-    pending = 0;
-    markAllDontDetect(false);
-    const int mouldStep = TriggerScan::stepOfTimer(P(), kMouldStep, side);
-    for (int i = 0; i < cameraCount(); ++i)
-        if (stepEnabled(mouldStep))
-            pending |= 1 << i;
-    if (!P().okNgPulseOutputs && P().preCut == 0)
-        m_outputs->cut(Output::ClampCut);
-    m_outputs->publish();
-}
-
-bool InspectionCycle::scheduleTimers(int k)
-{
-    const SysParam &p = P();
-    for (int t = 0; t < TriggerScan::timerCount(p, stepCount()); ++t) {
-        if (!stepEnabled(TriggerScan::stepOfTimer(p, t, side)) || m_stepTimers->active(t))
-            continue;
-        bool starts = TriggerScan::startsTimer(p, t, k);
-        if (!multiSide() && t == forcedStep) {
-            starts = true;
-            forcedStep = -1;
-            m_stepTimers->resetChain();
-        }
-        if (!starts)
-            continue;
-        const int d = m_stepTimers->chainedDelay(p, t);
-        if (d > 0) {
-            m_stepTimers->startCountdown(t, d);
-            displayPhase = DisplayPhase::Detecting;
-        } else {
-            m_stepTimers->clearCountdown(t);
-            TimerUp(t);
-            if (detectState == DetectionState::Stopped)
-                return false;
-        }
-    }
-    return true;
 }
 
 void InspectionCycle::TimerCheckInput(int k)
@@ -574,7 +352,7 @@ void InspectionCycle::TimerUp(int t)
         m_outputs->cut(Output::ClampCut);
         m_outputs->publish();
     }
-    currentDetect = TriggerScan::stepOfTimer(p, t, side);
+    currentDetect = TriggerScan::stepOfTimer(p, t, m_triggering.side());
     if (!m_stepTimers->tickOver(t)) {
         return;
     }
@@ -597,14 +375,14 @@ StepRunner::Outcome InspectionCycle::runCameras(const QVector<int> &cameras, int
     const int s = sideOf(detect);
     StepRunner::Run run;
     run.step = detect;
-    run.recheckBudget = recheckBudget[s];
+    run.recheckBudget = round().recheckBudget[s];
     run.resampling = detectState == DetectionState::Retraining;
     run.resampleOnHold = m_actions.editorLoginPending();
     run.enabledSteps = enabledSteps();
     const StepRunner::Outcome outcome = m_runner.run(cameras, run);
-    pendingCameras[s] &= ~outcome.taken;
+    round().pending[s] &= ~outcome.taken;
     for (int choice : outcome.ngChoices)
-        ngOutputs[choice] = true;
+        round().ngOutputs[choice] = true;
     if (outcome.allSampled)
         resampled();
     return outcome;
@@ -638,9 +416,9 @@ void InspectionCycle::StartDetect()
     m_outputs->publish();
     screenMode = ScreenMode::Monitoring;  // an NG stop, if there was one, is over
     m_ngStop.end();
-    recheckBudget[0] = recheckBudget[1] = 0;
+    round().recheckBudget[0] = round().recheckBudget[1] = 0;
     recheckActive = false;
-    m_cycleStart = now();
+    round().startMs = now();
     ResetRun();
     detectState = DetectionState::Running;
 }
@@ -660,7 +438,7 @@ void InspectionCycle::StopDetect()
 
 void InspectionCycle::SetStopDetect()
 {
-    pendingCameras[sideOf(currentDetect)] = 0;
+    round().pending[sideOf(currentDetect)] = 0;
     m_stepTimers->stopAll();
     detectState = DetectionState::Stopped;
 }
@@ -744,8 +522,10 @@ void InspectionCycle::SlotManualTrig(int step)
         m_parts.panel->showMessage(windowText("警告：成品检测没有启用！"));
         return;
     }
-    manualStep = step;
-    markAllDontDetect(false);
+    m_triggering.requestManual(step);
+    for (InspectionStation *st : m_parts.stations)
+        for (bool &mark : st->dontDetect)
+            mark = false;
     for (InspectionStation *st : m_parts.stations)
         if (st->acquiring())
             st->softTrigger();
@@ -794,7 +574,7 @@ CycleState InspectionCycle::state() const
     st.cameraCount = cameraCount();
     st.stepCount = stepCount();
     st.currentDetect = currentDetect;
-    st.side = side;
+    st.side = m_triggering.side();
     st.shownCamera = shownCamera;
     st.shownStep = shownStep;
     st.loginLevel = m_session->level();
@@ -802,14 +582,14 @@ CycleState InspectionCycle::state() const
     st.camerasOk = m_holds.camerasOk();
     st.noInput = m_holds.noInputShown();
     st.verdictsSuspended = verdictsSuspended;
-    st.manualRun = manualRun;
-    st.manualPending = manualStep != stepCount();
+    st.manualRun = round().manualRun;
+    st.manualPending = m_triggering.manualPending();
     st.pagesOpen = m_pagesOpen;
     st.ngStops = m_ngStop.serial();
     st.ngShown = ngShown;
     st.doorReleased = m_parts.port->doorReleased();
-    st.pendingCameras = {pendingCameras[0], pendingCameras[1]};
-    st.cycleTimeTenths = cycleTime;
+    st.pendingCameras = {round().pending[0], round().pending[1]};
+    st.cycleTimeTenths = round().cycleTenths;
     st.outputs = m_outputs->outputWord();
     st.inputs = m_parts.port->inputSnapshot();
     st.cameraOk.reserve(cameraCount());
@@ -840,7 +620,7 @@ void InspectionCycle::logVerdict(bool anyNg, bool isClearNG) const
     LOG(INFO) << "verdict: step " << currentDetect + 1
               << (sideOf(currentDetect) == VerdictRules::kProductSide ? " (product) " : " (mould) ")
               << (anyNg ? "NG on camera " + ngCameras.join(QLatin1Char(',')).toStdString() : std::string("OK"))
-              << (isClearNG ? " after the operator's action" : "") << (manualRun ? " (manual)" : "");
+              << (isClearNG ? " after the operator's action" : "") << (round().manualRun ? " (manual)" : "");
 }
 
 void InspectionCycle::CheckNG(bool isClearNG)
@@ -863,14 +643,14 @@ void InspectionCycle::CheckNG(bool isClearNG)
     in.side = s;
     in.screen = screenMode;
     in.pagesOpen = m_pagesOpen;
-    in.recheckBudget = recheckBudget[s];
+    in.recheckBudget = round().recheckBudget[s];
     in.templateReloadPending = m_templates.reloadAllPending();
     in.operatorClear = isClearNG;
-    in.manualRun = manualRun;
+    in.manualRun = round().manualRun;
     in.multiSide = multiSide();
-    in.doorTriggered = doorTriggered;
+    in.doorTriggered = m_triggering.doorTriggered();
     carryOut(VerdictRules::judge(P(), in));
-    manualRun = false;
+    round().manualRun = false;
 }
 
 void InspectionCycle::carryOut(const VerdictRules::Verdict &v)
@@ -925,8 +705,8 @@ void InspectionCycle::carryOut(const VerdictRules::Verdict &v)
     how.keepOk = p.maxOkImages > 0;
     how.keepNg = p.maxNgImages > 0;
     how.pulseMode = p.okNgPulseOutputs || (s == VerdictRules::kProductSide && p.ejectorPulseOnProdNg);
-    how.deferNg = recheckBudget[s] > 0;
-    how.doorTriggered = doorTriggered;
+    how.deferNg = round().recheckBudget[s] > 0;
+    how.doorTriggered = m_triggering.doorTriggered();
     m_pictures.judged(currentDetect, cameraVerdicts(), how);
     if (v.handOffPictures)
         m_pictures.handOff(cameraCount(), stepCount());
@@ -947,10 +727,8 @@ void InspectionCycle::resumeAfterGoodStep(VerdictRules::Resume resume, bool queu
     screenMode = ScreenMode::Monitoring;
     ResetRun();
     detectState = DetectionState::Running;
-    if (queueMouldStep) {
-        m_triggers->request(kDoorInput);
-        forcedStep = kMouldStep;
-    }
+    if (queueMouldStep)
+        m_triggering.queueMouldStep();
 }
 
 void InspectionCycle::stopOnNg()
@@ -978,7 +756,7 @@ void InspectionCycle::showResult(bool ledsNg)
 void InspectionCycle::productNgPulse()
 {
     // The outputs of the NG product regions and the ejector pulse for ejectorPulse tenths.
-    apply(VerdictRules::productNgPulse(P(), ngChoices()));
+    apply(VerdictRules::productNgPulse(P(), round().ngChoices()));
     m_outputs->publish();
     if (P().ejectorPulse > 0)
         m_outputs->startNgPulse(P().ejectorPulse);
@@ -1027,17 +805,8 @@ void InspectionCycle::OutTimerNotAllowThimble() { endPulse(VerdictRules::Pulse::
 void InspectionCycle::endPulse(VerdictRules::Pulse pulse)
 {
     StateScope scope(this);
-    apply(VerdictRules::pulseEnd(P(), pulse, detectState == DetectionState::Stopped, ngChoices()));
+    apply(VerdictRules::pulseEnd(P(), pulse, detectState == DetectionState::Stopped, round().ngChoices()));
     m_outputs->publish();
-}
-
-QVector<int> InspectionCycle::ngChoices() const
-{
-    QVector<int> choices;
-    for (int choice = 0; choice < SystemLimits::kRegionOutputChoices; ++choice)
-        if (ngOutputs[choice])
-            choices << choice;
-    return choices;
 }
 
 // --- the NG alarm view's actions ----------------------------------------------------------

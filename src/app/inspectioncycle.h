@@ -3,6 +3,7 @@
 #include "app/cycleclock.h"
 #include "app/cyclecounting.h"
 #include "app/cycleregisters.h"
+#include "app/cycletriggers.h"
 #include "app/cyclestate.h"
 #include "app/inputtriggers.h"
 #include "app/machineholds.h"
@@ -36,6 +37,8 @@ class ScreenPower;
 //   MachineOutputs   outputs, pulses, output-5 delays, LEDs, supervision of the IO link
 //   MachineHolds     what holds the machine: recorded, shown, in the status register
 //   TriggerScan      which input edge starts a cycle, a mould restart, a step timer (pure)
+//   CycleTriggers    the input edges applied: cycle starts, mould restarts, step timers, the
+//                    door's and the operator's steps, the side; the round under way (CycleRound)
 //   VerdictRules     what a judged step cuts, shows, counts and stops (pure)
 //   OperatorSession  login level and the log-in / confirm / re-check / act of every action
 //   OperatorActions  when an operator's action is allowed, its questions, what it asks done
@@ -153,15 +156,11 @@ signals:
 private:
     const SysParam &P() const { return *m_parts.params; }
     bool multiSide() const;
-    bool turntable() const;
-    bool twoColor() const;
     bool stepEnabled(int step) const;
     static int sideOf(int detect) { return detect & 1; }
     qint64 now() const { return m_msecs ? m_msecs() : m_clock->msecs(); }
-    bool anyCountdown() const;
     void apply(const OutputChanges &changes);
     void endPass();
-    void markAllDontDetect(bool value);
     void recordLine(const QString &text);
     // Publishes the state when it changed since the last time; see StateScope.
     void notifyState();
@@ -185,17 +184,10 @@ private:
     void cameraLost();
     void ngViewPass();
     void recheckPass();
-    void doorPass();
-    void stoppedPass();
-    void runningPass();
-    bool runManualStep();
-    void out5Delays();
-    // One triggered input of the running pass; false when detection stopped meanwhile.
-    bool triggerInput(int k);
-    void startCycle(int k);
-    void restartMould(int k);
-    bool scheduleTimers(int k);
-    void startCycleTime();
+    // A trigger's event (CycleTriggers): a step due, a cycle started, a countdown started.
+    void onTrigger(const TriggerEvent &event);
+    CycleRound &round() { return m_triggering.round(); }
+    const CycleRound &round() const { return m_triggering.round(); }
 
     // Runs a step on a set of cameras (StepRunner) and takes its outcome.
     StepRunner::Outcome runCameras(const QVector<int> &cameras, int detect);
@@ -212,7 +204,6 @@ private:
     void showResult(bool ledsNg);
     void productNgPulse();
     void endPulse(VerdictRules::Pulse pulse);
-    QVector<int> ngChoices() const;
 
     void stopByOperator();
     void startByOperator();
@@ -226,23 +217,13 @@ private:
     DetectionState detectState = DetectionState::Running;
     ScreenMode screenMode = ScreenMode::Monitoring;
     int currentDetect = 0;
-    int side = 1;
-    int forcedStep = -1;
-    int manualStep = 0;
-    int pendingCameras[2] = {};  // product side, mould side: cameras whose step is awaited
-    int recheckBudget[2] = {};   // automatic re-detections left, per side
     bool recheckActive = false;
     DisplayPhase displayPhase = DisplayPhase::Waiting;
-    bool manualRun = false;
-    bool doorTriggered = false;
-    qint64 cycleTime = 0;  // tenths of a second
-    int newFrameMask = 0;
     int keepAliveCount = 0;
 
     // --- verdict state -----------------------------------------------------------------
     bool ngShown = false;
     int shownStep = 0;
-    bool ngOutputs[SystemLimits::kRegionOutputChoices] = {};
     int shownCamera = 0;
     bool verdictsSuspended = false;
 
@@ -261,11 +242,11 @@ private:
     StepRunner m_runner;
     StepTimers *m_stepTimers;
     InputTriggers *m_triggers;
+    CycleTriggers m_triggering;
     CycleTimer *m_passTimer;
     CycleTimer *m_inCheck;
     CycleTimer *m_showTimer;
     std::function<qint64()> m_msecs;
-    qint64 m_cycleStart = 0;
     int m_stateDepth = 0;
     CycleState m_published;
     bool m_publishedOnce = false;
