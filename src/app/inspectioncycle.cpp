@@ -214,11 +214,7 @@ void InspectionCycle::start()
     // An NG stop that was on when the program ended comes back after the start-up's reset.
     NgStopFile::Stop stop;
     const bool stopped = m_ngStop.kept(stepCount(), cameraCount(), stop);
-    StartDetect();
-    if (P().cutClampAfterMoldOk && P().clampPulse > 0) {
-        m_outputs->cut(Output::ClampCut);
-        m_outputs->publish();
-    }
+    startAfresh();
     m_counting.load();
     emit sigCountersChanged();
     m_registers.setDetectionRunning(true);
@@ -423,6 +419,16 @@ void InspectionCycle::StartDetect()
     detectState = DetectionState::Running;
 }
 
+void InspectionCycle::startAfresh()
+{
+    StartDetect();
+    // With a clamp pulse after a good mould, clamping stays cut until that pulse.
+    if (P().cutClampAfterMoldOk && P().clampPulse > 0) {
+        m_outputs->cut(Output::ClampCut);
+        m_outputs->publish();
+    }
+}
+
 void InspectionCycle::StopDetect()
 {
     StateScope scope(this);
@@ -477,11 +483,7 @@ void InspectionCycle::startByOperator()
 {
     recordLine(windowText("手动设置开始检测"));
     m_registers.setDetectionRunning(true);
-    StartDetect();
-    if (P().cutClampAfterMoldOk && P().clampPulse > 0) {
-        m_outputs->cut(Output::ClampCut);
-        m_outputs->publish();
-    }
+    startAfresh();
     m_outputs->showDetection(true);
 }
 
@@ -542,11 +544,7 @@ void InspectionCycle::resample()
     screenMode = ScreenMode::Monitoring;
     ResetRun();
     if (detectState == DetectionState::Stopped) {
-        StartDetect();
-        if (P().cutClampAfterMoldOk && P().clampPulse > 0) {
-            m_outputs->cut(Output::ClampCut);
-            m_outputs->publish();
-        }
+        startAfresh();
         m_outputs->showDetection(true);
     }
     detectState = DetectionState::Retraining;
@@ -656,19 +654,8 @@ void InspectionCycle::CheckNG(bool isClearNG)
 void InspectionCycle::carryOut(const VerdictRules::Verdict &v)
 {
     using VerdictRules::Kind;
-    const SysParam &p = P();
     const int s = sideOf(currentDetect);
-    if (v.out5Off) {
-        m_outputs->allow(Output::Out5);
-        m_outputs->publish();
-    }
-    if (v.releaseClampHold)
-        m_outputs->holdClamp(false);
-    apply(v.outputs);
-    if (v.kind != Kind::Stop || !v.outputs.isEmpty())
-        m_outputs->publish();
-    if (v.kind == Kind::Pulses && v.clampPulse)
-        m_outputs->startClampPulse(p.clampPulse);
+    m_outputs->carryOutFirst(v);
     if (v.kind == Kind::Ok)
         recheckActive = false;
     if (v.kind == Kind::Recheck)
@@ -677,37 +664,16 @@ void InspectionCycle::carryOut(const VerdictRules::Verdict &v)
         resumeAfterGoodStep(v.resume, v.queueMouldStep);
     if (v.kind == Kind::Stop)
         stopOnNg();
-
-    if (v.temperaturePulse) {
-        m_outputs->set(Output::Alarm, true);
-        m_outputs->publish();
-        m_outputs->startAlarmPulse(p.alarmDuration);
-    }
+    m_outputs->carryOutLast(v, round().ngChoices());
     // The screen the rules judged: the NG alarm view, monitoring again, the verdict shown, or
     // as it was (the editor, open pages).
     screenMode = v.screen;
     if (v.showResult)
         showResult(v.resultLedsNg);
-    if (v.ejectorCutAfterGoodMould) {
-        m_outputs->cut(Output::EjectorCut);
-        m_outputs->publish();
-    }
     if (v.count && m_counting.judged(cameraVerdicts(), s == VerdictRules::kMouldSide))
         emit sigCountersChanged();
-    if (v.productNgPulse)
-        productNgPulse();
-    if (v.kind != Kind::Pulses && v.clampPulse)
-        m_outputs->startClampPulse(p.clampPulse);
-    if (v.ejectorPulse)
-        m_outputs->startEjectorPulse(p.ejectorPulse);
-    PictureBook::Judging how;
-    how.statistics = p.useStatistics;
-    how.keepOk = p.maxOkImages > 0;
-    how.keepNg = p.maxNgImages > 0;
-    how.pulseMode = p.okNgPulseOutputs || (s == VerdictRules::kProductSide && p.ejectorPulseOnProdNg);
-    how.deferNg = round().recheckBudget[s] > 0;
-    how.doorTriggered = m_triggering.doorTriggered();
-    m_pictures.judged(currentDetect, cameraVerdicts(), how);
+    m_pictures.judged(currentDetect, cameraVerdicts(),
+                      PictureBook::judging(P(), s, round().recheckBudget[s] > 0, m_triggering.doorTriggered()));
     if (v.handOffPictures)
         m_pictures.handOff(cameraCount(), stepCount());
 }
@@ -753,15 +719,6 @@ void InspectionCycle::showResult(bool ledsNg)
     m_outputs->showResult(ledsNg ? MachineOutputs::ResultLeds::Ng : MachineOutputs::ResultLeds::Good);
 }
 
-void InspectionCycle::productNgPulse()
-{
-    // The outputs of the NG product regions and the ejector pulse for ejectorPulse tenths.
-    apply(VerdictRules::productNgPulse(P(), round().ngChoices()));
-    m_outputs->publish();
-    if (P().ejectorPulse > 0)
-        m_outputs->startNgPulse(P().ejectorPulse);
-}
-
 void InspectionCycle::TimerShow()
 {
     StateScope scope(this);
@@ -770,15 +727,8 @@ void InspectionCycle::TimerShow()
         m_outputs->showResult(MachineOutputs::ResultLeds::Dark);
     // In the NG alarm view the step stays the one that stopped the machine. Otherwise the next
     // step is awaited (product steps are skipped without product detection).
-    if (!recheckActive && currentDetect == shownStep && screenMode != ScreenMode::NgAlarm) {
-        int next = currentDetect;
-        for (int i = 0; i < stepCount(); ++i) {
-            next = (next + 1) % stepCount();
-            if (!(sideOf(next) == VerdictRules::kProductSide && !P().prodDetectEnable))
-                break;
-        }
-        currentDetect = next;
-    }
+    if (!recheckActive && currentDetect == shownStep && screenMode != ScreenMode::NgAlarm)
+        currentDetect = TriggerScan::nextAwaitedStep(P(), currentDetect, stepCount());
     displayPhase = DisplayPhase::Waiting;
     if (screenMode == ScreenMode::ResultShown) {
         screenMode = ScreenMode::Monitoring;

@@ -202,10 +202,11 @@ private:
     void resumeAfterGoodStep(VerdictRules::Resume resume, bool queueMouldStep);
     void stopOnNg();
     void showResult(bool ledsNg);
-    void productNgPulse();
     void endPulse(VerdictRules::Pulse pulse);
 
     void stopByOperator();
+    // StartDetect, and the clamp cut that waits for the clamp pulse of a good mould.
+    void startAfresh();
     void startByOperator();
     void resample();
     void restoreNgStop(const NgStopFile::Stop &stop);

@@ -91,6 +91,50 @@ void MachineOutputs::startOut5Delay(int timer, int tenths)
     publish();
 }
 
+void MachineOutputs::carryOutFirst(const VerdictRules::Verdict &v)
+{
+    using VerdictRules::Kind;
+    if (v.out5Off) {
+        allow(Output::Out5);
+        publish();
+    }
+    if (v.releaseClampHold)
+        holdClamp(false);
+    for (const OutputChange &c : v.outputs)
+        set(c.output, c.on);
+    if (v.kind != Kind::Stop || !v.outputs.isEmpty())
+        publish();
+    if (v.kind == Kind::Pulses && v.clampPulse)
+        startClampPulse(m_params->clampPulse);
+}
+
+void MachineOutputs::carryOutLast(const VerdictRules::Verdict &v, const QVector<int> &ngChoices)
+{
+    using VerdictRules::Kind;
+    const SysParam &p = *m_params;
+    if (v.temperaturePulse) {
+        set(Output::Alarm, true);
+        publish();
+        startAlarmPulse(p.alarmDuration);
+    }
+    if (v.ejectorCutAfterGoodMould) {
+        cut(Output::EjectorCut);
+        publish();
+    }
+    if (v.productNgPulse) {
+        // The outputs of the NG product regions, and the ejector pulse.
+        for (const OutputChange &c : VerdictRules::productNgPulse(p, ngChoices))
+            set(c.output, c.on);
+        publish();
+        if (p.ejectorPulse > 0)
+            startNgPulse(p.ejectorPulse);
+    }
+    if (v.kind != Kind::Pulses && v.clampPulse)
+        startClampPulse(p.clampPulse);
+    if (v.ejectorPulse)
+        startEjectorPulse(p.ejectorPulse);
+}
+
 void MachineOutputs::showResult(ResultLeds leds)
 {
     setLed(StatusLed::ResultRed, leds == ResultLeds::Ng ? kLit : kDark);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/machineio.h"
+#include "app/verdictrules.h"
 
 #include <QObject>
 
@@ -45,6 +46,14 @@ public:
     void startAlarmPulse(int tenths);
     // Output 5 on after a delay (timer 0: first delay, 1: second delay); 0 tenths: at once.
     void startOut5Delay(int timer, int tenths);
+
+    // A verdict's outputs, in two moments around what it does to detection (a restart resets
+    // the outputs). First: output 5 off, the clamp hold released, its cuts and allows published,
+    // the clamp pulse of the pulse mode. Last: the temperature alarm pulse, the ejector cut after
+    // a good mould, the product NG pulse (the outputs of `ngChoices`), the clamp and ejector
+    // pulses.
+    void carryOutFirst(const VerdictRules::Verdict &v);
+    void carryOutLast(const VerdictRules::Verdict &v, const QVector<int> &ngChoices);
 
     // The result LEDs: a good verdict (green), an NG (red), or both dark.
     enum class ResultLeds { Good, Ng, Dark };

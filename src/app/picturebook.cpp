@@ -1,6 +1,7 @@
 #include "picturebook.h"
 
 #include "app/cyclerecords.h"
+#include "params/sysparam.h"
 
 void PictureBook::setStep(int step, int cameraCount, PictureState state)
 {
@@ -91,4 +92,17 @@ QVector<PictureState> PictureBook::all(int cameraCount) const
         for (int d = 0; d < SystemLimits::kSteps; ++d)
             states << m_states[c][d];
     return states;
+}
+
+PictureBook::Judging PictureBook::judging(const SysParam &p, int side, bool deferNg, bool doorTriggered)
+{
+    constexpr int kProductSide = 0;
+    Judging how;
+    how.statistics = p.useStatistics;
+    how.keepOk = p.maxOkImages > 0;
+    how.keepNg = p.maxNgImages > 0;
+    how.pulseMode = p.okNgPulseOutputs || (side == kProductSide && p.ejectorPulseOnProdNg);
+    how.deferNg = deferNg;
+    how.doorTriggered = doorTriggered;
+    return how;
 }

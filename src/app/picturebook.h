@@ -5,6 +5,7 @@
 
 #include <QVector>
 
+struct SysParam;
 class CycleRecords;
 
 // The result pictures of the running cycle, per camera and step: which picture is pending,
@@ -32,6 +33,8 @@ public:
         bool deferNg = false;      // re-detections are left: an NG is judged again later
         bool doorTriggered = false;
     };
+    // How the settings treat the pictures of a step judged on `side` (0 product, 1 mould).
+    static Judging judging(const SysParam &p, int side, bool deferNg, bool doorTriggered);
     // Step `step` was judged with these per-camera results.
     void judged(int step, const QVector<bool> &cameraOk, const Judging &how);
     // The staged pictures go to the saving thread.

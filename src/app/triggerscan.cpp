@@ -14,6 +14,8 @@ constexpr int kLeftMould = 0;
 constexpr int kRightMould = 1;
 // Steps of the two sides: product and mould of the first side, then of the second.
 constexpr int kSideSteps = 2;
+// Even steps are product steps, odd ones mould steps.
+constexpr int kProductSideBit = 0;
 } // namespace
 
 MachineType machineType(const SysParam &p) { return MachineType(p.machineType); }
@@ -104,6 +106,17 @@ int timerDelay(const SysParam &p, int timer, int previous)
     if (!multiSide(p) && timer > 0 && !p.semiAuto && p.prodDetectEnable)
         d += previous;
     return d;
+}
+
+int nextAwaitedStep(const SysParam &p, int step, int stepCount)
+{
+    int next = step;
+    for (int i = 0; i < stepCount; ++i) {
+        next = (next + 1) % stepCount;
+        if (!((next & 1) == kProductSideBit && !p.prodDetectEnable))
+            break;
+    }
+    return next;
 }
 
 } // namespace TriggerScan

@@ -52,4 +52,8 @@ bool startsTimer(const SysParam &p, int timer, int input);
 // delay counts from the end of the product delay (`previous`, the delay of the timer before).
 int timerDelay(const SysParam &p, int timer, int previous);
 
+// The step awaited after `step` was shown: the next one, product steps skipped without product
+// detection.
+int nextAwaitedStep(const SysParam &p, int step, int stepCount);
+
 } // namespace TriggerScan

@@ -364,6 +364,29 @@ private slots:
         QTEST(TriggerScan::timerDelay(p, 1, product), "mouldDelay");
     }
 
+    // After the result display the next step is awaited; product steps are skipped without
+    // product detection.
+    void nextAwaitedStep_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<int>("stepCount");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("next");
+        QTest::newRow("product, then mould") << "" << 2 << 0 << 1;
+        QTest::newRow("mould, then product") << "" << 2 << 1 << 0;
+        QTest::newRow("mould, product off: mould again") << "prodDetectEnable=0" << 2 << 1 << 1;
+        QTest::newRow("four steps: second side's product") << "machineType=1" << 4 << 1 << 2;
+        QTest::newRow("four steps, product off: second side's mould") << "machineType=1 prodDetectEnable=0" << 4 << 1 << 3;
+        QTest::newRow("four steps: back to the first") << "machineType=1" << 4 << 3 << 0;
+    }
+    void nextAwaitedStep()
+    {
+        QFETCH(QString, settings);
+        QFETCH(int, stepCount);
+        QFETCH(int, shown);
+        QTEST(TriggerScan::nextAwaitedStep(params(settings), shown, stepCount), "next");
+    }
+
     // The NG alarm view's "Don't Detect" and "Add As Template": refusals and the camera acted on.
     // Facts: shown camera / camera count, then words.
     void ngAlarmActions_data()
