@@ -12,11 +12,8 @@
 #include "base/tenths.h"
 #include "base/texts.h"
 #include "io/controlport.h"
-#include "io/iothread.h"
 #include "params/parammanager.h"
 #include "params/paramgroups.h"
-
-#include <QDir>
 
 #include <glog/logging.h>
 
