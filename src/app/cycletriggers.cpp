@@ -83,7 +83,7 @@ void CycleTriggers::scan(bool ngView)
     if (countdown)
         m_parts.inputs->clearRequest();
     // Edges are consumed even while a countdown runs; a debounce confirms them later.
-    m_parts.inputs->scan(m_parts.port, p.debounceTime, countdown);
+    m_parts.inputs->scan(p.debounceTime, countdown);
     for (int i = 0; i < cameraCount(); ++i)
         if (m_parts.stations[i]->grabFrame() && p.useExternalTrigger && !ngView)
             m_newFrames |= 1 << i;

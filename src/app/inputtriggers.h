@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/machineio.h"
 #include "base/systemlimits.h"
 
 #include <QObject>
@@ -18,11 +19,15 @@ public:
     static constexpr int kInputs = SystemLimits::kInputs;
     static constexpr int kNone = -1;
 
-    InputTriggers(CycleClock *clock, QObject *parent = nullptr);
+    // The mould-open input (input 1): each of its edges is answered to the port once the cycle
+    // has taken it (ControlPort::answerMouldOpen).
+    static constexpr int kMouldOpen = index(Input::MouldOpen);
+
+    InputTriggers(CycleClock *clock, ControlPort *port, QObject *parent = nullptr);
 
     // Reads the edges of every input (consumed even when `ignore` is set, e.g. while a
     // countdown runs).
-    void scan(ControlPort *port, int debounceTenths, bool ignore);
+    void scan(int debounceTenths, bool ignore);
     // The debounce time of input k is over: its edge counts when the input is still active.
     void confirm(int k, bool active);
 
@@ -30,7 +35,7 @@ public:
     bool edge(int k) const { return m_triggered[k]; }
     // Input k triggered by an edge or asked for.
     bool wanted(int k) const { return m_triggered[k] || m_requested == k; }
-    void consume(int k) { m_triggered[k] = false; }
+    void consume(int k);
     void request(int k) { m_requested = k; }
     void clearRequest() { m_requested = kNone; }
 
@@ -39,6 +44,7 @@ signals:
     void confirmDue(int k);
 
 private:
+    ControlPort *m_port;
     CycleTimer *m_confirm[kInputs] = {};
     bool m_triggered[kInputs] = {};
     int m_requested = kNone;

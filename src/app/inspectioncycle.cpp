@@ -48,12 +48,12 @@ InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
       m_registers(parts.modbus),
       m_counting(parts.workDir, &m_registers, parts.stations.size()),
       m_holds(parts.panel, parts.record, &m_registers),
-      m_ngStop(parts.workDir, &m_registers, parts.record),
+      m_ngStop(parts.workDir, &m_registers, parts.record, parts.panel),
       m_pictures(parts.records),
       m_templates(parts.stations),
       m_runner({parts.stations, parts.params, m_outputs, &m_pictures, &m_templates, parts.records, parts.parallel}),
       m_stepTimers(new StepTimers(m_clock, this)),
-      m_triggers(new InputTriggers(m_clock, this)),
+      m_triggers(new InputTriggers(m_clock, parts.port, this)),
       m_triggering({parts.params, parts.port, m_triggers, m_stepTimers, m_outputs, &m_pictures, parts.stations,
                     parts.records, parts.stepCount},
                    [this] { return now(); },
@@ -129,6 +129,8 @@ QVector<int> InspectionCycle::enabledCameras() const
 
 void InspectionCycle::endPass()
 {
+    // The IO link cuts clamping by itself at each mould opening while a mould verdict follows.
+    m_outputs->armMouldOpenCut(detectState != DetectionState::Stopped && VerdictRules::mouldOpenCuts(P()));
     m_outputs->publish();
     m_passTimer->start(kPassMs);
     m_outputs->feedWatchdog();
@@ -282,6 +284,7 @@ void InspectionCycle::ngViewPass()
 {
     // Only re-detection triggers count, and they re-detect the step that stopped the machine.
     currentDetect = m_ngStop.step();
+    m_ngStop.keepTrying();
     if (m_triggering.redetectWanted(currentDetect))
         SlotReCheck();
     m_inCheck->stop();

@@ -41,6 +41,14 @@ void MachineHolds::linkReport(const MachineOutputs::LinkReport &link)
             record(Text(Texts::IoBoardAnsweringAgain));
         }
     }
+    if (link.degradedChanged) {
+        record(Text(link.degraded ? Texts::IoLinkDegraded : Texts::IoLinkSoundAgain));
+        if (link.degraded)
+            m_panel->showMessage(Text(Texts::IoLinkDegraded));
+        else if (!link.boardFaults)
+            m_panel->hideMessage();
+    }
+    setStatusBits(MonitorStatus::IoLinkDegraded, link.degraded);
     setStatusBits(MonitorStatus::IoBoardSilent, link.boardFaults & IOThread::Silent);
     setStatusBits(MonitorStatus::IoBoardNotApplying, link.boardFaults & IOThread::NotApplying);
     setStatusBits(MonitorStatus::ClampingHeld, link.clampHeld);

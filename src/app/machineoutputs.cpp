@@ -91,6 +91,12 @@ void MachineOutputs::startOut5Delay(int timer, int tenths)
     publish();
 }
 
+void MachineOutputs::armMouldOpenCut(bool armed)
+{
+    if (m_port)
+        m_port->setMouldOpenCut(armed);
+}
+
 void MachineOutputs::carryOutFirst(const VerdictRules::Verdict &v)
 {
     using VerdictRules::Kind;
@@ -164,6 +170,9 @@ MachineOutputs::LinkReport MachineOutputs::superviseLink()
     report.boardFaultsChanged = report.boardFaults != m_shownBoardFaults;
     m_shownBoardFaults = report.boardFaults;
     report.clampHeld = clampHeld();
+    report.degraded = m_port->linkDegraded();
+    report.degradedChanged = report.degraded != m_shownDegraded;
+    m_shownDegraded = report.degraded;
     if (m_port->linkFaults() == 0)
         m_port->acknowledgeLinkFaults(m_seenLinkEvents);
     return report;

@@ -29,6 +29,8 @@ public:
     void allow(Output o) { set(o, false); }
     // Hands the wanted word to the IO thread; logs each change of the three machine outputs.
     void publish();
+    // The IO link's own clamp cut at each mould opening (see ControlPort::setMouldOpenCut).
+    void armMouldOpenCut(bool armed);
     // Every output at its idle level (clamping stays cut while held).
     void reset();
     // Clamping held cut until a mould verdict releases it.
@@ -68,6 +70,8 @@ public:
         int boardFaults = 0;          // Silent | NotApplying, as they stand
         bool boardFaultsChanged = false;
         bool clampHeld = false;
+        bool degraded = false;        // replies late or garbled too often (no cut)
+        bool degradedChanged = false;
     };
     LinkReport superviseLink();
 
@@ -90,4 +94,5 @@ private:
     int m_loggedOutputs = -1;
     uint32_t m_seenLinkEvents = 0;
     int m_shownBoardFaults = 0;
+    bool m_shownDegraded = false;
 };

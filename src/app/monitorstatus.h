@@ -14,6 +14,7 @@ enum Bit : int {
     ParamsDamaged = 1 << 4,        // PARAM.db damaged without a good copy: detection stopped
     ParamsRestored = 1 << 5,       // PARAM.db was damaged and its last good copy restored at start
     RecordsNotWriting = 1 << 6,    // a record store (operation record, statistics, pictures) cannot write
+    IoLinkDegraded = 1 << 7,       // over the last 10 s more than 1 board reply in 100 came late (> 100 ms) or garbled
 };
 
 } // namespace MonitorStatus

@@ -1,5 +1,6 @@
 #include "verdictrules.h"
 
+#include "app/triggerscan.h"
 #include "params/sysparam.h"
 
 namespace VerdictRules {
@@ -121,6 +122,14 @@ OutputChanges cycleStartCuts(const SysParam &p, bool productHalf, bool mouldHalf
         }
     }
     return cuts;
+}
+
+bool mouldOpenCuts(const SysParam &p)
+{
+    constexpr int kMouldOpen = index(Input::MouldOpen);
+    return TriggerScan::machineType(p) == MachineType::Standard && TriggerScan::startsCycle(p, kMouldOpen) &&
+           TriggerScan::startedHalves(p, kMouldOpen).mould && p.detectEnable[kMouldSide] != 0 && !p.okNgPulseOutputs &&
+           !p.preCut && !p.cutClampOnMoldAlarm;
 }
 
 OutputChanges redetectCuts(const SysParam &p, int side)

@@ -79,6 +79,11 @@ OutputChanges cameraNgCuts(const SysParam &p, int side, int recheckBudget);
 // The outputs a cycle start sets: the mould half cuts clamping, a pending product step cuts
 // the ejector or ends the previous cycle's NG pulses. Empty in the pulse-output mode.
 OutputChanges cycleStartCuts(const SysParam &p, bool productHalf, bool mouldHalf, bool productPending);
+// Whether every mould opening (input 1) starts a mould half whose start cuts clamping and ends
+// in a mould verdict: then the IO link cuts clamping by itself at each opening, ahead of the
+// cycle (a standard machine, the mould step detected, no pre-cut, no pulse outputs, not only
+// on a mould alarm).
+bool mouldOpenCuts(const SysParam &p);
 // The outputs a re-detection in the NG alarm view cuts first.
 OutputChanges redetectCuts(const SysParam &p, int side);
 // The outputs leaving the region editor sets (BackTrain).

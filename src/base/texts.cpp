@@ -125,6 +125,14 @@ const LangText IoBoardAnsweringAgain = {{"IO板恢复正常，合模保持禁止
                                          "IO board working again: clamping stays cut until a mould inspection is OK",
                                          "IO板恢復正常，合模保持禁止，直到模具檢測OK",
                                          "IOボードが復旧しました。金型検査がOKになるまで型締めは禁止のままです"}};
+const LangText IoLinkDegraded = {{"IO板链路质量下降：回复延迟或错误过多",
+                                  "IO board link degraded: replies late or garbled too often",
+                                  "IO板鏈路品質下降：回覆延遲或錯誤過多",
+                                  "IOボードのリンク品質低下：応答の遅延またはエラーが多すぎます"}};
+const LangText IoLinkSoundAgain = {{"IO板链路质量已恢复",
+                                    "IO board link sound again",
+                                    "IO板鏈路品質已恢復",
+                                    "IOボードのリンク品質が回復しました"}};
 const LangText CycleStalled = {{"检测循环停滞：IO链路已禁止合模并打开报警",
                                 "The inspection cycle stalled: the IO link cut clamping and switched the alarm on",
                                 "檢測循環停滯：IO鏈路已禁止合模並開啟警報",
@@ -133,5 +141,17 @@ const LangText NgStopRestored = {{"重启前的NG停机已恢复（%1）：合�
                                   "NG stop restored after a restart (%1): clamping stays cut until the mould is re-detected or the alarm is cleared",
                                   "重新啟動前的NG停機已恢復（%1）：合模保持禁止，直到重新檢測或解除警報",
                                   "再起動前のNG停止を復元しました（%1）：再検出または警報解除まで型締めは禁止のままです"}};
+const LangText NgStopNotKept = {{"NG停机无法保存，重启后将不能恢复",
+                                 "The NG stop cannot be kept across a restart",
+                                 "NG停機無法儲存，重新啟動後將不能恢復",
+                                 "NG停止を保存できません：再起動後に復元されません"}};
+const LangText NgStopKeptAgain = {{"NG停机已保存，重启后可恢复",
+                                   "The NG stop is kept across a restart again",
+                                   "NG停機已儲存，重新啟動後可恢復",
+                                   "NG停止を保存しました：再起動後に復元されます"}};
+const LangText NgStopFileUnreadable = {{"NG停机文件无法读取：所有相机按NG停机恢复",
+                                        "The NG stop file could not be read: an NG stop restored on every camera",
+                                        "NG停機檔案無法讀取：所有相機按NG停機恢復",
+                                        "NG停止ファイルを読めません：全カメラのNG停止として復元しました"}};
 
 } // namespace Texts

@@ -52,8 +52,13 @@ extern const LangText GroupRestored;
 extern const LangText IoBoardNotAnswering;
 extern const LangText IoBoardNotApplying;
 extern const LangText IoBoardAnsweringAgain;
+extern const LangText IoLinkDegraded;
+extern const LangText IoLinkSoundAgain;
 extern const LangText CycleStalled;
 extern const LangText NgStopRestored;       // %1 = the cameras of the stop, as recorded then
+extern const LangText NgStopNotKept;
+extern const LangText NgStopKeptAgain;
+extern const LangText NgStopFileUnreadable;
 
 // Input and output display names
 extern const LangText IoOpen;

@@ -14,6 +14,10 @@ constexpr int kMachineStandard = 0;
 constexpr int kClampBit = 0;
 constexpr int kClampFunction = 1;  // output4Function "Clmp"
 constexpr int kAlarmFunction = 3;  // output4Function "Alrm"
+// The mould-open signal is input 1, or input 4 standing in for it (input4Function 1).
+constexpr int kMouldOpenInputBit = 0;
+constexpr int kInput4Bit = 3;
+constexpr int kMouldOpenFunction = 1;
 } // namespace
 
 ControlPort::ControlPort(const QString &device, const SysParam *params, QMutex *ioMutex, QObject *parent)
@@ -99,6 +103,21 @@ void ControlPort::setClampHold(bool hold)
     applyClampHold();
 }
 
+int ControlPort::clampCutWord() const
+{
+    const int cut = 1 ^ idleLevel(kClampBit);
+    int word = (m_outputImage & ~(1 << kClampBit)) | (cut << kClampBit);
+    if (params().output4Function == kClampFunction)
+        word = (word & ~(1 << kOutput4Bit)) | (cut << kOutput4Bit);
+    return word;
+}
+
+void ControlPort::setMouldOpenCut(bool armed)
+{
+    const int bit = params().input4Function == kMouldOpenFunction ? kInput4Bit : kMouldOpenInputBit;
+    m_ioThread->setMouldOpenCut(armed ? bit : -1);
+}
+
 int ControlPort::safeWord() const
 {
     int word = m_outputImage;
@@ -118,6 +137,7 @@ int ControlPort::linkFaults() const { return m_ioThread->faults(); }
 uint32_t ControlPort::linkFaultEvents() const { return m_ioThread->faultEvents(); }
 int ControlPort::takeLinkFaultKinds() { return m_ioThread->takeFaultKinds(); }
 void ControlPort::acknowledgeLinkFaults(uint32_t seen) { m_ioThread->acknowledgeFaults(seen); }
+bool ControlPort::linkDegraded() const { return m_ioThread->linkDegraded(); }
 
 bool ControlPort::cutClampingForExit(int timeoutMs)
 {
@@ -144,7 +164,7 @@ void ControlPort::SetOutput(int index, bool on)
 
 void ControlPort::PublishOutputs()
 {
-    m_ioThread->setWantedOutputs(m_outputImage, safeWord());
+    m_ioThread->setWantedOutputs(m_outputImage, safeWord(), clampCutWord(), m_answeredMouldOpenEdges);
     if (!m_lastPublishedValid || m_outputImage != m_lastPublished) {
         m_lastPublished = m_outputImage;
         m_lastPublishedValid = true;
@@ -166,7 +186,7 @@ bool ControlPort::CheckInputEdge(int index)
 {
     if (index < 0 || index >= 8)
         return false;
-    m_inputSnapshot = m_ioThread->inputWord();
+    m_inputSnapshot = m_ioThread->inputWord(&m_seenMouldOpenEdges);
 
     const SysParam &p = params();
     // Input 4 may stand in for input 1, 2 or 3; it then reports there and not as input 4.

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+
 struct SysParam;
 class IOThread;
 
@@ -41,6 +43,15 @@ public:
     // The output image with clamping cut and the alarm on: what the IO thread drives on its own
     // while the link fails safe.
     int safeWord() const;
+    // The output image with clamping cut: what the IO thread drives on its own from a mould-open
+    // edge until a word published after reading that edge allows clamping (setMouldOpenCut).
+    int clampCutWord() const;
+    // Arms (or disarms) that cut: armed while every mould opening is followed by a mould verdict.
+    void setMouldOpenCut(bool armed);
+    // The cycle has taken the mould-open edges read so far (a cycle started on them, or they
+    // were ignored during a countdown or found too short): a word it publishes from now on that
+    // allows clamping ends the link's cut.
+    void answerMouldOpen() { m_answeredMouldOpenEdges = m_seenMouldOpenEdges; }
 
     // Faults of the link as the IO thread sees them (IOThread::Fault bits), and the hand-over:
     // the cycle cuts clamping in its own word, publishes, then acknowledges.
@@ -48,6 +59,8 @@ public:
     uint32_t linkFaultEvents() const;
     int takeLinkFaultKinds();
     void acknowledgeLinkFaults(uint32_t seen);
+    // The board's replies came late or garbled too often over the last 10 s (see IOThread).
+    bool linkDegraded() const;
 
     // Orderly end: clamping cut and published, then waits (at most timeoutMs) until the board
     // reports driving that word. False when it did not (no board, silent board).
@@ -90,4 +103,6 @@ private:
     bool m_lastPublishedValid = false;
     bool m_doorReleased = false;
     bool m_clampHold = false;
+    uint32_t m_seenMouldOpenEdges = 0;      // mould-open edges in the input word last read
+    uint32_t m_answeredMouldOpenEdges = 0;  // those the cycle has taken (answerMouldOpen)
 };

@@ -7,7 +7,10 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <deque>
 #include <memory>
 
 #include <poll.h>
@@ -36,19 +39,45 @@ int64_t IOThread::nowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void IOThread::setWantedOutputs(int word, int safeWord)
+void IOThread::wake()
+{
+    if (m_wakeFd >= 0) {
+        const uint64_t one = 1;
+        (void)!::write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+void IOThread::setWantedOutputs(int word, int safeWord, int cutWord, uint32_t seenEdges)
 {
     bool changed;
     {
         QMutexLocker lock(m_ioMutex);
-        changed = word != m_wantedOutputs || safeWord != m_safeOutputs;
+        changed = word != m_wantedOutputs || safeWord != m_safeOutputs || cutWord != m_cutOutputs;
         m_wantedOutputs = word;
         m_safeOutputs = safeWord;
+        m_cutOutputs = cutWord;
+        // A word that allows clamping, decided with every mould-open edge read: the cycle has
+        // answered the opening.
+        if (m_edgeCut.load() && word != cutWord && seenEdges == m_mouldOpenEdges) {
+            m_edgeCut.store(false);
+            changed = true;
+        }
     }
-    if (changed && m_wakeFd >= 0) {
-        const uint64_t one = 1;
-        (void)!::write(m_wakeFd, &one, sizeof one);
-    }
+    if (changed)
+        wake();
+}
+
+void IOThread::setMouldOpenCut(int inputBit)
+{
+    m_mouldOpenBit.store(inputBit);
+    if (inputBit < 0 && m_edgeCut.exchange(false))
+        wake();
+}
+
+uint32_t IOThread::mouldOpenEdges() const
+{
+    QMutexLocker lock(m_ioMutex);
+    return m_mouldOpenEdges;
 }
 
 int IOThread::wantedOutputs() const
@@ -63,9 +92,11 @@ int IOThread::safeOutputs() const
     return m_safeOutputs;
 }
 
-int IOThread::inputWord() const
+int IOThread::inputWord(uint32_t *mouldOpenEdges) const
 {
     QMutexLocker lock(m_ioMutex);
+    if (mouldOpenEdges)
+        *mouldOpenEdges = m_mouldOpenEdges;
     return m_inputWord;
 }
 
@@ -134,6 +165,16 @@ bool IOThread::waitForEcho(int word, int timeoutMs)
         QThread::msleep(2);
     }
     return m_lastEcho.load() == bits && m_statusFrames.load() > from;
+}
+
+IOThread::LinkQuality IOThread::linkQuality() const
+{
+    LinkQuality q;
+    q.replies = m_qReplies.load();
+    q.late = m_qLate.load();
+    q.garbled = m_qGarbled.load();
+    q.worstLatencyMs = m_qWorst.load();
+    return q;
 }
 
 uint32_t IOThread::auxWord(int index) const
@@ -209,8 +250,57 @@ void IOThread::run()
     // The word the board is to drive now: the wanted one, or the fail-safe one.
     auto driven = [&]() {
         QMutexLocker lock(m_ioMutex);
-        const int word = failingSafe() ? m_safeOutputs : m_wantedOutputs;
+        const int word = failingSafe() ? m_safeOutputs : m_edgeCut.load() ? m_cutOutputs : m_wantedOutputs;
         return word & BoardFrameCodec::kWordMask;
+    };
+
+    // The replies' quality: the requests awaiting a reply, and the last 10 s in slices.
+    std::deque<int64_t> outstanding;
+    struct Slice {
+        int replies = 0;
+        int late = 0;
+        int garbled = 0;
+        int worst = 0;
+    };
+    std::array<Slice, kQualitySlices> slices{};
+    int slice = 0;
+    int64_t sliceStartMs = startMs;
+    auto replyArrived = [&](bool garbled) {
+        Slice &now = slices[static_cast<size_t>(slice)];
+        if (!outstanding.empty()) {
+            const int latency = static_cast<int>(nowMs() - outstanding.front());
+            outstanding.pop_front();
+            now.worst = std::max(now.worst, latency);
+            if (!garbled && latency > kLateReplyMs)
+                ++now.late;
+        }
+        ++(garbled ? now.garbled : now.replies);
+    };
+    auto judgeQuality = [&]() {
+        if (nowMs() - sliceStartMs < kQualitySliceMs)
+            return;
+        Slice sum;
+        for (const Slice &s : slices) {
+            sum.replies += s.replies;
+            sum.late += s.late;
+            sum.garbled += s.garbled;
+            sum.worst = std::max(sum.worst, s.worst);
+        }
+        m_qReplies.store(sum.replies);
+        m_qLate.store(sum.late);
+        m_qGarbled.store(sum.garbled);
+        m_qWorst.store(sum.worst);
+        const int all = sum.replies + sum.garbled;
+        if (all >= kQualityMinReplies) {
+            const bool degraded = sum.late * 1000 > all * kDegradedPerMille || sum.garbled * 1000 > all * kDegradedPerMille;
+            if (degraded != m_degraded.exchange(degraded))
+                LOG(WARNING) << "IO board link " << (degraded ? "degraded" : "sound again") << ": " << sum.late
+                             << " late and " << sum.garbled << " garbled of " << all << " replies in 10 s, worst "
+                             << sum.worst << " ms";
+        }
+        slice = (slice + 1) % kQualitySlices;
+        slices[static_cast<size_t>(slice)] = Slice();
+        sliceStartMs = nowMs();
     };
 
     auto send = [&](uint8_t command, uint16_t value) {
@@ -219,6 +309,11 @@ void IOThread::run()
         port->write(reinterpret_cast<const char *>(frame), sizeof frame);
         port->waitForBytesWritten(1);
         m_framesSent.fetch_add(1);
+        if (command != BoardFrameCodec::SetOutputs) {
+            outstanding.push_back(nowMs());
+            if (outstanding.size() > static_cast<size_t>(kMaxOutstanding))
+                outstanding.pop_front();
+        }
     };
     // A set-outputs frame for the same word is repeated only after a few polls without the
     // echo: replies already on the line when it went out still show the old outputs.
@@ -232,6 +327,7 @@ void IOThread::run()
     // Reads what the port holds and parses it; false when the port failed and was closed.
     int newest = -1;     // outputs of the newest status report
     bool fresh = false;  // a status report arrived since the outputs were last judged
+    bool edgeCutBegan = false;  // a mould-open edge in the replies just read: cut at once
     auto drain = [&]() -> bool {
         const qint64 n = port->read(staging, sizeof staging);
         if (n > 0)
@@ -256,7 +352,14 @@ void IOThread::run()
         port->clearError();  // time-outs of the polling calls are normal
 
         BoardFrameCodec::BoardFrame frame;
+        uint64_t skipped = codec.skippedBytes();
         while (codec.next(frame)) {
+            // Bytes skipped before this frame: a reply that came garbled.
+            if (codec.skippedBytes() != skipped) {
+                skipped = codec.skippedBytes();
+                replyArrived(true);
+            }
+            replyArrived(false);
             m_lastFrameMs.store(nowMs());
             if (frame.type == BoardFrameCodec::Status) {
                 const int inputs = frame.inputs();
@@ -264,6 +367,13 @@ void IOThread::run()
                 {
                     QMutexLocker lock(m_ioMutex);
                     changed = inputs != m_inputWord;
+                    const int bit = m_mouldOpenBit.load();
+                    if (bit >= 0 && !((m_inputWord >> bit) & 1) && ((inputs >> bit) & 1)) {
+                        // The edge counts before the word is seen by anyone.
+                        ++m_mouldOpenEdges;
+                        if (!m_edgeCut.exchange(true))
+                            edgeCutBegan = true;
+                    }
                     m_inputWord = inputs;
                 }
                 if (changed)
@@ -285,14 +395,27 @@ void IOThread::run()
         return true;
     };
 
+    // A mould-open edge just read: the clamp-cut word goes out now, not at the next poll.
+    auto cutOnEdge = [&]() {
+        if (!edgeCutBegan)
+            return;
+        edgeCutBegan = false;
+        const int bits = driven();
+        const int boardWill = lastSetValue >= 0 ? lastSetValue : newest;
+        if (bits != boardWill)
+            sendOutputs(bits);
+    };
+
     // The board's own faults: silent (no valid frame for a second, port missing included) and
     // not applying the outputs (its reports have not shown the driven word for a second).
     auto judgeBoard = [&]() {
         const int64_t now = nowMs();
         const int64_t last = m_lastFrameMs.load();
         const bool silent = now - (last > startMs ? last : startMs) > kBoardFaultMs;
-        if (silent)
+        if (silent) {
             mismatchSinceMs = -1;  // judged afresh once the board answers again
+            outstanding.clear();   // requests a silent board never answered
+        }
         setFault(Silent, silent, "IO board not answering");
         setFault(NotApplying, !silent && mismatchSinceMs >= 0 && now - mismatchSinceMs > kBoardFaultMs,
                  "IO board not applying the outputs");
@@ -316,6 +439,7 @@ void IOThread::run()
         }
         quietSafeSent = false;
         judgeBoard();
+        judgeQuality();
         // 2. No port: idle (and look for it again now and then).
         if (!port->isOpen()) {
             if (nowMs() >= nextOpenMs)
@@ -331,6 +455,7 @@ void IOThread::run()
         port->waitForReadyRead(0);
         if (!drain())
             continue;
+        cutOnEdge();
 
         // 6. Closed loop on the outputs (only the ten output bits exist on the board), judged
         // on the newest status report when one came in since the last poll. A silent board is
@@ -374,6 +499,7 @@ void IOThread::run()
                 port->waitForReadyRead(0);
             if (!drain())
                 break;
+            cutOnEdge();
             if (ready > 0 && (fds[1].revents & POLLIN)) {
                 // Publications that follow each other within a millisecond (one pass of the
                 // cycle) go out as one frame, so the board never drives a passing state.

@@ -20,8 +20,15 @@
 // the GUI thread acknowledges it (having cut clamping in its own word first). When the
 // heartbeat is older than 10 s, all traffic stops until it is fed again.
 //
-// The wanted and fail-safe output words and the input word are the only state shared with the
-// GUI thread; they are guarded by the IO mutex and held only for a copy.
+// The link also cuts clamping on every mould opening by itself, ahead of the cycle: once armed
+// (setMouldOpenCut), a rising edge of the mould-open input makes it drive the clamp-cut word
+// from that very reply on, and it drives the wanted word again only when the cycle publishes a
+// word that allows clamping after having read the input word with that edge. A cycle that is
+// late or frozen as the mould opens therefore never leaves clamping allowed.
+//
+// The wanted, clamp-cut and fail-safe output words, the input word and the count of mould-open
+// edges are the only state shared with the GUI thread; they are guarded by the IO mutex and
+// held only for a copy.
 class IOThread : public QThread {
     Q_OBJECT
 public:
@@ -44,6 +51,17 @@ public:
     // Publications that follow each other within 1 ms (up to this long in all) are sent as one
     // set-outputs frame.
     static constexpr int kCoalesceMaxMs = 3;
+    // The quality of the board's replies, judged over the last 10 s in 1 s slices: a reply
+    // later than 100 ms after its request is late; more than 1 reply in 100 late, or garbled, is
+    // a degraded link (told, not a fault: the 1 s limits above still decide the cuts). At least
+    // 100 replies make a judgement.
+    static constexpr int kLateReplyMs = 100;
+    static constexpr int kQualitySlices = 10;
+    static constexpr int kQualitySliceMs = 1000;
+    static constexpr int kDegradedPerMille = 10;
+    static constexpr int kQualityMinReplies = 100;
+    // Requests awaiting their reply (polls and auxiliary requests); older ones are forgotten.
+    static constexpr int kMaxOutstanding = 512;
 
     // device: serial device path; mutex: the IO mutex shared with the GUI thread.
     IOThread(const QString &device, QMutex *ioMutex, QObject *parent = nullptr);
@@ -55,12 +73,24 @@ public:
     enum Fault { Silent = 1, NotApplying = 2, Stalled = 4 };
 
     // Shared words (any thread; take the IO mutex for the copy). safeWord is what the board is to
-    // drive while the link fails safe: the wanted word with clamping cut and the alarm on.
-    void setWantedOutputs(int word, int safeWord);
+    // drive while the link fails safe: the wanted word with clamping cut and the alarm on;
+    // cutWord the wanted word with clamping cut, driven after a mould-open edge. `seenEdges` is
+    // the count of mould-open edges the publisher had read (inputWord) and taken when it
+    // decided `word`.
+    void setWantedOutputs(int word, int safeWord, int cutWord, uint32_t seenEdges);
+    void setWantedOutputs(int word, int safeWord) { setWantedOutputs(word, safeWord, word, 0); }
     void setWantedOutputs(int word) { setWantedOutputs(word, word); }
     int wantedOutputs() const;
     int safeOutputs() const;
-    int inputWord() const;
+    // The input word; with `mouldOpenEdges`, also the count of mould-open edges it includes.
+    int inputWord(uint32_t *mouldOpenEdges = nullptr) const;
+
+    // The mould-open cut: armed with the input bit of the mould-open signal as the board reports
+    // it, disarmed with -1 (which also ends a cut now driven).
+    void setMouldOpenCut(int inputBit);
+    // The clamp-cut word is driven now for a mould-open edge the cycle has not yet answered.
+    bool mouldOpenCutActive() const { return m_edgeCut.load(); }
+    uint32_t mouldOpenEdges() const;
 
     // The heartbeat age at which the thread cuts clamping on its own (installation setting).
     void setStallLimitMs(int ms) { m_stallLimitMs.store(ms > 0 ? ms : kDefaultStallLimitMs); }
@@ -86,6 +116,16 @@ public:
     void setHeartbeatAge(int ageMs);
     void setInputWordForTests(int word);
     bool heartbeatStalled() const;
+
+    // The replies of the last 10 s (any thread).
+    struct LinkQuality {
+        int replies = 0;
+        int late = 0;
+        int garbled = 0;
+        int worstLatencyMs = 0;
+    };
+    LinkQuality linkQuality() const;
+    bool linkDegraded() const { return m_degraded.load(); }
 
     // Status for the screens and tests (any thread).
     bool portOpen() const { return m_portOpen.load(); }
@@ -118,6 +158,11 @@ private:
     void setFault(int bit, bool on, const char *what);
 
     int m_safeOutputs = 0;    // guarded by *m_ioMutex
+    int m_cutOutputs = 0;     // guarded by *m_ioMutex
+    uint32_t m_mouldOpenEdges = 0;  // guarded by *m_ioMutex
+    std::atomic<int> m_mouldOpenBit{-1};
+    std::atomic<bool> m_edgeCut{false};
+    void wake();
     std::atomic<int64_t> m_heartbeatMs{0};
     std::atomic<int> m_stallLimitMs{kDefaultStallLimitMs};
     std::atomic<int> m_faults{0};
@@ -132,4 +177,9 @@ private:
     std::atomic<uint64_t> m_setOutputsSent{0};
     std::atomic<uint64_t> m_watchdogWarnings{0};
     std::atomic<uint32_t> m_aux[kAuxWords];
+    std::atomic<bool> m_degraded{false};
+    std::atomic<int> m_qReplies{0};
+    std::atomic<int> m_qLate{0};
+    std::atomic<int> m_qGarbled{0};
+    std::atomic<int> m_qWorst{0};
 };

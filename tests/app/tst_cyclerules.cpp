@@ -364,6 +364,27 @@ private slots:
         QTEST(TriggerScan::timerDelay(p, 1, product), "mouldDelay");
     }
 
+    // Where every mould opening is followed by a cut and a mould verdict, the IO link cuts
+    // clamping by itself at the opening.
+    void mouldOpenCuts_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("cuts");
+        QTest::newRow("standard") << "" << true;
+        QTest::newRow("semi-automatic") << "semiAuto=1" << true;
+        QTest::newRow("mould half on input 3") << "separateDetectSignals=1" << false;
+        QTest::newRow("pre-cut before the mould step") << "preCut=5" << false;
+        QTest::newRow("pulse outputs") << "okNgPulseOutputs=1" << false;
+        QTest::newRow("cut only on a mould alarm") << "cutClampOnMoldAlarm=1" << false;
+        QTest::newRow("two-colour") << "machineType=1" << false;
+        QTest::newRow("turntable") << "machineType=2" << false;
+    }
+    void mouldOpenCuts()
+    {
+        QFETCH(QString, settings);
+        QTEST(VerdictRules::mouldOpenCuts(params(settings)), "cuts");
+    }
+
     // After the result display the next step is awaited; product steps are skipped without
     // product detection.
     void nextAwaitedStep_data()

@@ -10,7 +10,11 @@
 #include "io/modbusserver.h"
 #include "monitorscenario.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QThread>
+
+#include <sys/stat.h>
 
 class TestMachineSafety : public QObject {
     Q_OBJECT
@@ -236,6 +240,128 @@ private slots:
         QVERIFY(!QFile::exists(m.dir.path("ngstop.txt")));
         QCOMPARE(m.core->modbus()->readRegister(1), uint16_t(0));
         QVERIFY(m.waitOutputs(false, 0));
+    }
+
+    // The cycle's thread frozen (under the stall limit) just as the mould opens: the IO link
+    // cuts clamping on the opening itself, at once, and the board stays cut until the cycle is
+    // back and has judged the mould.
+    void mouldOpeningCutsClampingWhileTheCycleIsFrozen()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        allowClamping(m);
+        QVERIFY(!m.clampingCut());
+        const int verdicts = m.verdicts();
+
+        const int from = m.board.lineCount();
+        m.press(MonitorScenario::MouldOpen);  // written to the board before the freeze
+        QThread::msleep(1500);                // the cycle's thread frozen as the mould opens
+        QVERIFY(m.board.waitForLine("^tx status in=", 2000, from));
+        const QStringList lines = m.board.lines();
+        int edge = -1;
+        for (int i = from; i < lines.size() && edge < 0; ++i)
+            if (lines[i].startsWith("tx status in=0x") && (lines[i].section("in=0x", 1).left(3).toInt(nullptr, 16) & 1))
+                edge = i;
+        QVERIFY2(edge >= 0, "the board never reported the mould open");
+        int cutAt = -1;
+        for (int i = edge; i < lines.size() && cutAt < 0; ++i)
+            if (lines[i].startsWith("rx set-outputs 0x") && m.isOn(lines[i].section("0x", 1).toInt(nullptr, 16), 0))
+                cutAt = i;
+        QVERIFY2(cutAt >= 0, "clamping not cut as the mould opened");
+        const double ms = (m.board.timeOf(cutAt) - m.board.timeOf(edge)) * 1000;
+        qInfo("mould-open edge -> clamping cut frame after %.1f ms, the cycle frozen", ms);
+        QVERIFY2(ms < 100, qPrintable(QString::number(ms)));
+
+        // Back: clamping stays cut until the mould is judged, then it is allowed again.
+        const int back = m.board.lineCount();
+        QTRY_VERIFY_WITH_TIMEOUT(m.verdicts() > verdicts, 6000);
+        m.release(MonitorScenario::MouldOpen);
+        QVERIFY(m.waitOutputs(false));
+        QVERIFY(m.core->port()->ioThread()->mouldOpenCutActive() == false);
+        int firstAllowed = -1;
+        const QStringList after = m.board.lines();
+        for (int i = back; i < after.size() && firstAllowed < 0; ++i)
+            if (after[i].startsWith("rx set-outputs 0x") && !m.isOn(after[i].section("0x", 1).toInt(nullptr, 16), 0))
+                firstAllowed = i;
+        QVERIFY(firstAllowed >= 0);
+        QVERIFY(m.board.timeOf(firstAllowed) - m.board.timeOf(edge) > 1.0);  // not before the verdict
+    }
+
+    // A board whose replies come late: recorded and shown as a degraded link (register 3 bit 7),
+    // and again when it is sound.
+    void degradedLinkIsRecordedAndShown()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        allowClamping(m);
+        m.board.send("late 400");
+        QTRY_COMPARE_WITH_TIMEOUT(m.recordCount(Text(Texts::IoLinkDegraded)), 1, 6000);
+        QCOMPARE(m.panel.current, Text(Texts::IoLinkDegraded));
+        QTRY_VERIFY_WITH_TIMEOUT(readRegister(m, MonitorStatus::kRegister) & MonitorStatus::IoLinkDegraded, 3000);
+        const IOThread::LinkQuality q = m.core->port()->ioThread()->linkQuality();
+        qInfo("replies 400 ms late: %d late of %d in 10 s, worst %d ms", q.late, q.replies, q.worstLatencyMs);
+        m.board.send("late 0");
+        QTRY_COMPARE_WITH_TIMEOUT(m.recordCount(Text(Texts::IoLinkSoundAgain)), 1, 15000);
+        QVERIFY(m.panel.current.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(readRegister(m, MonitorStatus::kRegister) & MonitorStatus::IoLinkDegraded, 0, 3000);
+    }
+
+    // An NG stop the file cannot keep (a folder in the way) is recorded and shown, and written
+    // again until it is kept; the machine stays stopped all along.
+    void ngStopNotKeptIsWrittenAgain()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        allowClamping(m);
+        QVERIFY(QDir().mkpath(m.dir.path("ngstop.txt") + "/in-the-way"));
+        m.partLeft(true);
+        QVERIFY(m.mouldCycle());
+        QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 2000);
+        QVERIFY(m.waitOutputs(true, 1));
+        QCOMPARE(m.recordCount(Text(Texts::NgStopNotKept)), 1);
+        QCOMPARE(m.panel.current, Text(Texts::NgStopNotKept));
+
+        QVERIFY(QDir(m.dir.path("ngstop.txt")).removeRecursively());
+        QTRY_COMPARE_WITH_TIMEOUT(m.recordCount(Text(Texts::NgStopKeptAgain)), 1, 3000);
+        QVERIFY(m.panel.current.isEmpty());
+        QFile kept(m.dir.path("ngstop.txt"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("1 3\n"));  // the mould step, cameras 1 and 2
+        QCOMPARE(m.recordCount(Text(Texts::NgStopNotKept)), 1);
+        QVERIFY(m.waitOutputs(true, 1));
+    }
+
+    // An unreadable stop file at a start (empty after a full disk, or a named pipe that would
+    // block a read): an NG stop on every camera, recorded as such; the start does not wait.
+    void unreadableNgStopFileStopsEveryCamera_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::addRow("empty") << false;
+        QTest::addRow("named pipe") << true;
+    }
+    void unreadableNgStopFileStopsEveryCamera()
+    {
+        QFETCH(bool, pipe);
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        if (pipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(m.dir.path("ngstop.txt")).constData(), 0600), 0);
+        else
+            m.dir.writeFile("ngstop.txt", QByteArray());
+        QElapsedTimer started;
+        started.start();
+        QVERIFY(m.start());
+        QVERIFY(started.elapsed() < 15000);
+        QCOMPARE(int(m.cycle()->state().screen), 2);
+        QCOMPARE(m.recordCount(Text(Texts::NgStopFileUnreadable)), 1);
+        QCOMPARE(m.recordCount(Text(Texts::NgStopRestored).arg(Text(Texts::CameraNgPiece).arg(1) +
+                                                                 Text(Texts::CameraNgPiece).arg(2).chopped(1) +
+                                                                 Text(Texts::AlarmPiece))),
+                 1);
+        QVERIFY(m.waitOutputs(true, 1));
     }
 
     // A damaged PARAM.db: with a last good copy the real settings come back (and stop on a

@@ -22,7 +22,7 @@ public:
     {
         connect(port->ioThread(), &IOThread::sigIOChange, this, [this]() {
             ++changes;
-            for (int k = 0; k < 8; ++k)
+            for (int k = 0; k < 8 && reading; ++k)
                 if (m_port->CheckInputEdge(k))
                     edges << k;
         }, Qt::QueuedConnection);
@@ -38,6 +38,7 @@ public:
     QList<int> edges;
     bool feeding = true;
     bool acknowledging = true;
+    bool reading = true;  // the pass reads the input word
 
 private:
     ControlPort *m_port;
@@ -102,6 +103,78 @@ private slots:
         QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000, m_sim->lineCount() + 20));
         QVERIFY(m_sim->count(QStringLiteral("^rx poll")) > polls + 10);
         QCOMPARE(m_cycle->changes, 3);
+    }
+
+    // Armed, the link cuts clamping by itself on a mould-open edge, and drives the wanted word
+    // again only once a word decided after reading that edge allows clamping (or when disarmed).
+    void mouldOpeningCutsUntilTheCycleAnswers()
+    {
+        startLink();
+        m_port->setMouldOpenCut(true);
+        m_cycle->reading = false;  // the cycle is late: it has not read the new input word
+        int from = m_sim->lineCount();
+        m_sim->send(QStringLiteral("in 0x001"));
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx set-outputs 0x001$"), 5000, from));
+        QVERIFY(m_port->ioThread()->mouldOpenCutActive());
+
+        // A word published without having read the edge does not lift the cut.
+        from = m_sim->lineCount();
+        m_port->PublishOutputs();
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000, from + 30));
+        QCOMPARE(m_sim->count(QStringLiteral("^rx set-outputs"), from), 0);
+        QVERIFY(m_port->ioThread()->mouldOpenCutActive());
+
+        // Read but not yet taken (a debounce running): still cut.
+        m_port->CheckInputEdge(0);
+        m_port->PublishOutputs();
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx poll"), 5000, from + 60));
+        QCOMPARE(m_sim->count(QStringLiteral("^rx set-outputs"), from), 0);
+        // Taken, then published: the wanted word (clamping allowed) goes out.
+        m_port->answerMouldOpen();
+        m_port->PublishOutputs();
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx set-outputs 0x000$"), 5000, from));
+        QVERIFY(!m_port->ioThread()->mouldOpenCutActive());
+
+        // The next opening cuts again; disarming ends the cut.
+        m_sim->send(QStringLiteral("in 0x000"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_port->ioThread()->inputWord(), 0, 5000);
+        from = m_sim->lineCount();
+        m_sim->send(QStringLiteral("in 0x001"));
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx set-outputs 0x001$"), 5000, from));
+        QCOMPARE(m_port->ioThread()->mouldOpenEdges(), uint32_t(2));
+        m_port->setMouldOpenCut(false);
+        QVERIFY(m_sim->waitForLine(QStringLiteral("^rx set-outputs 0x000$"), 5000, from));
+    }
+
+    // Replies late or garbled too often make a degraded link (told, no fault); on time again for
+    // 10 s, it is sound again.
+    void lateOrGarbledRepliesDegradeTheLink_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cure");
+        QTest::addColumn<bool>("late");
+        QTest::newRow("every reply 400 ms late") << "late 400" << "late 0" << true;
+        QTest::newRow("every second reply garbled") << "garble-every 2" << "garble-every 0" << false;
+    }
+    void lateOrGarbledRepliesDegradeTheLink()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cure);
+        QFETCH(bool, late);
+        startLink();
+        QTest::qWait(2500);
+        QVERIFY(!m_port->linkDegraded());
+        QVERIFY(m_port->ioThread()->linkQuality().replies > IOThread::kQualityMinReplies);
+        QCOMPARE(m_port->ioThread()->linkQuality().late, 0);
+        m_sim->send(fault);
+        QTRY_VERIFY_WITH_TIMEOUT(m_port->linkDegraded(), 4000);
+        const IOThread::LinkQuality q = m_port->ioThread()->linkQuality();
+        qInfo("%s: %d late, %d garbled of %d replies, worst %d ms", qPrintable(fault), q.late, q.garbled,
+              q.replies + q.garbled, q.worstLatencyMs);
+        QVERIFY(late ? q.late > 0 && q.worstLatencyMs >= 300 : q.garbled > 0);
+        QCOMPARE(m_port->linkFaults(), 0);  // no fault: the cuts stay the 1 s limits'
+        m_sim->send(cure);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_port->linkDegraded(), 14000);
     }
 
     void scriptedInputChanges()

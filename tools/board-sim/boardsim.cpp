@@ -162,10 +162,16 @@ void BoardSim::reply(uint8_t type, const uint8_t payload[4])
     }
     uint8_t f[8] = {kHead, type, payload[0], payload[1], payload[2], payload[3], 0, kTail};
     f[6] = sum(f, 6);
-    if (m_corrupt > 0) {
-        --m_corrupt;
+    ++m_replies;
+    if (m_corrupt > 0 || (m_garbleEvery > 0 && m_replies % static_cast<uint64_t>(m_garbleEvery) == 0)) {
+        if (m_corrupt > 0)
+            --m_corrupt;
         f[6] ^= 0x5A;
         print("tx corrupt checksum");
+    }
+    if (m_lateMs > 0) {
+        m_held.push_back({now() + m_lateMs / 1000.0, std::vector<uint8_t>(f, f + sizeof f)});
+        return;
     }
     if (m_split > 0) {
         --m_split;
@@ -175,6 +181,22 @@ void BoardSim::reply(uint8_t type, const uint8_t payload[4])
         return;
     }
     writeAll(f, sizeof f);
+}
+
+void BoardSim::sendDue()
+{
+    while (!m_held.empty() && m_held.front().dueSeconds <= now()) {
+        writeAll(m_held.front().bytes.data(), m_held.front().bytes.size());
+        m_held.pop_front();
+    }
+}
+
+int BoardSim::msUntilDue() const
+{
+    if (m_held.empty())
+        return -1;
+    const double ms = (m_held.front().dueSeconds - now()) * 1000.0;
+    return ms <= 0 ? 0 : static_cast<int>(ms) + 1;
 }
 
 bool BoardSim::command(const std::string &rawLine)
@@ -199,6 +221,12 @@ bool BoardSim::command(const std::string &rawLine)
         m_drop = hasNumber ? static_cast<int>(v) : 1;
     } else if (verb == "split") {
         m_split = hasNumber ? static_cast<int>(v) : 1;
+    } else if (verb == "late") {
+        m_lateMs = hasNumber && v > 0 ? static_cast<int>(v) : 0;
+        print("replies %d ms late", m_lateMs);
+    } else if (verb == "garble-every") {
+        m_garbleEvery = hasNumber && v > 0 ? static_cast<int>(v) : 0;
+        print("every %d. reply garbled", m_garbleEvery);
     } else if (verb == "mute") {
         m_mute = true;
         print("mute");

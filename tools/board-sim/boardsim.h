@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ public:
     // Bytes from the host.
     void receive(const uint8_t *data, size_t n);
     // One command line ("in 0x005", "corrupt 3", "drop 2", "mute", "unmute", "garbage 40",
-    // "stuck 0x001", "unstuck", "split 1", "aux 0x12345678", "state", "quit").
+    // "stuck 0x001", "unstuck", "split 1", "aux 0x12345678", "late 400", "garble-every 2",
+    // "state", "quit").
     // Returns false for "quit".
     bool command(const std::string &line);
 
@@ -30,6 +32,11 @@ public:
     static bool parseScript(const std::string &text, std::vector<Event> &events, std::string &error);
 
     double now() const;  // seconds on the printed clock
+
+    // Replies held back by "late": sends those that are due; the milliseconds until the next
+    // one is due (-1: none held).
+    void sendDue();
+    int msUntilDue() const;
 
     int inputs() const { return m_inputs; }
     int outputs() const { return m_outputs; }
@@ -57,5 +64,13 @@ private:
     int m_drop = 0;              // replies still to swallow
     int m_split = 0;             // replies still to send in two pieces
     bool m_mute = false;
+    int m_lateMs = 0;            // every reply goes out this late
+    int m_garbleEvery = 0;       // every this many replies one carries a wrong checksum
+    uint64_t m_replies = 0;
+    struct Held {
+        double dueSeconds;
+        std::vector<uint8_t> bytes;
+    };
+    std::deque<Held> m_held;
     uint32_t m_random = 0x2545F491;
 };

@@ -121,10 +121,14 @@ int main(int argc, char **argv)
             const double due = start + events[nextEvent].atSeconds - sim.now();
             timeoutMs = std::max(0, std::min(timeoutMs, static_cast<int>(due * 1000.0)));
         }
+        const int heldMs = sim.msUntilDue();
+        if (heldMs >= 0)
+            timeoutMs = std::min(timeoutMs, heldMs);
         pollfd fds[2] = {{master, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
         const int rc = ::poll(fds, 2, timeoutMs);
         if (rc < 0 && errno != EINTR)
             break;
+        sim.sendDue();
         while (nextEvent < events.size() && sim.now() - start >= events[nextEvent].atSeconds)
             running = sim.command(events[nextEvent++].command) && running;
         if (rc <= 0)
