@@ -70,6 +70,9 @@ void MonitorCore::build()
     m_port->ResetOutputs();
     m_port->SetOutput(0, true);
     m_port->PublishOutputs();
+    // The link starts before anything slow (the cameras take a second or more): the board hears
+    // clamping cut at once. The start-up keeps its heartbeat until the cycle's passes take over.
+    m_port->StartIOThread();
 
     // Cameras.
     m_registry = std::make_unique<CameraRegistry>(pm);
@@ -89,6 +92,7 @@ void MonitorCore::build()
         cs->start();
         m_stations.push_back(std::move(station));
     }
+    m_port->FeedWatchdog();
     const CameraRegistry::StartupQuestion cameraQuestion = registry.startupQuestion(p);
     LOG(INFO) << "cameras: " << m_stations.size() << (m_simulated ? " (simulated)" : "");
 
@@ -122,6 +126,7 @@ void MonitorCore::build()
                            [this](const QString &line) { m_record->InsertRecord(line); });
     m_stores = stores.get();
     m_records = std::move(stores);
+    m_port->FeedWatchdog();
 
     // The inspection cycle.
     InspectionCycle::Parts parts;
@@ -178,7 +183,6 @@ void MonitorCore::build()
     m_screen->setAutoLogoutTime(p.autoLogoutTime);
 
     m_stores->history()->setRecordInterval(p.tempRecordInterval);
-    m_port->StartIOThread();
     LOG(INFO) << "monitor running: IO device " << m_port->deviceName().toStdString() << ", Modbus port "
               << m_modbus->serverPort();
 

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <ctime>
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -127,6 +128,35 @@ private slots:
         QVERIFY(waitClamping(board, true, 1000));
         QVERIFY(on(board.matching("^rx set-outputs").last().section("0x", 1).toInt(nullptr, 16), 0));
         QVERIFY(logText(dir, p.processId()).contains("ending: clamping cut, the board reports it"));
+    }
+
+    // The IO link starts before anything slow: the board is told clamping cut within a moment
+    // of the program's start, long before the cameras are up.
+    void ioLinkStartsFirst()
+    {
+        TestWorkDir dir;
+        dir.installWorkingCopies();
+        BoardSimProcess board;
+        dir.writeFile("install.ini", "[io]\nserialDevice=" + dir.path("board-tty").toUtf8() +
+                                         "\n[modbus]\nport=0\nlistenAddress=127.0.0.1\n");
+        QVERIFY(board.start({"--link", dir.path("board-tty"), "--inputs", "0x002", "--clock", "mono"}));
+        timespec started;
+        ::clock_gettime(CLOCK_MONOTONIC, &started);
+        QProcess p;
+        start(dir, p);
+        if (QTest::currentTestFailed())
+            return;
+        const int first = board.indexOf("^rx set-outputs 0x");
+        QVERIFY(first >= 0);
+        QVERIFY(on(board.lines().at(first).section("0x", 1).toInt(nullptr, 16), 0));  // clamping cut
+        const double ms = (board.timeOf(first) - (started.tv_sec + started.tv_nsec / 1e9)) * 1000;
+        const QString log = logText(dir, p.processId());
+        qInfo("program start -> first set-outputs frame (clamping cut) after %.0f ms", ms);
+        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+        // Before the cameras: the port opened before they were counted.
+        QVERIFY(log.indexOf("IO board port") >= 0 && log.indexOf("IO board port") < log.indexOf("cameras: "));
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(10000));
     }
 
     // The program killed during an NG stop: the next start brings the stop back (clamping cut,
