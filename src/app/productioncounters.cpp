@@ -1,6 +1,7 @@
 #include "productioncounters.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
@@ -22,10 +23,12 @@ void ProductionCounters::clear()
 void ProductionCounters::CountRead(const QString &path)
 {
     clear();
+    // Only a regular file of a sensible size is read: a pipe or a device would block the start.
+    const QFileInfo info(path);
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!info.isFile() || info.size() > kMaxFileBytes || !f.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
-    const QStringList t = QString::fromLatin1(f.readAll())
+    const QStringList t = QString::fromLatin1(f.read(kMaxFileBytes))
                               .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     auto at = [&t](int i) { return i < t.size() ? inRange(t[i]) : 0; };
     for (int c = 0; c < 8; ++c) {

@@ -15,7 +15,11 @@ struct ProductionCounters {
     int32_t total = 0;
     int32_t ng = 0;
 
-    // Reads the file; a value above 100 000 000 or negative reads as 0; a missing file gives 0.
+    // The most a counter file holds (18 numbers); a longer file reads as 0.
+    static constexpr qint64 kMaxFileBytes = 4096;
+
+    // Reads the file; a value above 100 000 000 or negative reads as 0; a missing file, or one
+    // that is not a regular file of at most kMaxFileBytes, gives 0.
     void CountRead(const QString &path = QStringLiteral("count.txt"));
     bool CountWrite(const QString &path = QStringLiteral("count.txt")) const;
     void clear();

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Row {
@@ -231,6 +233,34 @@ private slots:
         c.CountRead("/nonexistent/count.txt");
         QCOMPARE(c.total, 0);
         QCOMPARE(c.text(), QString("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "));
+    }
+
+    // A named pipe or an oversized file in place of the counters reads as 0 at once.
+    void specialCountFileIsZero_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("named pipe") << true;
+        QTest::newRow("10 MB") << false;
+    }
+    void specialCountFileIsZero()
+    {
+        QFETCH(bool, pipe);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("count.txt");
+        if (pipe) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(10 * 1024 * 1024, '7'));
+        }
+        QElapsedTimer t;
+        t.start();
+        ProductionCounters c;
+        c.total = 5;
+        c.CountRead(path);
+        QVERIFY(t.elapsed() < 1000);
+        QCOMPARE(c.total, 0);
     }
 };
 
