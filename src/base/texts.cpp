@@ -133,5 +133,9 @@ const LangText NgStopRestored = {{"重启前的NG停机已恢复（%1）：合�
                                   "NG stop restored after a restart (%1): clamping stays cut until the mould is re-detected or the alarm is cleared",
                                   "重新啟動前的NG停機已恢復（%1）：合模保持禁止，直到重新檢測或解除警報",
                                   "再起動前のNG停止を復元しました（%1）：再検出または警報解除まで型締めは禁止のままです"}};
+const LangText ModbusCommandsRefused = {{"Modbus：最近一分钟拒绝了%1条过于频繁的命令（同一地址每秒最多执行一条）",
+                                         "Modbus: %1 commands refused in the last minute as too frequent (one a second per client address is taken)",
+                                         "Modbus：最近一分鐘拒絕了%1條過於頻繁的命令（同一位址每秒最多執行一條）",
+                                         "Modbus：直近1分間に頻度が高すぎるコマンドを%1件拒否しました（同一アドレスから1秒に1件まで実行）"}};
 
 } // namespace Texts

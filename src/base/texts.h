@@ -54,6 +54,7 @@ extern const LangText IoBoardNotApplying;
 extern const LangText IoBoardAnsweringAgain;
 extern const LangText CycleStalled;
 extern const LangText NgStopRestored;       // %1 = the cameras of the stop, as recorded then
+extern const LangText ModbusCommandsRefused;  // %1 = commands refused in the last minute
 
 // Input and output display names
 extern const LangText IoOpen;
