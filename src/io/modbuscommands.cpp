@@ -8,6 +8,8 @@
 
 #include <glog/logging.h>
 
+#include <QElapsedTimer>
+
 #include <chrono>
 
 namespace {
@@ -126,6 +128,17 @@ int ModbusCommands::currentGroupIndex() const
 void ModbusCommands::SlotModbusDataChange(QList<int> chg_WriteData_index)
 {
     LOG(INFO) << "ModbusCommands::SlotModbusDataChange";
+    QElapsedTimer took;
+    took.start();
+    handleCommands(chg_WriteData_index);
+    m_handled.fetch_add(1);
+    const qint64 us = took.nsecsElapsed() / 1000;
+    if (us > m_longestHandlingUs.load())
+        m_longestHandlingUs.store(us);
+}
+
+void ModbusCommands::handleCommands(const QList<int> &chg_WriteData_index)
+{
     for (int address : chg_WriteData_index) {
         if (address == kClearCountersAddress) {
             LOG(INFO) << "clear count";

@@ -64,6 +64,10 @@ public:
     // Commands taken and commands refused as too frequent, since the start (any thread).
     uint64_t commandsTaken() const { return m_taken.load(); }
     uint64_t commandsRefused() const { return m_refused.load(); }
+    // Command batches handled on this object's thread (the GUI thread, the cycle's) and the
+    // longest time one took there, the cycle's own work for it included (any thread).
+    uint64_t batchesHandled() const { return m_handled.load(); }
+    qint64 longestHandlingUs() const { return m_longestHandlingUs.load(); }
 
 public slots:
     // Connected queued to ModbusServer::sigWriteChange.
@@ -79,6 +83,7 @@ signals:
 
 private:
     int currentGroupIndex() const;
+    void handleCommands(const QList<int> &chg_WriteData_index);
 
     ModbusServer *m_server;
     const SysParam *m_params;
@@ -90,4 +95,6 @@ private:
     std::atomic<uint64_t> m_taken{0};
     std::atomic<uint64_t> m_refused{0};
     std::atomic<int> m_refusedSinceReport{0};
+    std::atomic<uint64_t> m_handled{0};
+    std::atomic<qint64> m_longestHandlingUs{0};
 };
