@@ -149,6 +149,9 @@ void MonitorCore::build()
     connect(m_commands.get(), &ModbusCommands::sigClearCounters, m_cycle.get(), &InspectionCycle::SlotClearCount);
     connect(m_commands.get(), &ModbusCommands::sigSwitchParamGroup, m_cycle.get(),
             &InspectionCycle::SlotChangeParamGroup);
+    // Commands refused as too frequent: one line a minute with their count.
+    connect(m_commands.get(), &ModbusCommands::sigCommandsRefused, this,
+            [this](int count) { m_record->InsertRecord(Text(Texts::ModbusCommandsRefused).arg(count)); });
     connect(m_cycle.get(), &InspectionCycle::sigRestartRequested, this, &MonitorCore::restartProgram);
     connect(m_screen.get(), &ScreenPower::sigAutoLogout, m_cycle.get(), &InspectionCycle::TimerLogout);
 

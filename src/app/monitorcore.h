@@ -49,6 +49,7 @@ public:
     ParameterManager *parameters() const;
     ControlPort *port() const { return m_port.get(); }
     ModbusServer *modbus() const { return m_modbus.get(); }
+    ModbusCommands *modbusCommands() const { return m_commands.get(); }
     OperationRecord *record() const { return m_record.get(); }
     ScreenPower *screen() const { return m_screen.get(); }
     // The result pictures, statistics and temperature history.

@@ -153,5 +153,9 @@ const LangText NgStopFileUnreadable = {{"NG停机文件无法读取：所有相�
                                         "The NG stop file could not be read: an NG stop restored on every camera",
                                         "NG停機檔案無法讀取：所有相機按NG停機恢復",
                                         "NG停止ファイルを読めません：全カメラのNG停止として復元しました"}};
+const LangText ModbusCommandsRefused = {{"Modbus：最近一分钟拒绝了%1条过于频繁的命令（同一地址每秒最多执行一条）",
+                                         "Modbus: %1 commands refused in the last minute as too frequent (one a second per client address is taken)",
+                                         "Modbus：最近一分鐘拒絕了%1條過於頻繁的命令（同一位址每秒最多執行一條）",
+                                         "Modbus：直近1分間に頻度が高すぎるコマンドを%1件拒否しました（同一アドレスから1秒に1件まで実行）"}};
 
 } // namespace Texts

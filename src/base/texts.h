@@ -59,6 +59,7 @@ extern const LangText NgStopRestored;       // %1 = the cameras of the stop, as 
 extern const LangText NgStopNotKept;
 extern const LangText NgStopKeptAgain;
 extern const LangText NgStopFileUnreadable;
+extern const LangText ModbusCommandsRefused;  // %1 = commands refused in the last minute
 
 // Input and output display names
 extern const LangText IoOpen;

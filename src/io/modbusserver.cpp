@@ -403,16 +403,15 @@ void ModbusServer::serve()
                                      && adu[12] == 2 * quantity && start + quantity <= kRegisters;
                 int refusal = 0;
                 if (applies) {
-                    WriteCheck check;
-                    {
-                        QMutexLocker lock(&m_checkLock);
-                        check = m_writeCheck;
-                    }
+                    // Held while the check runs: once setWriteCheck() returns, the old check
+                    // is not running and will not run again.
+                    QMutexLocker lock(&m_checkLock);
+                    const WriteCheck &check = m_writeCheck;
                     if (check) {
                         QVector<uint16_t> values(quantity);
                         for (int i = 0; i < quantity; ++i)
                             values[i] = be16(adu + 13 + 2 * i);
-                        refusal = check(start, values);
+                        refusal = check(c.host, start, values);
                     }
                 }
                 if (refusal != 0) {

@@ -63,10 +63,12 @@ public:
         int open = 0;
     };
 
-    // Checks a function-16 request on the worker thread before anything is stored: values are
-    // those for start, start + 1, ... Returns 0 to take it, or the Modbus exception code to
-    // answer with (nothing is stored then, no sigWriteChange).
-    using WriteCheck = std::function<int(int start, const QVector<uint16_t> &values)>;
+    // Checks a function-16 request on the worker thread before anything is stored: peer is the
+    // client's address (an IPv4 peer seen through an IPv6 socket as a.b.c.d), values are those
+    // for start, start + 1, ... Returns 0 to take it, or the Modbus exception code to answer
+    // with (nothing is stored then, no sigWriteChange). It runs on the worker thread for every
+    // such request, before anything reaches another thread.
+    using WriteCheck = std::function<int(const QString &peer, int start, const QVector<uint16_t> &values)>;
 
     explicit ModbusServer(const ModbusServerConfig &config, QObject *parent = nullptr);
     ~ModbusServer() override;

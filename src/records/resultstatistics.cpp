@@ -200,6 +200,7 @@ bool ResultStatistics::openStatistics()
         if (m_message)
             m_message(Text(RecordsTexts::StatisticsFileError, m_language));
         readDayStart();
+        m_writer->setDayFiling(m_dayLabel, archiveFolder());
         viewTree = m_tree;
         postAllCounters();
         m_writer->flush();
@@ -228,6 +229,7 @@ bool ResultStatistics::openStatistics()
     }
 
     readDayStart();
+    m_writer->setDayFiling(m_dayLabel, archiveFolder());
     viewTree = m_tree;
     // The history could not be loaded from the damaged file; it loads from the new one.
     if (m_recovered && m_recorder && !m_recorder->historyLoaded())
@@ -392,12 +394,23 @@ bool ResultStatistics::rollDayIfNeeded()
         plainJournal = q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && q.next()
                        && q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
     }
-    if (QSqlDatabase::contains(QLatin1String(kCounterConnection)))
-        QSqlDatabase::database(QLatin1String(kCounterConnection), false).close();
     QDir(m_dir).mkpath(QStringLiteral("ResStatistics"));
     const QString target = QStringLiteral("%1/%2.db").arg(archiveFolder(), m_dayLabel);
-    if (plainJournal && !m_dayLabel.isEmpty() && !QFileInfo::exists(target)
-        && QFile::rename(databasePath(), target)) {
+    // The day may have an archive already (the clock was set back to it, or its rows came
+    // after it was archived): the file's rows join it instead of the file being refused.
+    bool filed = false;
+    if (plainJournal && !m_dayLabel.isEmpty()) {
+        if (QFileInfo::exists(target)) {
+            filed = mergeIntoArchive(target);
+        } else {
+            if (QSqlDatabase::contains(QLatin1String(kCounterConnection)))
+                QSqlDatabase::database(QLatin1String(kCounterConnection), false).close();
+            filed = QFile::rename(databasePath(), target);
+        }
+    }
+    if (QSqlDatabase::contains(QLatin1String(kCounterConnection)))
+        QSqlDatabase::database(QLatin1String(kCounterConnection), false).close();
+    if (filed) {
         LOG(INFO) << QStringLiteral("rename %1.db success").arg(m_dayLabel).toStdString();
         createFileIfMissing();
         m_allRowsDirty = true;
@@ -408,12 +421,61 @@ bool ResultStatistics::rollDayIfNeeded()
         archived = true;
         m_sleep(200);
     } else {
+        // The file keeps its day (and its label); rows of today are filed into today's archive
+        // meanwhile, and the next roll-over archives the file under its own day.
         LOG(WARNING) << "fail rename";
     }
+    m_writer->setDayFiling(m_dayLabel, archiveFolder());
     m_dayStart = QDateTime(today, QTime(8, 0, 0)).toSecsSinceEpoch();
     writeDayStart();
     m_sleep(10);
     return archived;
+}
+
+bool ResultStatistics::mergeIntoArchive(const QString &target)
+{
+    // The counter connection has the file open with a plain journal; the writer is suspended.
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(kCounterConnection), false);
+    const QString columns = QStringLiteral(
+        "roundstart, detectstart, idx_camera, idx_detect, roi_detail, roi_result, result, description");
+    bool ok = false;
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("ATTACH DATABASE ? AS archived"));
+        q.addBindValue(target);
+        if (!q.exec()) {
+            LOG(WARNING) << "archive " << target.toStdString()
+                         << " cannot be opened: " << q.lastError().text().toStdString();
+            return false;
+        }
+        // Its rows join the day's rows; the counters are the newer ones (they run on across
+        // days).
+        ok = db.transaction()
+             && q.exec(QStringLiteral("INSERT INTO archived.res_report (%1) SELECT %1 FROM main.res_report ORDER BY idx")
+                           .arg(columns))
+             && q.exec(QStringLiteral("DELETE FROM archived.resstatistics"))
+             && q.exec(QStringLiteral(
+                 "INSERT INTO archived.resstatistics (name, value1, value2) SELECT name, value1, value2 FROM main.resstatistics"));
+        if (ok)
+            ok = db.commit();
+        if (!ok) {
+            LOG(WARNING) << "rows not added to " << target.toStdString() << ": "
+                         << (q.lastError().isValid() ? q.lastError() : db.lastError()).text().toStdString();
+            db.rollback();
+        }
+        q.exec(QStringLiteral("DETACH DATABASE archived"));
+    }
+    db.close();
+    if (!ok)
+        return false;
+    // Everything is in the archive now; the file goes.
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(databasePath() + QLatin1String(suffix));
+    if (!QFile::remove(databasePath())) {
+        LOG(ERROR) << "ResStatistics.db added to its day's archive but cannot be removed";
+        return false;
+    }
+    return true;
 }
 
 void ResultStatistics::recordVerdict(int hour, int ok, int camera, int detection)

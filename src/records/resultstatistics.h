@@ -83,8 +83,10 @@ public:
     // Empty when path is missing or a sound database, else the database's words for what is
     // wrong (the whole file is read).
     static QString checkDatabaseFile(const QString &path);
-    // Archives the file when the calendar date of the day start is not today. Returns true when
-    // the file was archived.
+    // Archives the file when the calendar date of the day start is not today: renamed to its
+    // day's archive, or added to it when the day has one already (a clock set back and forth).
+    // Returns true when the file was archived. Rows are filed by their own day in any case
+    // (StatisticsWriter::setDayFiling).
     bool rollDayIfNeeded();
     // Counts one verdict (ok 1/0) in hour 0..23 of (camera, detection) in the tree at once and
     // hands the changed counter rows to the writer thread.
@@ -128,6 +130,9 @@ private:
     static constexpr int kCounterRowCount = 8 * 8 + 8 + 8 + 1;
 
     void recoverDamagedFile();
+    // Adds the rows of the file (counter connection open, plain journal) to the day's existing
+    // archive target and removes the file; false leaves both as they were.
+    bool mergeIntoArchive(const QString &target);
     // The counter rows of one verdict's node (camera, detection), or all rows with camera -1,
     // as the writer stores them; returns how many.
     int collectCounters(StatisticsWriter::Counter *counters, int camera, int detection) const;

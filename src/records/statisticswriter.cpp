@@ -7,8 +7,10 @@
 
 #include <glog/logging.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -102,6 +104,19 @@ void StatisticsWriter::resume()
     QMutexLocker lock(&m_mutex);
     m_suspendRequested = false;
     m_work.wakeOne();
+}
+
+void StatisticsWriter::setDayFiling(const QString &dayLabel, const QString &archiveFolder)
+{
+    QMutexLocker lock(&m_mutex);
+    m_dayLabel = dayLabel;
+    m_archiveFolder = archiveFolder;
+}
+
+QString StatisticsWriter::dayOf(const Row &row)
+{
+    const QDateTime &t = row.record.roundStart.isValid() ? row.record.roundStart : row.record.detectStart;
+    return t.isValid() ? t.date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 void StatisticsWriter::setKnownCounters(const Counter *counters, int count)
@@ -363,8 +378,102 @@ void StatisticsWriter::closeConnection()
     m_open = false;
 }
 
-bool StatisticsWriter::writeBatch(const QVector<Row> &rows, QVector<Counter> &counters)
+bool StatisticsWriter::insertRows(QSqlDatabase &db, const QVector<Row> &rows, QSqlError *error)
 {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO res_report (roundstart, detectstart, idx_camera, "
+                             "idx_detect, roi_detail, roi_result, result, description)"
+                             "values(?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const Row &row : rows) {
+        const ResultRecord &r = row.record;
+        QJsonArray detail;
+        for (const QVector<int32_t> &entry : r.roiDetail) {
+            QJsonArray numbers;
+            for (int32_t v : entry)
+                numbers.append(int(v));
+            detail.append(numbers);
+        }
+        QJsonArray results;
+        for (int32_t v : r.roiResult)
+            results.append(int(v));
+        q.addBindValue(r.roundStart.toString(RecordKeys::timeFormat()));
+        q.addBindValue(r.detectStart.toString(RecordKeys::timeFormat()));
+        q.addBindValue(int(r.camera));
+        q.addBindValue(int(r.detection));
+        q.addBindValue(compactJson(detail));
+        q.addBindValue(compactJson(results));
+        q.addBindValue(int(r.result));
+        q.addBindValue(row.description);
+        if (!q.exec()) {
+            LOG(WARNING) << "res_report row not written: " << q.lastError().text().toStdString();
+            *error = q.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StatisticsWriter::writeDayFile(const QString &path, const QVector<Row> &rows)
+{
+    const QString name = m_connection + QStringLiteral("-day");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            // A day without a file yet gets both tables, as every archived day has them; the
+            // file keeps a plain journal, so it stays one self-contained file.
+            QSqlQuery q(db);
+            QSqlError error;
+            ok = q.exec(StatisticsSchema::createReportStatement()) && StatisticsSchema::ensureCounterRows(name)
+                 && db.transaction();
+            ok = ok && insertRows(db, rows, &error) && db.commit();
+            if (!ok) {
+                LOG(WARNING) << "rows of another day not written to " << path.toStdString() << ": "
+                             << (error.isValid() ? error : db.lastError()).text().toStdString();
+                db.rollback();
+            }
+        } else {
+            LOG(WARNING) << "archive of another day cannot be opened: " << path.toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool StatisticsWriter::writeBatch(QVector<Row> &rows, QVector<Counter> &counters)
+{
+    // Each row goes to the file of its own day: rows of another day than the file's (a clock
+    // set back or forward, a cycle begun before midnight) into that day's archive.
+    QString label, folder;
+    {
+        QMutexLocker lock(&m_mutex);
+        label = m_dayLabel;
+        folder = m_archiveFolder;
+    }
+    if (!label.isEmpty() && !folder.isEmpty()) {
+        QMap<QString, QVector<Row>> otherDays;
+        QVector<Row> own;
+        for (const Row &row : qAsConst(rows)) {
+            const QString day = dayOf(row);
+            if (day.isEmpty() || day == label)
+                own.append(row);
+            else
+                otherDays[day].append(row);
+        }
+        if (!otherDays.isEmpty()) {
+            QDir().mkpath(folder);
+            QVector<Row> left;
+            for (auto it = otherDays.cbegin(); it != otherDays.cend(); ++it) {
+                if (!writeDayFile(QStringLiteral("%1/%2.db").arg(folder, it.key()), it.value()))
+                    left += it.value();
+            }
+            rows = left + own;
+            if (!left.isEmpty())
+                return false;  // written ones are gone from rows; the rest is tried again
+        }
+    }
     if (!openConnection())
         return false;
     if (m_freshFile) {
@@ -383,39 +492,8 @@ bool StatisticsWriter::writeBatch(const QVector<Row> &rows, QVector<Counter> &co
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     bool ok = db.transaction();
     QSqlError error = ok ? QSqlError() : db.lastError();
-    if (ok && !rows.isEmpty()) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO res_report (roundstart, detectstart, idx_camera, "
-                                 "idx_detect, roi_detail, roi_result, result, description)"
-                                 "values(?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (const Row &row : rows) {
-            const ResultRecord &r = row.record;
-            QJsonArray detail;
-            for (const QVector<int32_t> &entry : r.roiDetail) {
-                QJsonArray numbers;
-                for (int32_t v : entry)
-                    numbers.append(int(v));
-                detail.append(numbers);
-            }
-            QJsonArray results;
-            for (int32_t v : r.roiResult)
-                results.append(int(v));
-            q.addBindValue(r.roundStart.toString(RecordKeys::timeFormat()));
-            q.addBindValue(r.detectStart.toString(RecordKeys::timeFormat()));
-            q.addBindValue(int(r.camera));
-            q.addBindValue(int(r.detection));
-            q.addBindValue(compactJson(detail));
-            q.addBindValue(compactJson(results));
-            q.addBindValue(int(r.result));
-            q.addBindValue(row.description);
-            if (!q.exec()) {
-                LOG(WARNING) << "res_report row not written: " << q.lastError().text().toStdString();
-                error = q.lastError();
-                ok = false;
-                break;
-            }
-        }
-    }
+    if (ok && !rows.isEmpty())
+        ok = insertRows(db, rows, &error);
     if (ok && !counters.isEmpty()) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("update resstatistics set value1 = ?,value2 = ? where name =?"));

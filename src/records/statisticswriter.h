@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 
+class QSqlDatabase;
 class QSqlError;
 
 class StatisticsWriter : public QThread {
@@ -67,6 +68,15 @@ public:
     void suspend();
     void resume();
 
+    // Rows are filed by their own day: a row whose cycle started on another calendar day than
+    // dayLabel ("yyyy-MM-dd", the day of the file at the path) goes into that day's archive
+    // "<archiveFolder>/<day>.db" (made when missing, with both tables) instead. An empty label
+    // files every row into the file at the path. Any thread; the roll-over sets it while the
+    // writer is suspended.
+    void setDayFiling(const QString &dayLabel, const QString &archiveFolder);
+    // The day a row belongs to: the date of its cycle start (of its detection without one).
+    static QString dayOf(const Row &row);
+
     // Counter values already in the file (loaded at start): written again only into a file
     // made anew.
     void setKnownCounters(const Counter *counters, int count);
@@ -86,7 +96,12 @@ private:
     static constexpr int kMaxKeptRows = 10000;
 
     bool hasWorkLocked() const;
-    bool writeBatch(const QVector<Row> &rows, QVector<Counter> &counters);
+    // Writes rows of other days into their archives first (those written leave rows), then
+    // the rest with the counters into the file; false keeps what is left in rows for later.
+    bool writeBatch(QVector<Row> &rows, QVector<Counter> &counters);
+    // Writer thread: rows into the archive file of one day, in one transaction.
+    bool writeDayFile(const QString &path, const QVector<Row> &rows);
+    static bool insertRows(QSqlDatabase &db, const QVector<Row> &rows, QSqlError *error);
     bool openConnection();
     void closeConnection();
     // Writer thread: the file behind the open connection is still the one at the path.
@@ -115,6 +130,8 @@ private:
     bool m_dirty[kCounterRows] = {};
     bool m_known[kCounterRows] = {};
     QStringList m_notices;
+    QString m_dayLabel;       // the day of the file at the path (empty: no filing by day)
+    QString m_archiveFolder;  // where the other days' files are
     quint64 m_posted = 0;   // hand-overs so far
     quint64 m_tried = 0;    // hand-overs whose batch has been tried
     bool m_failed = false;  // the last batch was kept

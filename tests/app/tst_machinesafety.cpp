@@ -7,6 +7,7 @@
 #include "app/monitorstatus.h"
 #include "base/texts.h"
 #include "io/iothread.h"
+#include "io/modbuscommands.h"
 #include "io/modbusserver.h"
 #include "monitorscenario.h"
 
@@ -539,6 +540,115 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 0, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(m.dir.path("alarmimage/camera1/detect2/NG")).entryList(QDir::Files).isEmpty(),
                                  5000);
+    }
+
+    // An independent client writes clear-counters as fast as the answers come back while the
+    // safety door clears an NG stop: one command a second is taken, the rest are answered busy
+    // and told in one record line; the cycle keeps its pace (its passes are timed, also without
+    // the client for comparison), the one door edge re-detects the mould and clamping is allowed
+    // after it.
+    void commandFloodDuringAnNgStopKeepsTheDoorEdge_data()
+    {
+        QTest::addColumn<bool>("flood");
+        QTest::addRow("no client") << false;
+        QTest::addRow("clear-counters flood") << true;
+    }
+    void commandFloodDuringAnNgStopKeepsTheDoorEdge()
+    {
+        QFETCH(bool, flood);
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start(invertedPolarity));
+        allowClamping(m);
+        m.partLeft(true);
+        QVERIFY(m.mouldCycle());
+        QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 3000);
+        QVERIFY(m.waitOutputs(true, 1));
+
+        // Every pass of the cycle, timed on this (the cycle's) thread.
+        QElapsedTimer clock;
+        clock.start();
+        QVector<qint64> passes;
+        connect(m.cycle()->passTimer(), &CycleTimer::timeout, this, [&] { passes << clock.elapsed(); });
+        auto longestGap = [&passes](qint64 from, qint64 to) {
+            qint64 longest = 0;
+            for (int i = 1; i < passes.size(); ++i)
+                if (passes[i] >= from && passes[i - 1] <= to)
+                    longest = qMax(longest, passes[i] - passes[i - 1]);
+            return longest;
+        };
+        QTest::qWait(1000);
+        const qint64 quietGap = longestGap(0, clock.elapsed());
+
+        const QStringList linesBefore = m.recordLines();
+        const double floodSeconds = 4.0;
+        QProcess client;
+        const ModbusCommands *commands = m.core->modbusCommands();
+        if (flood) {
+            client.start(qEnvironmentVariable("MM_SOURCE_DIR") + QStringLiteral("/tests/io/mbclient.py"),
+                         {QStringLiteral("command-flood"), QString::number(m.core->modbus()->serverPort()),
+                          QStringLiteral("127.0.0.1"), QString::number(ModbusCommands::kClearCountersAddress),
+                          QString::number(floodSeconds)});
+            QVERIFY(client.waitForStarted(5000));
+            // Until the flood runs (its first command taken).
+            QTRY_VERIFY_WITH_TIMEOUT(commands->commandsTaken() >= 1, 5000);
+        }
+        const qint64 from = clock.elapsed();
+        // The door clears the stop with one edge: the part is gone.
+        QTest::qWait(500);
+        m.partLeft(false);
+        m.release(MonitorScenario::DoorClosed);
+        QTest::qWait(400);
+        m.press(MonitorScenario::DoorClosed);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 0, 3000);
+        QVERIFY(m.waitOutputs(false, 0, 3000));
+        if (flood) {
+            QVERIFY(client.state() != QProcess::NotRunning);  // all of it under the flood
+            while (client.state() != QProcess::NotRunning && clock.elapsed() - from < 20000)
+                QTest::qWait(10);
+            QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(client.exitCode(), 0);
+        } else {
+            QTest::qWait(500);
+        }
+        const qint64 to = clock.elapsed();
+        QMap<QString, double> f;
+        for (const QString &l : QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+            f.insert(l.section(' ', 0, 0), l.section(' ', 1, 1).toDouble());
+        QTest::qWait(100);
+
+        const qint64 gap = longestGap(from, to);
+        const uint64_t taken = commands->commandsTaken();
+        const uint64_t refused = commands->commandsRefused();
+        // The minute ends: the refusals are told in one line.
+        m.core->modbusCommands()->TimerReportRefused();
+        const QStringList added = m.recordLines().mid(linesBefore.size());
+        qInfo("%s: %.0f commands written in %.1f s, %llu taken, %llu refused (busy); longest pass gap %lld ms "
+              "(%lld ms in the NG view before); %llu command batches on the cycle's thread, the longest %lld us; "
+              "%d record lines written",
+              flood ? "clear-counters flood" : "no client", f.value("sent"), (to - from) / 1000.0,
+              static_cast<unsigned long long>(taken), static_cast<unsigned long long>(refused), gap, quietGap,
+              static_cast<unsigned long long>(commands->batchesHandled()), commands->longestHandlingUs(),
+              int(added.size()));
+        for (const QString &l : added)
+            qInfo("  record: %s", qPrintable(l));
+
+        // The cycle kept its pace: far from the stall cut of the IO link, nothing stalled.
+        QVERIFY(passes.size() > 20);
+        QVERIFY2(gap < m.core->port()->ioThread()->stallLimitMs(), qPrintable(QString::number(gap)));
+        QCOMPARE(m.recordCount(Text(Texts::CycleStalled)), 0);
+        // One line per command taken and one for the refusals.
+        QCOMPARE(added.filter(Text(Texts::CountCleared)).size(), int(taken));
+        QCOMPARE(added.filter(Text(Texts::ModbusCommandsRefused).arg(refused)).size(), flood ? 1 : 0);
+        QVERIFY2(added.size() <= int(taken) + 3, qPrintable(added.join('\n')));
+        QCOMPARE(commands->batchesHandled(), taken);
+        if (!flood)
+            return;
+        QVERIFY(f.value("sent") >= 200);
+        QCOMPARE(f.value("other"), 0.0);
+        QCOMPARE(double(taken), f.value("ok"));
+        QCOMPARE(double(refused), f.value("busy"));
+        QVERIFY(taken >= 2 && taken <= uint64_t(floodSeconds) + 1);
     }
 
     // Semi-automatic: in the NG view one edge of input 3 is one re-detection; without a

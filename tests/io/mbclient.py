@@ -21,6 +21,12 @@
       without a word. The reader goes on for PERIOD + 0.2 s after the last one.
       Prints "key value" lines: attempted, answered, open_at_end, max_open_per_peer,
       good_reads, good_answered, good_worst_ms.
+  mbclient.py write-from PORT BIND ADDR VALUE
+      One function-16 write of VALUE to ADDR from the local address BIND (any 127.x.y.z):
+      "ok" or "exception CODE".
+  mbclient.py command-flood PORT BIND ADDR SECONDS
+      From BIND, writes 1 to ADDR as fast as the answers come back, for SECONDS, on one
+      connection. Prints "key value" lines: sent, ok, busy (exception 06), other.
 """
 import select
 import socket
@@ -199,6 +205,54 @@ def flood(port, n, peers, period):
     print("good_worst_ms", round(good["worst"] * 1000, 1))
 
 
+def write_once(s, tid, addr, value):
+    """One write of value to addr: "ok", "exception CODE", "none" or "closed"."""
+    pdu = bytes([0x10]) + addr.to_bytes(2, "big") + (1).to_bytes(2, "big") + bytes([2]) + value.to_bytes(2, "big")
+    frame = tid.to_bytes(2, "big") + b"\x00\x00" + (len(pdu) + 1).to_bytes(2, "big") + b"\x01" + pdu
+    try:
+        s.sendall(frame)
+    except OSError:
+        return "closed"
+    frames, closed = read_frames(s, 1, 2.0)
+    if not frames:
+        return "closed" if closed else "none"
+    f = frames[0]
+    if f[:2] != tid.to_bytes(2, "big"):
+        return "none"
+    if f[7] == 0x10:
+        return "ok"
+    return "exception %d" % f[8]
+
+
+def write_from(port, bind, addr, value):
+    s = connect_from(bind, port)
+    print(write_once(s, 1, addr, value))
+    s.close()
+
+
+def command_flood(port, bind, addr, seconds):
+    s = connect_from(bind, port)
+    counts = {"sent": 0, "ok": 0, "busy": 0, "other": 0}
+    end = time.monotonic() + seconds
+    tid = 0
+    while time.monotonic() < end:
+        tid = (tid + 1) & 0xFFFF
+        result = write_once(s, tid, addr, 1)
+        counts["sent"] += 1
+        if result == "ok":
+            counts["ok"] += 1
+        elif result == "exception 6":
+            counts["busy"] += 1
+        else:
+            counts["other"] += 1
+            if result == "closed":
+                break
+    s.close()
+    for k, v in counts.items():
+        print(k, v)
+    sys.stdout.flush()
+
+
 def main(argv):
     mode, port = argv[1], int(argv[2])
     if mode == "raw":
@@ -213,6 +267,10 @@ def main(argv):
         hold(port, argv[3], int(argv[4]), float(argv[5]))
     elif mode == "flood":
         flood(port, int(argv[3]), int(argv[4]), float(argv[5]) if len(argv) > 5 else 0.005)
+    elif mode == "write-from":
+        write_from(port, argv[3], int(argv[4]), int(argv[5]))
+    elif mode == "command-flood":
+        command_flood(port, argv[3], int(argv[4]), float(argv[5]))
     else:
         print(__doc__)
         sys.exit(2)

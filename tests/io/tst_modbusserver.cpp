@@ -289,7 +289,8 @@ private slots:
         QTRY_COMPARE(clear.count(), 1);
         QCOMPARE(group.count(), 0);
 
-        // The current group: nothing happens.
+        // The current group: nothing happens. (Commands from one peer are a second apart.)
+        QTest::qWait(ModbusCommands::kCommandIntervalMs + 50);
         QCOMPARE(client({QStringLiteral("pymodbus-write"), QStringLiteral("1"), QStringLiteral("2")}),
                  QStringList{QStringLiteral("ok 1 1")});
         QTRY_COMPARE(m_log->changes.size(), 2);
@@ -297,6 +298,7 @@ private slots:
         QCOMPARE(group.count(), 0);
 
         // Both commands in one request, delivered in address order.
+        QTest::qWait(ModbusCommands::kCommandIntervalMs + 50);
         QCOMPARE(client({QStringLiteral("pymodbus-write"), QStringLiteral("0"), QStringLiteral("9"),
                          QStringLiteral("4")}),
                  QStringList{QStringLiteral("ok 0 2")});
@@ -321,6 +323,94 @@ private slots:
         QVERIFY(m_server->GetWriteRegister(1, v));
         QCOMPARE(v, uint16_t(4));
         QCOMPARE(log.lines().filter(QStringLiteral("refused: 5 parameter group(s)")).size(), 3);
+    }
+
+    // Commands (writes that act) are taken at most once a second per peer: a second one within
+    // the second gets exception 06 and is counted, nothing is stored and nothing reaches this
+    // thread; another peer, or the same one a second later, is taken. Writes of addresses
+    // without an action are not limited.
+    void commandsOncePerSecondPerPeer_data()
+    {
+        QTest::addColumn<QString>("secondPeer");
+        QTest::addColumn<int>("secondAddress");
+        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<QString>("answer");
+        QTest::addRow("same peer, clear again at once") << "127.0.0.1" << 0 << 0 << "exception 6";
+        QTest::addRow("same peer, group switch at once") << "127.0.0.1" << 1 << 0 << "exception 6";
+        QTest::addRow("same peer, clear 0.6 s later") << "127.0.0.1" << 0 << 600 << "exception 6";
+        QTest::addRow("another peer at once") << "127.0.0.2" << 0 << 0 << "ok";
+        QTest::addRow("same peer a second later") << "127.0.0.1" << 0 << ModbusCommands::kCommandIntervalMs + 50
+                                                  << "ok";
+        QTest::addRow("same peer, register without action") << "127.0.0.1" << 10 << 0 << "ok";
+    }
+    void commandsOncePerSecondPerPeer()
+    {
+        QFETCH(QString, secondPeer);
+        QFETCH(int, secondAddress);
+        QFETCH(int, waitMs);
+        QFETCH(QString, answer);
+        startServer(local({QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")}));
+        QTemporaryDir dir;  // groups 0 and 1
+        for (const char *g : {"a", "b"})
+            QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("paraGroup/") + QLatin1String(g)));
+        SysParam p = initialSysParam();
+        p.paramGroupIndex = 0;
+        ModbusCommands commands(m_server.get(), &p, dir.path());
+        QSignalSpy clear(&commands, &ModbusCommands::sigClearCounters);
+        QSignalSpy group(&commands, &ModbusCommands::sigSwitchParamGroup);
+        QSignalSpy refusedReport(&commands, &ModbusCommands::sigCommandsRefused);
+
+        QCOMPARE(client({QStringLiteral("write-from"), QStringLiteral("127.0.0.1"), QStringLiteral("0"),
+                         QStringLiteral("1")}),
+                 QStringList{QStringLiteral("ok")});
+        QTRY_COMPARE(clear.count(), 1);
+        if (waitMs > 0)
+            QTest::qWait(waitMs);
+        QCOMPARE(client({QStringLiteral("write-from"), secondPeer, QString::number(secondAddress),
+                         QStringLiteral("1")}),
+                 QStringList{answer});
+        const bool taken = answer == QLatin1String("ok");
+        const bool isCommand = ModbusCommands::writesCommand(secondAddress, 1);
+        QTest::qWait(50);
+        QCOMPARE(clear.count(), 1 + (taken && secondAddress == 0 ? 1 : 0));
+        QCOMPARE(group.count(), taken && secondAddress == 1 ? 1 : 0);
+        QCOMPARE(commands.commandsTaken(), uint64_t(1 + (taken && isCommand ? 1 : 0)));
+        QCOMPARE(commands.commandsRefused(), uint64_t(taken ? 0 : 1));
+        uint16_t stored = 7;
+        QVERIFY(m_server->GetWriteRegister(1, stored));
+        QCOMPARE(stored, uint16_t(taken && secondAddress == 1 ? 1 : 0));
+        // The refusals are told once, as a count, when the report is due.
+        commands.TimerReportRefused();
+        QCOMPARE(refusedReport.count(), taken ? 0 : 1);
+        if (!taken)
+            QCOMPARE(refusedReport.first().first().toInt(), 1);
+        commands.TimerReportRefused();
+        QCOMPARE(refusedReport.count(), taken ? 0 : 1);
+    }
+
+    // A client writing clear-counters as fast as the answers come back: one command a second is
+    // taken, every other write is answered busy, and one report counts them all.
+    void commandFloodReachesThisThreadOnceASecond()
+    {
+        QTemporaryDir dir;
+        SysParam p = initialSysParam();
+        ModbusCommands commands(m_server.get(), &p, dir.path());
+        QSignalSpy clear(&commands, &ModbusCommands::sigClearCounters);
+        QSignalSpy refusedReport(&commands, &ModbusCommands::sigCommandsRefused);
+        const QMap<QString, double> f = figures(client({QStringLiteral("command-flood"), QStringLiteral("127.0.0.1"),
+                                                        QStringLiteral("0"), QStringLiteral("2.5")}));
+        qInfo("command flood for 2.5 s: %.0f sent, %.0f taken, %.0f busy, %.0f other", f.value("sent"),
+              f.value("ok"), f.value("busy"), f.value("other"));
+        QVERIFY(f.value("sent") >= 100);
+        QCOMPARE(f.value("other"), 0.0);
+        QVERIFY(f.value("ok") >= 2 && f.value("ok") <= 3);
+        QCOMPARE(f.value("ok") + f.value("busy"), f.value("sent"));
+        QTest::qWait(50);
+        QCOMPARE(double(clear.count()), f.value("ok"));
+        QCOMPARE(double(commands.commandsRefused()), f.value("busy"));
+        commands.TimerReportRefused();
+        QCOMPARE(refusedReport.count(), 1);
+        QCOMPARE(double(refusedReport.first().first().toInt()), f.value("busy"));
     }
 
     // 200 connections from 25 peers (127.0.0.2 .. 127.0.0.26, 8 each), each reading once and

@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 QDateTime at(const QString &text)
@@ -608,6 +611,81 @@ private slots:
         recorder.worker()->wait();
         QCOMPARE(recorder.foundResults.size(), 2);
         QCOMPARE(recorder.buckets.totalCount, 2);
+    }
+
+    // The clock set a day forward and back and on again: no roll-over is refused, and every
+    // row ends in the file of its own day (the date of its cycle start), also a row of a cycle
+    // begun before the clock moved. Each step is a cycle start, "a>b" a cycle begun at a whose
+    // row is made after the clock reached b.
+    void clockForwardAndBackFilesEveryRowByItsDay_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addRow("Mon Tue Mon Tue Wed")
+            << QStringList{"2024-05-06 10:00", "2024-05-07 09:00", "2024-05-06 11:00", "2024-05-07 10:00",
+                           "2024-05-08 09:00"};
+        QTest::addRow("Mon Tue Mon Tue Wed, a cycle across each change")
+            << QStringList{"2024-05-06 10:00", "2024-05-06 23:59>2024-05-07 09:00", "2024-05-07 09:30>2024-05-06 11:00",
+                           "2024-05-06 11:30>2024-05-07 10:00", "2024-05-07 23:58>2024-05-08 09:00",
+                           "2024-05-08 09:10"};
+        QTest::addRow("Wed back to Mon, then Wed and Thu")
+            << QStringList{"2024-05-08 09:00", "2024-05-06 09:00", "2024-05-08 10:00", "2024-05-09 09:00"};
+    }
+    void clockForwardAndBackFilesEveryRowByItsDay()
+    {
+        QFETCH(QStringList, steps);
+        QTemporaryDir dir;
+        m_now = at(steps.first().section('>', -1));
+        TemperatureChartData recorder(dir.path());
+        recorder.setClock([this] { return m_now; });
+        ResultStatistics s(dir.path(), 1, 2);
+        useClock(s);
+        s.setRecorder(&recorder);
+        recorder.setStatistics(&s);
+        QVERIFY(s.openStatistics());
+        recorder.openHistory();
+        recorder.waitForHistoryLoaded();
+
+        QMap<QString, QStringList> expected;  // day -> cycle starts of its rows
+        QDate clockDay = m_now.date();
+        int refused = 0;
+        for (const QString &step : steps) {
+            const QDateTime begun = at(step.section('>', 0, 0));
+            m_now = begun;
+            recorder.stageCycleStart(begun);
+            m_now = at(step.section('>', -1));
+            const bool archived = s.rollDayIfNeeded();  // the next cycle start's check
+            if (m_now.date() != clockDay && !archived)
+                ++refused;
+            clockDay = m_now.date();
+            QCOMPARE(s.dayLabel(), clockDay.toString("yyyy-MM-dd"));
+            recorder.stageCamera(0);
+            recorder.stageDetection(1, m_now);
+            recorder.completeRecord(1, {{0, 5, 10}}, {1});
+            s.recordVerdict(m_now.time().hour(), 1, 0, 1);
+            QVERIFY(s.waitForWrites());
+            expected[begun.date().toString("yyyy-MM-dd")] << begun.toString(RecordKeys::timeFormat());
+        }
+        QCOMPARE(refused, 0);
+
+        const QString current = clockDay.toString("yyyy-MM-dd");
+        QStringList days = expected.keys();
+        days.removeAll(current);
+        std::sort(days.begin(), days.end(), std::greater<QString>());
+        QCOMPARE(s.archivedDays(), days);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QString file = it.key() == current ? dir.filePath("ResStatistics.db")
+                                                     : dir.filePath("ResStatistics/" + it.key() + ".db");
+            QStringList stored;
+            for (const QVariantList &row : queryRows(file, "select roundstart from res_report"))
+                stored << row.value(0).toString();
+            stored.sort();
+            QStringList want = it.value();
+            want.sort();
+            QCOMPARE(stored, want);
+        }
+        // The archives stay self-contained files.
+        for (const QString &day : days)
+            QVERIFY(!QFile::exists(dir.filePath("ResStatistics/" + day + ".db-wal")));
     }
 
     void rowsWaitForTheLoadAndKeepTheirFormats()
