@@ -57,9 +57,12 @@ void MonitorCore::build()
     m_record = std::make_unique<OperationRecord>(m_dir);
     m_record->open();
     // An installation file with unreadable parts runs on defaults there: said, not silent.
-    for (const QString &problem : install.problems()) {
-        LOG(WARNING) << "install.ini: " << problem.toStdString() << " cannot be read; the default is used";
-        m_record->InsertRecord(Text(Texts::InstallIniUnreadable).arg(problem));
+    for (const InstallSettings::Finding &f : install.findings()) {
+        const LangText &text = f.kind == InstallSettings::Finding::Refused     ? Texts::InstallIniRefused
+                               : f.kind == InstallSettings::Finding::Duplicate ? Texts::InstallIniDuplicate
+                                                                               : Texts::InstallIniUnreadable;
+        LOG(WARNING) << Text(text, 1).arg(f.what).toStdString();
+        m_record->InsertRecord(Text(text).arg(f.what));
     }
 
     // IO link: clamping cut from the start, and held cut until a mould step judges OK (the
@@ -86,6 +89,7 @@ void MonitorCore::build()
                                                                  detectionsPerCamera);
         CameraStation *cs = station->cameraStation();
         cs->setRecordCallback([this](const QString &line) { m_record->InsertRecord(line); });
+        station->setAfterParamSave([pm] { pm->updateLastGoodCopy(); });
         cs->start();
         m_stations.push_back(std::move(station));
     }
@@ -314,6 +318,13 @@ bool MonitorCore::shutdown()
     LOG(INFO) << "ending: clamping cut" << (echoed ? ", the board reports it" : "; the board did not report it in time");
     google::FlushLogFiles(google::GLOG_INFO);
     return echoed;
+}
+
+void MonitorCore::saveSettings()
+{
+    ParameterManager *pm = parameters();
+    if (pm->activeParams && pm->paramDb.isOpen())
+        pm->saveSysParams(*pm->activeParams, pm->paramQuery);
 }
 
 EndHooks MonitorCore::endHooks()
