@@ -290,7 +290,12 @@ void ParameterManager::init(const QString &dir)
     // A damaged file left in place is kept as found: no layer may write into it.
     if (paramFileDamaged())
         paramDb.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!paramDb.open())
+    // A link, a pipe, a device or a directory left in place is not opened at all: SQLite would
+    // follow the link or wait on the pipe. The connection stays closed; every write fails.
+    const bool openable = !paramFileDamaged() || m_report.reason != ParamFileProblem::NotRegular;
+    if (!openable)
+        LOG(ERROR) << "PARAM.db is not a regular file: not opened";
+    else if (!paramDb.open())
         LOG(ERROR) << "PARAM.db cannot be opened: " << paramDb.lastError().text().toStdString();
     struct stat opened = {};
     if (::stat(QFile::encodeName(paramDbPath()).constData(), &opened) == 0) {
