@@ -217,7 +217,7 @@ private slots:
         QVERIFY(m.start());
         QCOMPARE(int(ParameterManager::instance()->loadReport().state), int(ParamFileState::RestoredFromCopy));
         QCOMPARE(m.dir.row("PARAM.db", "serialNB0"), QString("0"));
-        QCOMPARE(QString::fromLatin1(cameraSerial[0]), QString("0"));
+        QCOMPARE(m.params->boundCameraCount, 0);  // the cleared binding, not the old one
     }
 
     // The program's orderly end (a signal) saves the settings, and the last good copy then holds
@@ -259,28 +259,42 @@ private slots:
     void heartbeatLimitIsBounded_data()
     {
         QTest::addColumn<QByteArray>("ini");
-        QTest::addColumn<QStringList>("records");
+        QTest::addColumn<QStringList>("refused");     // recorded as outside what is allowed
+        QTest::addColumn<QStringList>("unreadable");  // recorded as not readable
+        QTest::addColumn<QStringList>("duplicate");   // recorded as given more than once
+        const QString allowed = QStringLiteral(" (allowed 200..5000)");
         QTest::addRow("15000") << QByteArray("[io]\nheartbeatLimitMs=15000\n")
-                               << QStringList{Text(Texts::InstallIniRefused).arg("io/heartbeatLimitMs=15000 (allowed 200..5000)")};
+                               << QStringList{"io/heartbeatLimitMs=15000" + allowed} << QStringList() << QStringList();
         QTest::addRow("999999999") << QByteArray("[io]\nheartbeatLimitMs=999999999\n")
-                                   << QStringList{Text(Texts::InstallIniRefused)
-                                                      .arg("io/heartbeatLimitMs=999999999 (allowed 200..5000)")};
+                                   << QStringList{"io/heartbeatLimitMs=999999999" + allowed} << QStringList()
+                                   << QStringList();
         QTest::addRow("50") << QByteArray("[io]\nheartbeatLimitMs=50\n")
-                            << QStringList{Text(Texts::InstallIniRefused).arg("io/heartbeatLimitMs=50 (allowed 200..5000)")};
-        QTest::addRow("not a number") << QByteArray("[io]\nheartbeatLimitMs=10s\n")
-                                      << QStringList{Text(Texts::InstallIniUnreadable).arg("io/heartbeatLimitMs=10s")};
+                            << QStringList{"io/heartbeatLimitMs=50" + allowed} << QStringList() << QStringList();
+        QTest::addRow("not a number") << QByteArray("[io]\nheartbeatLimitMs=10s\n") << QStringList()
+                                      << QStringList{"io/heartbeatLimitMs=10s"} << QStringList();
         // The last value counts, and the key given twice is said.
-        QTest::addRow("twice, the last too large") << QByteArray("[io]\nheartbeatLimitMs=1000\nheartbeatLimitMs=60000\n")
-                                                   << QStringList{Text(Texts::InstallIniDuplicate).arg("io/heartbeatLimitMs (lines 7, 8)"),
-                                                                  Text(Texts::InstallIniRefused).arg("io/heartbeatLimitMs=60000 (allowed 200..5000)")};
+        QTest::addRow("twice, the last too large")
+            << QByteArray("[io]\nheartbeatLimitMs=1000\nheartbeatLimitMs=60000\n")
+            << QStringList{"io/heartbeatLimitMs=60000" + allowed} << QStringList()
+            << QStringList{"io/heartbeatLimitMs (lines 7, 8)"};
     }
     void heartbeatLimitIsBounded()
     {
         QFETCH(QByteArray, ini);
-        QFETCH(QStringList, records);
+        QFETCH(QStringList, refused);
+        QFETCH(QStringList, unreadable);
+        QFETCH(QStringList, duplicate);
         MonitorScenario m;
         QVERIFY(m.prepare(ini));
         QVERIFY(m.start());
+        // In the language the monitor records in.
+        QStringList records;
+        for (const QString &what : refused)
+            records << Text(Texts::InstallIniRefused).arg(what);
+        for (const QString &what : unreadable)
+            records << Text(Texts::InstallIniUnreadable).arg(what);
+        for (const QString &what : duplicate)
+            records << Text(Texts::InstallIniDuplicate).arg(what);
         for (const QString &r : records)
             QVERIFY2(m.recordCount(r) == 1, qPrintable(r + "\n" + m.recordLines().join('\n')));
         QCOMPARE(m.core->port()->ioThread()->stallLimitMs(), InstallSettings::kDefaultHeartbeatLimitMs);
@@ -346,5 +360,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsSafety)
+QTEST_MAIN(TestSettingsSafety)
 #include "tst_settingssafety.moc"
