@@ -88,7 +88,7 @@ private:
         return out;
     }
 
-    // The operator's stops a part left in the mould: the proof that the mould's regions run.
+    // A part left in the mould stops the machine: the proof that the mould's own regions run.
     static void partLeftStopsTheMachine(MonitorScenario &m)
     {
         allowClamping(m);
