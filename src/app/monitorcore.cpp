@@ -58,11 +58,16 @@ void MonitorCore::build()
     m_record->open();
     // An installation file with unreadable parts runs on defaults there: said, not silent.
     for (const InstallSettings::Finding &f : install.findings()) {
-        const LangText &text = f.kind == InstallSettings::Finding::Refused     ? Texts::InstallIniRefused
-                               : f.kind == InstallSettings::Finding::Duplicate ? Texts::InstallIniDuplicate
-                                                                               : Texts::InstallIniUnreadable;
-        LOG(WARNING) << Text(text, 1).arg(f.what).toStdString();
-        m_record->InsertRecord(Text(text).arg(f.what));
+        auto line = [&f](int language) {
+            switch (f.kind) {
+            case InstallSettings::Finding::Refused: return Text(Texts::InstallIniRefused, language).arg(f.what, f.allowed);
+            case InstallSettings::Finding::Duplicate: return Text(Texts::InstallIniDuplicate, language).arg(f.what);
+            case InstallSettings::Finding::Unreadable: break;
+            }
+            return Text(Texts::InstallIniUnreadable, language).arg(f.what);
+        };
+        LOG(WARNING) << line(1).toStdString();
+        m_record->InsertRecord(line(screenLanguage()));
     }
 
     // IO link: clamping cut from the start, and held cut until a mould step judges OK (the

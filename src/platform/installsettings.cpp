@@ -39,7 +39,7 @@ InstallSettings::InstallSettings(const QString &dir)
     if (!readBoundedFile(m_path, kMaxFileBytes, &bytes, &refused)) {
         // Nothing there: the defaults, and nothing to say. Anything else: damaged.
         if (!refused.isEmpty())
-            m_fileFindings.push_back({Finding::Unreadable, QStringLiteral("the file (%1)").arg(refused)});
+            m_fileFindings.push_back({Finding::Unreadable, QStringLiteral("the file (%1)").arg(refused), {}});
         return;
     }
     // Sections, "key = value" lines, comments and blank lines; anything else is said.
@@ -67,7 +67,7 @@ InstallSettings::InstallSettings(const QString &dir)
             for (QChar &c : shown)
                 if (!c.isPrint())
                     c = QLatin1Char('?');
-            m_fileFindings.push_back({Finding::Unreadable, QStringLiteral("line %1 (%2)").arg(i + 1).arg(shown)});
+            m_fileFindings.push_back({Finding::Unreadable, QStringLiteral("line %1 (%2)").arg(i + 1).arg(shown), {}});
             continue;
         }
         const QString key = (section.isEmpty() || section == QLatin1String("General") ? QString()
@@ -81,12 +81,13 @@ InstallSettings::InstallSettings(const QString &dir)
         m_values.insert(key, valueOf(line.mid(eq + 1)));  // a later line replaces an earlier one
     }
     for (const QString &key : unknown)
-        m_fileFindings.push_back({Finding::Unreadable, QStringLiteral("unknown key %1").arg(key)});
+        m_fileFindings.push_back({Finding::Unreadable, QStringLiteral("unknown key %1").arg(key), {}});
     for (const QString &key : order)
         if (lineNumbers[key].size() > 1)
             m_fileFindings.push_back(
                 {Finding::Duplicate,
-                 QStringLiteral("%1 (lines %2)").arg(key, lineNumbers[key].join(QStringLiteral(", ")))});
+                 QStringLiteral("%1 (lines %2)").arg(key, lineNumbers[key].join(QStringLiteral(", "))),
+                 {}});
 }
 
 QString InstallSettings::value(const QString &key, const QString &defaultValue) const
@@ -158,16 +159,16 @@ QVector<InstallSettings::Finding> InstallSettings::findings() const
         bool number = false;
         text.toInt(&number);
         if (!number) {
-            out.push_back({Finding::Unreadable, shown});
+            out.push_back({Finding::Unreadable, shown, {}});
             continue;
         }
         const QString allowed = k.max == INT_MAX ? QStringLiteral("at least %1").arg(k.min)
-                                                 : QStringLiteral("allowed %1..%2").arg(k.min).arg(k.max);
-        out.push_back({Finding::Refused, QStringLiteral("%1 (%2)").arg(shown, allowed)});
+                                                 : QStringLiteral("%1..%2").arg(k.min).arg(k.max);
+        out.push_back({Finding::Refused, shown, allowed});
     }
     const QString mode = value(QStringLiteral("platform/mode"), QStringLiteral("log")).toLower();
     if (mode != QLatin1String("log") && mode != QLatin1String("panel"))
-        out.push_back({Finding::Unreadable, QStringLiteral("platform/mode=%1").arg(mode.left(kShownChars))});
+        out.push_back({Finding::Unreadable, QStringLiteral("platform/mode=%1").arg(mode.left(kShownChars)), {}});
     return out;
 }
 

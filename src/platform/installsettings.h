@@ -31,7 +31,8 @@ public:
             Duplicate    // a key given more than once: the last value is used
         };
         Kind kind;
-        QString what;  // e.g. "io/heartbeatLimitMs=15000 (allowed 200..5000)"
+        QString what;     // e.g. "io/heartbeatLimitMs=15000", "io/heartbeatLimitMs (lines 2, 5)"
+        QString allowed;  // Refused: what is allowed, e.g. "200..5000" or "at least 1"
     };
 
     // Reads <dir>/install.ini; dir defaults to the working directory.
@@ -65,7 +66,8 @@ public:
     // What could not be read in the file, one description each ("line 3 (...)", "modbus/port=abc",
     // "unknown key modbus/prot"); the keys concerned keep their defaults. Empty when all is well.
     QStringList problems() const;
-    // The same with what became of each (the owner records them).
+    // The same with what became of each and, for a refused value, what is allowed (the owner
+    // records them).
     QVector<Finding> findings() const;
     // The keys this program reads.
     static QStringList knownKeys();

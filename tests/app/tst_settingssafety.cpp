@@ -262,7 +262,7 @@ private slots:
         QTest::addColumn<QStringList>("refused");     // recorded as outside what is allowed
         QTest::addColumn<QStringList>("unreadable");  // recorded as not readable
         QTest::addColumn<QStringList>("duplicate");   // recorded as given more than once
-        const QString allowed = QStringLiteral(" (allowed 200..5000)");
+        const QString allowed;  // the range is the record's second part
         QTest::addRow("15000") << QByteArray("[io]\nheartbeatLimitMs=15000\n")
                                << QStringList{"io/heartbeatLimitMs=15000" + allowed} << QStringList() << QStringList();
         QTest::addRow("999999999") << QByteArray("[io]\nheartbeatLimitMs=999999999\n")
@@ -290,7 +290,7 @@ private slots:
         // In the language the monitor records in.
         QStringList records;
         for (const QString &what : refused)
-            records << Text(Texts::InstallIniRefused).arg(what);
+            records << Text(Texts::InstallIniRefused).arg(what, QStringLiteral("200..5000"));
         for (const QString &what : unreadable)
             records << Text(Texts::InstallIniUnreadable).arg(what);
         for (const QString &what : duplicate)

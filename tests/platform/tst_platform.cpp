@@ -108,7 +108,7 @@ private slots:
         QTest::addColumn<int>("limit");
         QTest::addColumn<QStringList>("problems");
         QTest::addColumn<int>("kind");  // of the first finding, -1 none
-        const QString allowed = QStringLiteral(" (allowed 200..5000)");
+        const QString allowed;  // said apart: Finding::allowed
         QTest::addRow("absent") << QByteArray("[io]\nserialDevice=/dev/pts/7\n") << 2000 << QStringList() << -1;
         QTest::addRow("lowest") << QByteArray("[io]\nheartbeatLimitMs=200\n") << 200 << QStringList() << -1;
         QTest::addRow("highest") << QByteArray("[io]\nheartbeatLimitMs=5000\n") << 5000 << QStringList() << -1;
@@ -155,6 +155,8 @@ private slots:
         QCOMPARE(s.problems(), problems);
         const QVector<InstallSettings::Finding> findings = s.findings();
         QCOMPARE(findings.isEmpty() ? -1 : int(findings.first().kind), kind);
+        for (const InstallSettings::Finding &found : findings)
+            QCOMPARE(found.allowed, QString(found.kind == InstallSettings::Finding::Refused ? "200..5000" : ""));
     }
 
     // A file that is not a small regular file is damaged: every key has its default, the
