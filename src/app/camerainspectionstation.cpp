@@ -16,7 +16,7 @@
 
 CameraInspectionStation::CameraInspectionStation(int c, CameraInterface *camera, SysParam *params,
                                                  QSqlDatabase paramDb, const QString &workDir, int steps)
-    : m_c(c), m_steps(steps), m_params(params)
+    : m_c(c), m_steps(steps), m_paramDb(paramDb), m_params(params)
 {
     m_station = std::make_unique<CameraStation>(c, camera);
     m_station->setParamSources(params, ParameterManager::instance()->editParams);

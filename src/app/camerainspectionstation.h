@@ -63,6 +63,13 @@ public:
     void storeNgImage(int step) override;
     void deliverRecords() override;
 
+    // PARAM.db, where the running detection set is kept (the region editor saves it there).
+    QSqlDatabase paramDb() const { return m_paramDb; }
+    // Called after every successful write into PARAM.db of what this station keeps there (the
+    // owner refreshes the last good copy, so a later damage restores what was saved).
+    void setAfterParamSave(std::function<void()> hook) { m_afterParamSave = std::move(hook); }
+    const std::function<void()> &afterParamSave() const { return m_afterParamSave; }
+
     // Where the engine's result records and record lines go (GUI thread).
     void setRecordSinks(std::function<void(const DetectionRecord &)> records,
                         std::function<void(const QString &)> lines);
@@ -79,8 +86,11 @@ private:
     std::function<void(const DetectionRecord &)> m_recordSink;
     std::function<void(const QString &)> m_lineSink;
 
+    std::function<void()> m_afterParamSave;
+
     int m_c;
     int m_steps;
+    QSqlDatabase m_paramDb;
     SysParam *m_params;
     std::unique_ptr<CameraStation> m_station;
     std::unique_ptr<DetectionSet> m_set;

@@ -57,9 +57,17 @@ void MonitorCore::build()
     m_record = std::make_unique<OperationRecord>(m_dir);
     m_record->open();
     // An installation file with unreadable parts runs on defaults there: said, not silent.
-    for (const QString &problem : install.problems()) {
-        LOG(WARNING) << "install.ini: " << problem.toStdString() << " cannot be read; the default is used";
-        m_record->InsertRecord(Text(Texts::InstallIniUnreadable).arg(problem));
+    for (const InstallSettings::Finding &f : install.findings()) {
+        auto line = [&f](int language) {
+            switch (f.kind) {
+            case InstallSettings::Finding::Refused: return Text(Texts::InstallIniRefused, language).arg(f.what, f.allowed);
+            case InstallSettings::Finding::Duplicate: return Text(Texts::InstallIniDuplicate, language).arg(f.what);
+            case InstallSettings::Finding::Unreadable: break;
+            }
+            return Text(Texts::InstallIniUnreadable, language).arg(f.what);
+        };
+        LOG(WARNING) << line(1).toStdString();
+        m_record->InsertRecord(line(screenLanguage()));
     }
 
     // IO link: clamping cut from the start, and held cut until a mould step judges OK (the
@@ -89,6 +97,7 @@ void MonitorCore::build()
                                                                  detectionsPerCamera);
         CameraStation *cs = station->cameraStation();
         cs->setRecordCallback([this](const QString &line) { m_record->InsertRecord(line); });
+        station->setAfterParamSave([pm] { pm->updateLastGoodCopy(); });
         cs->start();
         m_stations.push_back(std::move(station));
     }
@@ -321,6 +330,13 @@ bool MonitorCore::shutdown()
     LOG(INFO) << "ending: clamping cut" << (echoed ? ", the board reports it" : "; the board did not report it in time");
     google::FlushLogFiles(google::GLOG_INFO);
     return echoed;
+}
+
+void MonitorCore::saveSettings()
+{
+    ParameterManager *pm = parameters();
+    if (pm->activeParams && pm->paramDb.isOpen())
+        pm->saveSysParams(*pm->activeParams, pm->paramQuery);
 }
 
 EndHooks MonitorCore::endHooks()

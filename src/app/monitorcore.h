@@ -66,6 +66,9 @@ public:
     // Orderly end (signal, exit, restart, power-off): clamping cut, and a bounded wait (about
     // 200 ms) for the board to report it. Returns whether the board did. Once only.
     bool shutdown();
+    // The running settings saved at an orderly end (after shutdown()); a successful save
+    // refreshes the last good copy of PARAM.db with everything saved since it was last made.
+    void saveSettings();
     static constexpr int kExitEchoWaitMs = 200;
 
     // Stops and closes every camera, side by side (bounded wait for their device threads).

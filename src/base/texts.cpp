@@ -44,6 +44,15 @@ const LangText InstallIniUnreadable = {{"install.ini：%1无法读取，使用�
                                         "install.ini：%1無法讀取，使用預設值",
                                         "install.ini：%1を読み取れません。既定値を使用します"}};
 
+const LangText InstallIniRefused = {{"install.ini：%1超出允许范围（%2），使用默认值",
+                                     "install.ini: %1 is outside what is allowed (%2), the default is used",
+                                     "install.ini：%1超出允許範圍（%2），使用預設值",
+                                     "install.ini：%1は許容範囲（%2）外です。既定値を使用します"}};
+const LangText InstallIniDuplicate = {{"install.ini：键 %1 出现多次，使用最后一个值",
+                                       "install.ini: key %1 is given more than once, the last value is used",
+                                       "install.ini：鍵 %1 出現多次，使用最後一個值",
+                                       "install.ini：キー %1 が複数回指定されています。最後の値を使用します"}};
+
 const LangText UserAdvanced = {{"高级用户", "Advanced", "進階使用者", "上級ユーザー"}};
 const LangText UserPrimary = {{"初级用户", "Primary", "初級使用者", "一般ユーザー"}};
 const LangText UserUnlogged = {{"未登录", "Unlogged", "未登入", "未ログイン"}};

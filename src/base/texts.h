@@ -23,6 +23,8 @@ extern const LangText RecordCannotWrite;     // %1 = file, %2 = the error
 extern const LangText RecordWritingAgain;    // %1 = lines kept meanwhile
 extern const LangText StoredDateInvalid;     // %1 = what time.txt held, %2 = the day taken
 extern const LangText InstallIniUnreadable;  // %1 = what could not be read
+extern const LangText InstallIniRefused;     // %1 = key=value, %2 = what is allowed
+extern const LangText InstallIniDuplicate;   // %1 = key (lines)
 extern const LangText UserAdvanced;
 extern const LangText UserPrimary;
 extern const LangText UserUnlogged;

@@ -179,6 +179,9 @@ bool CameraRegistry::saveCameraSerials(bool clear, const QList<CameraStation *> 
                              << " failed: " << query.lastError().text().toStdString();
             }
         }
+        // The binding is part of PARAM.db: the last good copy follows it.
+        if (ok)
+            pm->updateLastGoodCopy();
     } else {
         ok = false;
         LOG(WARNING) << "saving the camera serials: PARAM.db is not open";

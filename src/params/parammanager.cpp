@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int detectionsPerCamera = 2;
@@ -116,6 +117,13 @@ bool copyFactoryFile(const QString &dir, const QString &name)
     }
     QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
     return true;
+}
+
+// Something is at path: a file, a directory, a special file or a link, dangling or not.
+bool entryAt(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 bool syncFile(const QString &path)
@@ -258,17 +266,19 @@ void ParameterManager::init(const QString &dir)
     m_report = ParamLoadReport();
     m_report.file = QFileInfo(paramDbPath()).absoluteFilePath();
 
-    // A missing working database is replaced by the factory copy; the load goes on with it and
-    // the restart it calls for is left to the owner.
-    if (!QFileInfo::exists(paramDbPath())) {
-        LOG(WARNING) << "PARAM.db missing, copying the factory database";
+    // Only a folder that never had settings starts from the factory copy; the load goes on with
+    // it and the restart it calls for is left to the owner. A working file that is gone while
+    // its last good copy is still there was lost: it is restored like a damaged one, and the
+    // copy is never replaced by factory settings.
+    if (!entryAt(paramDbPath()) && !entryAt(lastGoodPath())) {
+        LOG(WARNING) << "PARAM.db missing and no last good copy: copying the factory database";
         copyFactoryFile(m_dir, QStringLiteral("PARAM.db"));
         m_report.state = ParamFileState::FactoryCopy;
         m_report.restart = ParamRestart::FactoryParamFile;
     }
     // Checked before anything opens it for writing: a damaged file must never become an
     // empty database that quietly runs on initial values.
-    if (QFileInfo::exists(paramDbPath())) {
+    if (m_report.state != ParamFileState::FactoryCopy || entryAt(paramDbPath())) {
         QString detail;
         const ParamFileProblem problem = checkParamFile(paramDbPath(), &detail);
         if (problem != ParamFileProblem::None)
@@ -280,8 +290,18 @@ void ParameterManager::init(const QString &dir)
     // A damaged file left in place is kept as found: no layer may write into it.
     if (paramFileDamaged())
         paramDb.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!paramDb.open())
+    // A link, a pipe, a device or a directory left in place is not opened at all: SQLite would
+    // follow the link or wait on the pipe. The connection stays closed; every write fails.
+    const bool openable = !paramFileDamaged() || m_report.reason != ParamFileProblem::NotRegular;
+    if (!openable)
+        LOG(ERROR) << "PARAM.db is not a regular file: not opened";
+    else if (!paramDb.open())
         LOG(ERROR) << "PARAM.db cannot be opened: " << paramDb.lastError().text().toStdString();
+    struct stat opened = {};
+    if (::stat(QFile::encodeName(paramDbPath()).constData(), &opened) == 0) {
+        m_openedDevice = quint64(opened.st_dev);
+        m_openedInode = quint64(opened.st_ino);
+    }
     paramQuery = QSqlQuery(paramDb);
     // An empty database (no factory copy either) still gets a table the inserts can fill.
     if (!paramFileDamaged())
@@ -327,12 +347,16 @@ ParamFileProblem ParameterManager::checkParamFile(const QString &path, QString *
     QString words;
     ParamFileProblem problem = ParamFileProblem::None;
     const QFileInfo info(path);
-    if (!info.exists()) {
+    if (info.isSymLink()) {
+        // Wherever it points: out of the working folder, a group's file or nothing at all.
+        problem = ParamFileProblem::NotRegular;
+        words = QStringLiteral("a symbolic link to ") + info.symLinkTarget();
+    } else if (!info.exists()) {
         problem = ParamFileProblem::Missing;
         words = QStringLiteral("no such file");
     } else if (!info.isFile()) {
-        problem = ParamFileProblem::Unreadable;
-        words = QStringLiteral("not a file");
+        problem = ParamFileProblem::NotRegular;
+        words = info.isDir() ? QStringLiteral("a directory") : QStringLiteral("not a regular file");
     } else if (info.size() == 0) {
         problem = ParamFileProblem::Empty;
         words = QStringLiteral("zero length");
@@ -367,8 +391,10 @@ QString ParameterManager::moveAside(const QString &path)
     QString target = base;
     for (int n = 2; taken(target); ++n)
         target = base + QStringLiteral("-%1").arg(n);
-    if (!QFile::rename(path, target)) {
-        LOG(ERROR) << path.toStdString() << " cannot be moved aside";
+    // rename(2) moves a link as the link and a special file as it is (QFile::rename would
+    // follow a link, and refuse a dangling one).
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
+        LOG(ERROR) << path.toStdString() << " cannot be moved aside: " << std::strerror(errno);
         return QString();
     }
     for (const char *suffix : kJournalSuffixes)
@@ -383,7 +409,7 @@ void ParameterManager::recoverDamagedFile(ParamFileProblem problem, const QStrin
     m_report.reason = problem;
     m_report.detail = detail;
     m_report.state = ParamFileState::DamagedNoCopy;
-    LOG(ERROR) << "PARAM.db is damaged: " << detail.toStdString();
+    LOG(ERROR) << "PARAM.db is not usable: " << detail.toStdString();
 
     QString copyDetail;
     if (checkParamFile(lastGoodPath(), &copyDetail) != ParamFileProblem::None) {
@@ -396,14 +422,26 @@ void ParameterManager::recoverDamagedFile(ParamFileProblem problem, const QStrin
         return;
     }
     const QByteArray good = source.readAll();
-    const QString moved = moveAside(paramDbPath());
-    if (moved.isEmpty())
+    // A missing file has nothing to keep aside; anything else is kept as found.
+    const bool missing = problem == ParamFileProblem::Missing;
+    if (missing) {
+        // Journal files of a database that is gone belong to no file: SQLite would play them
+        // into the restored copy. They are kept aside, not used.
+        for (const char *suffix : kJournalSuffixes)
+            if (entryAt(paramDbPath() + QLatin1String(suffix)))
+                moveAside(paramDbPath() + QLatin1String(suffix));
+    }
+    const QString moved = missing ? QString() : moveAside(paramDbPath());
+    if (!missing && moved.isEmpty())
         return;  // left where it is: the good copy is not forced over it
     QSaveFile target(paramDbPath());
     if (!target.open(QIODevice::WriteOnly) || target.write(good) != good.size() || !target.commit()) {
         LOG(ERROR) << "the good copy cannot be written to PARAM.db: "
                    << target.errorString().toStdString();
-        QFile::rename(moved, paramDbPath());  // back where it was found
+        if (missing)
+            return;
+        std::rename(QFile::encodeName(moved).constData(),
+                    QFile::encodeName(paramDbPath()).constData());  // back where it was found
         for (const char *suffix : kJournalSuffixes)
             if (QFileInfo::exists(moved + QLatin1String(suffix)))
                 QFile::rename(moved + QLatin1String(suffix), paramDbPath() + QLatin1String(suffix));
@@ -439,10 +477,21 @@ void ParameterManager::loadFactoryValues()
     QSqlDatabase::removeDatabase(QLatin1String(kFactoryConnection));
 }
 
+bool ParameterManager::fileIsTheOpenedOne() const
+{
+    struct stat now = {};
+    return ::stat(QFile::encodeName(paramDbPath()).constData(), &now) == 0 &&
+           quint64(now.st_dev) == m_openedDevice && quint64(now.st_ino) == m_openedInode;
+}
+
 bool ParameterManager::updateLastGoodCopy()
 {
     if (paramFileDamaged() || !paramDb.isOpen())
         return false;
+    if (!fileIsTheOpenedOne()) {
+        LOG(WARNING) << "PARAM.db.lastgood not updated: PARAM.db was replaced since it was opened";
+        return false;
+    }
     const QString target = QFileInfo(lastGoodPath()).absoluteFilePath();
     const QString temporary = target + QStringLiteral(".tmp");
     QFile::remove(temporary);

@@ -27,8 +27,10 @@ struct IoNames {
 // What the start-up load found in the working PARAM.db and what it did about it.
 enum class ParamFileState {
     Loaded,            // the working file was sound and is in use
-    FactoryCopy,       // the working file was missing: the factory copy was installed
-    RestoredFromCopy,  // the working file was damaged: moved aside, the last good copy restored
+    FactoryCopy,       // the folder never had settings (neither PARAM.db nor its last good copy):
+                       // the factory copy was installed
+    RestoredFromCopy,  // the working file was damaged (moved aside) or missing beside a last good
+                       // copy: the last good copy restored
     DamagedNoCopy      // the working file is damaged and no good copy exists: factory values run
                        // in memory, the file is left untouched and saves are refused
 };
@@ -37,6 +39,7 @@ enum class ParamFileState {
 enum class ParamFileProblem {
     None,
     Missing,      // no such file
+    NotRegular,   // a symbolic link (wherever it points), a pipe, a device or a directory
     Empty,        // zero length (SQLite would take it for an empty database)
     Unreadable,   // cannot be opened or read as a database
     CheckFailed,  // "PRAGMA quick_check" found damage
@@ -59,7 +62,8 @@ struct ParamLoadReport {
     ParamFileState state = ParamFileState::Loaded;
     ParamRestart restart = ParamRestart::None;
     QString file;      // the working PARAM.db, absolute path
-    QString movedTo;   // where the damaged file was moved (RestoredFromCopy), absolute path
+    QString movedTo;   // where the damaged file was moved (RestoredFromCopy), absolute path; empty
+                       // when it was missing
     QString problem;   // what was wrong with it, in the language the load ended with
     ParamFileProblem reason = ParamFileProblem::None;
     QString detail;    // the database's own words about the damage, for the log
@@ -93,9 +97,10 @@ public:
     ~ParameterManager() override;
 
     // Opens the databases, loads activeParams and the camera serials, creates editParams.
-    // dir is the working directory. PARAM.db is checked before it is used; a damaged file is
-    // replaced by the last good copy when there is one (see loadReport()). A working file
-    // replaced by its factory copy is reported in loadReport().restart; the load goes on.
+    // dir is the working directory. PARAM.db is checked before it is used; a damaged or missing
+    // file is replaced by the last good copy when there is one (see loadReport()). Only a folder
+    // that never had settings (no PARAM.db and no last good copy) gets the factory copy; that is
+    // reported in loadReport().restart, and the load goes on.
     void init(const QString &dir = QStringLiteral("."));
 
     // What init found in PARAM.db and what it did.
@@ -104,12 +109,13 @@ public:
     // read-only and saves of the system parameters are refused.
     bool paramFileDamaged() const { return m_report.state == ParamFileState::DamagedNoCopy; }
 
-    // Checks a parameter database without changing it: it opens, "PRAGMA quick_check" says
+    // Checks a parameter database without changing it: a regular file (a symbolic link is
+    // refused wherever it points, as is any special file), it opens, "PRAGMA quick_check" says
     // "ok", the sysparam table exists with its name and value columns and holds a row.
     // detail receives the database's own words when there is a problem.
     static ParamFileProblem checkParamFile(const QString &path, QString *detail = nullptr);
     // Moves path (and its journal files) aside to "<path>.damaged-yyyyMMdd-hhmmss"; returns the
-    // new absolute path, or an empty text when it could not be moved.
+    // new absolute path, or an empty text when it could not be moved. A link is moved as the link.
     static QString moveAside(const QString &path);
 
     // Writes "PARAM.db.lastgood", a consistent copy of the open PARAM.db, atomically (a
@@ -190,4 +196,10 @@ private:
     // password is set, so corrupt data never silently clears it.
     bool m_passwordRowIgnored = false;
     ParamLoadReport m_report;
+    // The file the PARAM.db connection opened (device, inode). A file copied over it later (a
+    // parameter group restored for the next start) is not what the connection reads: the last
+    // good copy is then never made from the connection.
+    bool fileIsTheOpenedOne() const;
+    quint64 m_openedDevice = 0;
+    quint64 m_openedInode = 0;
 };

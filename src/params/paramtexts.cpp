@@ -7,6 +7,11 @@ const LangText RestoredFromCopy = {
      "%1 was damaged (%2): it was moved to %3 and the last good copy was restored",
      "%1 已損壞（%2）：已將其移至 %3，並還原了最近一次完好的副本",
      "%1 が破損していました（%2）。%3 に移動し、最後の正常なコピーを復元しました"}};
+const LangText RestoredMissing = {
+    {"%1 不存在：已恢复最近一次完好的副本",
+     "%1 was missing: the last good copy was restored",
+     "%1 不存在：已還原最近一次完好的副本",
+     "%1 がありませんでした。最後の正常なコピーを復元しました"}};
 const LangText DamagedNoCopy = {
     {"%1 已损坏（%2），且没有完好的副本：检测保持停止。请还原一个参数组。",
      "%1 is damaged (%2) and there is no good copy: detection stays stopped. Restore a parameter "
@@ -17,6 +22,10 @@ const LangText DamagedNoCopy = {
 
 const LangText ProblemMissing = {{"文件不存在", "the file is missing", "檔案不存在",
                                   "ファイルがありません"}};
+const LangText ProblemNotRegular = {{"不是普通文件（符号链接或特殊文件）",
+                                     "it is not a regular file (a symbolic link or a special file)",
+                                     "不是一般檔案（符號連結或特殊檔案）",
+                                     "通常のファイルではありません（シンボリックリンクまたは特殊ファイル）"}};
 const LangText ProblemEmpty = {{"文件为空（0 字节）", "the file is empty (0 bytes)",
                                 "檔案為空（0 位元組）", "ファイルが空です（0 バイト）"}};
 const LangText ProblemUnreadable = {{"无法作为数据库读取", "it cannot be read as a database",
@@ -36,6 +45,7 @@ const LangText &problemText(ParamFileProblem problem)
 {
     switch (problem) {
     case ParamFileProblem::Missing: return ProblemMissing;
+    case ParamFileProblem::NotRegular: return ProblemNotRegular;
     case ParamFileProblem::Empty: return ProblemEmpty;
     case ParamFileProblem::CheckFailed: return ProblemCheckFailed;
     case ParamFileProblem::NoTable: return ProblemNoTable;
@@ -52,6 +62,8 @@ QString message(const ParamLoadReport &report, int language)
     const QString problem = Text(problemText(report.reason), language);
     switch (report.state) {
     case ParamFileState::RestoredFromCopy:
+        if (report.movedTo.isEmpty())
+            return Text(RestoredMissing, language).arg(report.file);
         return Text(RestoredFromCopy, language).arg(report.file, problem, report.movedTo);
     case ParamFileState::DamagedNoCopy:
         return Text(DamagedNoCopy, language).arg(report.file, problem);

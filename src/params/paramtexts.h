@@ -9,10 +9,12 @@ namespace ParamTexts {
 
 // State of the working PARAM.db at start-up (ParameterManager::loadReport)
 extern const LangText RestoredFromCopy;  // %1 = file, %2 = problem, %3 = where it was moved
+extern const LangText RestoredMissing;   // %1 = file (it was missing, nothing was moved)
 extern const LangText DamagedNoCopy;     // %1 = file, %2 = problem
 
 // What was wrong with the file (the %2 above)
 extern const LangText ProblemMissing;
+extern const LangText ProblemNotRegular;
 extern const LangText ProblemEmpty;
 extern const LangText ProblemUnreadable;
 extern const LangText ProblemCheckFailed;

@@ -1,12 +1,11 @@
 #include "installsettings.h"
 
+#include "base/boundedfile.h"
+
 #include <QDir>
 #include <QtGlobal>
 
 #include <climits>
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
 
 const char *const InstallSettings::kFileName = "install.ini";
 const char *const InstallSettings::kDefaultGpioLibrary = "LDIO_DLL";
@@ -14,23 +13,90 @@ const char *const InstallSettings::kDefaultGpioLibrary = "LDIO_DLL";
 const char *const InstallSettings::kDefaultAdvancedPasswordHash =
     "$pbkdf2-sha256$10000$bW91bGRtb25pdG9yLWFk$ol1hzEz7uGZw19YUqbw/CRylRTdhModOn0ndsKNvQVA=";
 
+namespace {
+
+// Longest part of a line or value repeated in a finding.
+constexpr int kShownChars = 30;
+
+// The value text of "key = value": a quoted value without its quotes; an unquoted one up to a
+// ';' (the rest is a comment), trimmed.
+QString valueOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() >= 2 && t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"')))
+        return t.mid(1, t.size() - 2);
+    const int comment = t.indexOf(QLatin1Char(';'));
+    return (comment < 0 ? t : t.left(comment)).trimmed();
+}
+
+} // namespace
+
 InstallSettings::InstallSettings(const QString &dir)
     : m_path(QDir(dir).filePath(QString::fromLatin1(kFileName)))
 {
+    QByteArray bytes;
+    QString refused;
+    if (!readBoundedFile(m_path, kMaxFileBytes, &bytes, &refused)) {
+        // Nothing there: the defaults, and nothing to say. Anything else: damaged.
+        if (!refused.isEmpty())
+            m_fileFindings.push_back({Finding::Unreadable, QStringLiteral("the file (%1)").arg(refused), {}});
+        return;
+    }
+    // Sections, "key = value" lines, comments and blank lines; anything else is said.
+    const QList<QByteArray> lines = bytes.split('\n');
+    QString section;
+    const QStringList known = knownKeys();
+    QStringList unknown;
+    QStringList order;                 // keys in the order of their first line
+    QMap<QString, QStringList> lineNumbers;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray raw = lines[i];
+        const QString line = QString::fromUtf8(raw).trimmed();
+        bool printable = !raw.contains('\0');
+        for (const QChar c : line)
+            printable = printable && (c.isPrint() || c == QLatin1Char('\t'));
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (printable && line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (!printable || eq <= 0) {
+            QString shown = line.left(kShownChars);
+            for (QChar &c : shown)
+                if (!c.isPrint())
+                    c = QLatin1Char('?');
+            m_fileFindings.push_back({Finding::Unreadable, QStringLiteral("line %1 (%2)").arg(i + 1).arg(shown), {}});
+            continue;
+        }
+        const QString key = (section.isEmpty() || section == QLatin1String("General") ? QString()
+                                                                                      : section + QLatin1Char('/')) +
+                            line.left(eq).trimmed();
+        if (!known.contains(key) && !unknown.contains(key))
+            unknown << key;
+        if (!lineNumbers.contains(key))
+            order << key;
+        lineNumbers[key] << QString::number(i + 1);
+        m_values.insert(key, valueOf(line.mid(eq + 1)));  // a later line replaces an earlier one
+    }
+    for (const QString &key : unknown)
+        m_fileFindings.push_back({Finding::Unreadable, QStringLiteral("unknown key %1").arg(key), {}});
+    for (const QString &key : order)
+        if (lineNumbers[key].size() > 1)
+            m_fileFindings.push_back(
+                {Finding::Duplicate,
+                 QStringLiteral("%1 (lines %2)").arg(key, lineNumbers[key].join(QStringLiteral(", "))),
+                 {}});
 }
 
 QString InstallSettings::value(const QString &key, const QString &defaultValue) const
 {
-    if (!QFileInfo::exists(m_path))
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
         return defaultValue;
-    QSettings s(m_path, QSettings::IniFormat);
-    const QVariant v = s.value(key);
-    if (!v.isValid())
-        return defaultValue;
-    // QSettings splits unquoted values containing commas into a list.
-    const QString text = v.type() == QVariant::StringList ? v.toStringList().join(QLatin1Char(','))
-                                                           : v.toString();
-    return text.trimmed().isEmpty() ? defaultValue : text.trimmed();
+    const QString text = it.value().trimmed();
+    return text.isEmpty() ? defaultValue : text;
 }
 
 namespace {
@@ -42,7 +108,8 @@ struct IntKey {
     int max;
 };
 const IntKey kIntKeys[] = {
-    {"io/heartbeatLimitMs", 2000, 1, INT_MAX},
+    {"io/heartbeatLimitMs", InstallSettings::kDefaultHeartbeatLimitMs, InstallSettings::kHeartbeatLimitMinMs,
+     InstallSettings::kHeartbeatLimitMaxMs},
     {"modbus/port", 502, 0, 65535},  // 0 picks a free port
     {"modbus/idleTimeoutSec", 60, 1, INT_MAX},
     {"modbus/maxConnectionsPerPeer", 8, 1, INT_MAX},
@@ -78,62 +145,38 @@ QStringList InstallSettings::knownKeys()
             QStringLiteral("thermal/user"),           QStringLiteral("thermal/password")};
 }
 
-QStringList InstallSettings::problems() const
+QVector<InstallSettings::Finding> InstallSettings::findings() const
 {
-    QStringList out;
-    QFile f(m_path);
-    if (!f.exists())
-        return out;
-    if (!f.open(QIODevice::ReadOnly)) {
-        out << QStringLiteral("the file (%1)").arg(f.errorString());
-        return out;
-    }
-    // Lines that are neither a section, a key = value, a comment nor blank.
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    QString section;
-    const QStringList known = knownKeys();
-    QStringList unknown;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QByteArray raw = lines[i];
-        const QString line = QString::fromUtf8(raw).trimmed();
-        bool printable = !raw.contains('\0');
-        for (const QChar c : line)
-            printable = printable && (c.isPrint() || c == QLatin1Char('\t'));
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (printable && line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            section = line.mid(1, line.size() - 2).trimmed();
-            continue;
-        }
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (!printable || eq <= 0) {
-            QString shown = line.left(30);
-            for (QChar &c : shown)
-                if (!c.isPrint())
-                    c = QLatin1Char('?');
-            out << QStringLiteral("line %1 (%2)").arg(i + 1).arg(shown);
-            continue;
-        }
-        const QString key = (section.isEmpty() || section == QLatin1String("General") ? QString() : section + QLatin1Char('/')) +
-                            line.left(eq).trimmed();
-        if (!known.contains(key) && !unknown.contains(key))
-            unknown << key;
-    }
-    for (const QString &key : unknown)
-        out << QStringLiteral("unknown key %1").arg(key);
-    // Values of the right kind.
+    QVector<Finding> out = m_fileFindings;
+    // Values of the right kind and in their range.
     for (const IntKey &k : kIntKeys) {
         bool readable = true;
         intValue(k.key, &readable);
-        if (!readable)
-            out << QStringLiteral("%1=%2").arg(QLatin1String(k.key), value(QLatin1String(k.key), QString()).left(30));
+        if (readable)
+            continue;
+        const QString text = value(QLatin1String(k.key), QString()).left(kShownChars);
+        const QString shown = QStringLiteral("%1=%2").arg(QLatin1String(k.key), text);
+        bool number = false;
+        text.toInt(&number);
+        if (!number) {
+            out.push_back({Finding::Unreadable, shown, {}});
+            continue;
+        }
+        const QString allowed = k.max == INT_MAX ? QStringLiteral("at least %1").arg(k.min)
+                                                 : QStringLiteral("%1..%2").arg(k.min).arg(k.max);
+        out.push_back({Finding::Refused, shown, allowed});
     }
     const QString mode = value(QStringLiteral("platform/mode"), QStringLiteral("log")).toLower();
     if (mode != QLatin1String("log") && mode != QLatin1String("panel"))
-        out << QStringLiteral("platform/mode=%1").arg(mode.left(30));
-    QSettings settings(m_path, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError && out.isEmpty())
-        out << QStringLiteral("the file's format");
+        out.push_back({Finding::Unreadable, QStringLiteral("platform/mode=%1").arg(mode.left(kShownChars)), {}});
+    return out;
+}
+
+QStringList InstallSettings::problems() const
+{
+    QStringList out;
+    for (const Finding &f : findings())
+        out << f.what;
     return out;
 }
 

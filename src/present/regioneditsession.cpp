@@ -1,5 +1,6 @@
 #include "regioneditsession.h"
 
+#include "app/camerainspectionstation.h"
 #include "engine/circle.h"
 #include "engine/clustomrect.h"
 #include "engine/enginetexts.h"
@@ -425,6 +426,17 @@ QStringList RegionEditSession::changeRecords(const DetectionSet &old, const Dete
         }
     }
     return lines;
+}
+
+RegionEditSession::ApplyServices RegionEditSession::servicesFor(const CameraInspectionStation &station,
+                                                                std::function<void(const RetrainRequest &)> retrain)
+{
+    ApplyServices services;
+    services.db = station.paramDb();
+    services.pictures = station.templates();
+    services.retrain = std::move(retrain);
+    services.afterSave = station.afterParamSave();
+    return services;
 }
 
 RegionEditSession::ApplyResult RegionEditSession::apply(const ApplyServices &services)

@@ -13,6 +13,7 @@
 #include <memory>
 
 struct SysParam;
+class CameraInspectionStation;
 class TemplateLibrary;
 
 // The region editor's working copy of one camera's detection set.
@@ -48,6 +49,11 @@ public:
         std::function<void(const RetrainRequest &)> retrain;  // the station retrains
         std::function<void()> afterSave;                      // e.g. refresh the last good copy
     };
+
+    // What apply() uses for a camera station's set: its PARAM.db, its ignore images and its
+    // refresh after a save (the last good copy). The screens take these, never a hand-made set.
+    static ApplyServices servicesFor(const CameraInspectionStation &station,
+                                     std::function<void(const RetrainRequest &)> retrain = {});
 
     struct ApplyResult {
         bool applied = false;  // the running set was replaced and saved

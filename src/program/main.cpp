@@ -143,6 +143,7 @@ int main(int argc, char *argv[])
     LOG(INFO) << "start-up done, event loop running";
     const int status = app.exec();
     core.shutdown();  // clamping cut, and seen by the board, before anything else ends
+    core.saveSettings();  // what runs is what the next start (and a restore) finds
     core.cycle()->counters().CountWrite(QStringLiteral("count.txt"));
     LOG(INFO) << "event loop ended with status " << status;
     wizard.reset();  // open questions answered no before the core goes

@@ -1,3 +1,4 @@
+#include "base/boundedfile.h"
 #include "base/language.h"
 #include "base/logmanager.h"
 #include "base/passwordhash.h"
@@ -12,7 +13,13 @@
 
 #include <glog/logging.h>
 
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +206,90 @@ private slots:
         QVERIFY(errorText.contains("critical-line"));
         QVERIFY(!errorText.contains("warning-line-1"));
         qInstallMessageHandler(nullptr);
+    }
+
+    // A settings file is read whole when it is a small regular file; everything else is refused
+    // at once, with a reason, and nothing at the path can make the reader wait.
+    void boundedFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("problem");  // part of the reason; empty: nothing there
+        QTest::addRow("small file") << "file" << true << "";
+        QTest::addRow("empty file") << "empty" << true << "";
+        QTest::addRow("exactly the cap") << "cap" << true << "";
+        QTest::addRow("one byte over the cap") << "over" << false << "larger than 64 bytes";
+        QTest::addRow("missing") << "missing" << false << "";
+        QTest::addRow("named pipe without a writer") << "fifo" << false << "named pipe";
+        QTest::addRow("directory") << "dir" << false << "directory";
+        QTest::addRow("device (/dev/zero, endless)") << "device" << false << "device";
+        QTest::addRow("socket") << "socket" << false << "socket";
+        QTest::addRow("link to a regular file") << "link" << false << "symbolic link";
+        QTest::addRow("dangling link") << "dangling" << false << "symbolic link";
+        QTest::addRow("unreadable file") << "noaccess" << false << "ermission";
+    }
+    void boundedFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        QFETCH(QString, problem);
+        const qint64 cap = 64;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("settings.ini");
+        const QString other = dir.filePath("elsewhere.ini");
+        auto write = [](const QString &p, const QByteArray &bytes) {
+            QFile f(p);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        QByteArray content;
+        if (kind == "file")
+            content = "[io]\nheartbeatLimitMs=2000\n";
+        else if (kind == "cap")
+            content = QByteArray(int(cap), 'x');
+        else if (kind == "over")
+            content = QByteArray(int(cap) + 1, 'x');
+        if (kind == "file" || kind == "empty" || kind == "cap" || kind == "over" || kind == "noaccess")
+            QVERIFY(write(path, content));
+        if (kind == "noaccess") {
+            if (::geteuid() == 0)
+                QSKIP("root reads any file");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        }
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (kind == "dir")
+            QVERIFY(QDir().mkdir(path));
+        if (kind == "socket") {
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QVERIFY(s >= 0);
+            sockaddr_un addr = {};
+            addr.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            QVERIFY(size_t(name.size()) < sizeof addr.sun_path);
+            std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+            QCOMPARE(::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+            ::close(s);
+        }
+        if (kind == "link") {
+            QVERIFY(write(other, "[io]\n"));
+            QVERIFY(QFile::link(other, path));
+        }
+        if (kind == "dangling")
+            QVERIFY(QFile::link(dir.filePath("gone.ini"), path));
+
+        QByteArray out = "stale";
+        QString why = "stale";
+        QElapsedTimer t;
+        t.start();
+        const bool ok = readBoundedFile(kind == "device" ? QStringLiteral("/dev/zero") : path, cap, &out, &why);
+        QVERIFY2(t.elapsed() < 1000, "the reader waited");
+        QCOMPARE(ok, read);
+        QCOMPARE(out, read ? content : QByteArray());
+        if (problem.isEmpty())
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        else
+            QVERIFY2(why.contains(problem), qPrintable(why));
     }
 };
 

@@ -16,6 +16,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 QStringList tokens(const QString &text)
@@ -714,6 +716,107 @@ private slots:
             QVERIFY(text.contains(r.file) && text.contains(Text(ParamTexts::problemText(r.reason), 1)));
             QVERIFY(log.contains(text));
         }
+    }
+
+    // Only a folder that never had settings starts from the factory copy. A PARAM.db that is
+    // gone, a link (wherever it points) or a special file, beside a last good copy, is restored
+    // from the copy like a damaged one; without a usable copy it is a damaged file (factory
+    // values in memory, nothing written, the copy left as it was).
+    void missingOrSpecialParamDb_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("copy");  // good, damaged
+        for (const char *kind : {"missing", "link out", "dangling link", "link in the folder", "fifo", "directory"})
+            for (const char *copy : {"good", "damaged"})
+                QTest::addRow("%s, %s copy", kind, copy) << kind << copy;
+    }
+    void missingOrSpecialParamDb()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, copy);
+        const SysParam factory = [this] {
+            ParameterManager *pm = start();
+            return *pm->activeParams;
+        }();
+        QVERIFY(m_dir->exec("PARAM.db", "insert into cammer0 values('marker', 'region')"));
+        {
+            ParameterManager *pm = start();
+            pm->activeParams->maxTemplates = 42;
+            pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+            m_store.reset();
+        }
+        if (copy == "damaged")
+            QVERIFY(damageFile(*m_dir, "truncated to half", "PARAM.db.lastgood"));
+        const QByteArray copyBytes = m_dir->readFile("PARAM.db.lastgood");
+        const QString file = m_dir->path("PARAM.db");
+        QTemporaryDir outside;
+        const QString target = kind == "link out" ? outside.filePath("PARAM.db") : m_dir->path("other.db");
+        if (kind != "missing")
+            QVERIFY(QFile::copy(file, target));  // a sound database, only not this file
+        QVERIFY(QFile::remove(file));
+        if (kind == "link out" || kind == "link in the folder")
+            QVERIFY(QFile::link(target, file));
+        else if (kind == "dangling link")
+            QVERIFY(QFile::link(m_dir->path("gone.db"), file));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (kind == "directory")
+            QVERIFY(QDir().mkdir(file));
+
+        LogCapture log;
+        QElapsedTimer t;
+        t.start();
+        ParameterManager *pm = start();
+        QVERIFY(t.elapsed() < 5000);
+        const ParamLoadReport &r = pm->loadReport();
+        QCOMPARE(int(r.reason), int(kind == "missing" ? ParamFileProblem::Missing : ParamFileProblem::NotRegular));
+        QCOMPARE(r.restart, ParamRestart::None);  // never the factory copy, never a restart
+        const QStringList aside = QDir(m_dir->path()).entryList({"PARAM.db.damaged-*"}, QDir::AllEntries | QDir::System);
+        const QString text = ParamTexts::message(r, 1);
+        QVERIFY(log.contains(text));
+        if (copy == "good") {
+            QCOMPARE(r.state, ParamFileState::RestoredFromCopy);
+            QCOMPARE(pm->activeParams->maxTemplates, 42);
+            QVERIFY(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
+            QSqlQuery q(pm->paramDb);
+            QVERIFY(q.exec("select value from cammer0 where name='marker'") && q.next());
+            QCOMPARE(tokens(m_dir->row("PARAM.db.lastgood", "system2")).at(1), QString("42"));
+            if (kind == "missing") {
+                QVERIFY(r.movedTo.isEmpty());
+                QVERIFY(aside.isEmpty());
+                QCOMPARE(text, Text(ParamTexts::RestoredMissing, 1).arg(r.file));
+            } else {
+                QCOMPARE(aside.size(), 1);
+                QCOMPARE(r.movedTo, QFileInfo(m_dir->path(aside[0])).absoluteFilePath());
+                QVERIFY(text.contains(r.movedTo) && text.contains(Text(ParamTexts::ProblemNotRegular, 1)));
+            }
+        } else {
+            QCOMPARE(r.state, ParamFileState::DamagedNoCopy);
+            QCOMPARE(std::memcmp(pm->activeParams, &factory, sizeof factory), 0);
+            QCOMPARE(m_dir->readFile("PARAM.db.lastgood"), copyBytes);
+            QVERIFY(aside.isEmpty());
+            QCOMPARE(QFileInfo::exists(file) || QFileInfo(file).isSymLink(), kind != "missing");
+        }
+        if (kind == "link out" || kind == "link in the folder")  // what it pointed at is untouched
+            QCOMPARE(tokens(m_dir->row(target, "system2")).at(1), QString("42"));
+    }
+
+    // A PARAM.db copied over the open one (a group restored for the next start) is not what the
+    // connection reads: no last good copy is made from the connection any more.
+    void noLastGoodCopyFromAReplacedFile()
+    {
+        ParameterManager *pm = start();
+        QVERIFY(pm->updateLastGoodCopy());
+        pm->activeParams->maxTemplates = 42;
+        pm->saveSysParams(*pm->activeParams, pm->paramQuery);
+        QCOMPARE(tokens(m_dir->row("PARAM.db.lastgood", "system2")).at(1), QString("42"));
+        const QByteArray copyBytes = m_dir->readFile("PARAM.db.lastgood");
+        QVERIFY(QFile::remove(m_dir->path("PARAM.db")));
+        QVERIFY(QFile::copy(m_dir->path("paraGroup/default/PARAM.db"), m_dir->path("PARAM.db")));
+        LogCapture log;
+        QVERIFY(!pm->updateLastGoodCopy());
+        QVERIFY(log.contains("PARAM.db was replaced since it was opened"));
+        QCOMPARE(m_dir->readFile("PARAM.db.lastgood"), copyBytes);
     }
 
     // Every language fills in every argument of the two messages.

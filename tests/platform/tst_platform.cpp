@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct FakeRun {
@@ -96,6 +98,111 @@ private slots:
         QCOMPARE(PlatformCommands::instance().mode(), PlatformCommands::Mode::Panel);
         PlatformCommands::instance().configureFrom(QTemporaryDir().path());
         QCOMPARE(PlatformCommands::instance().mode(), PlatformCommands::Mode::Log);
+    }
+
+    // io/heartbeatLimitMs is used only inside 200..5000 ms; anything else gives 2000 and is
+    // said with its key and value. A key given twice is said; the last value counts.
+    void installHeartbeatLimit_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("problems");
+        QTest::addColumn<int>("kind");  // of the first finding, -1 none
+        const QString allowed;  // said apart: Finding::allowed
+        QTest::addRow("absent") << QByteArray("[io]\nserialDevice=/dev/pts/7\n") << 2000 << QStringList() << -1;
+        QTest::addRow("lowest") << QByteArray("[io]\nheartbeatLimitMs=200\n") << 200 << QStringList() << -1;
+        QTest::addRow("highest") << QByteArray("[io]\nheartbeatLimitMs=5000\n") << 5000 << QStringList() << -1;
+        QTest::addRow("blanks around") << QByteArray("[io]\n heartbeatLimitMs = 3000 \n") << 3000 << QStringList() << -1;
+        QTest::addRow("199") << QByteArray("[io]\nheartbeatLimitMs=199\n") << 2000
+                             << QStringList{"io/heartbeatLimitMs=199" + allowed} << int(InstallSettings::Finding::Refused);
+        QTest::addRow("5001") << QByteArray("[io]\nheartbeatLimitMs=5001\n") << 2000
+                              << QStringList{"io/heartbeatLimitMs=5001" + allowed} << int(InstallSettings::Finding::Refused);
+        QTest::addRow("15000") << QByteArray("[io]\nheartbeatLimitMs=15000\n") << 2000
+                               << QStringList{"io/heartbeatLimitMs=15000" + allowed} << int(InstallSettings::Finding::Refused);
+        QTest::addRow("999999999") << QByteArray("[io]\nheartbeatLimitMs=999999999\n") << 2000
+                                   << QStringList{"io/heartbeatLimitMs=999999999" + allowed}
+                                   << int(InstallSettings::Finding::Refused);
+        QTest::addRow("negative") << QByteArray("[io]\nheartbeatLimitMs=-1\n") << 2000
+                                  << QStringList{"io/heartbeatLimitMs=-1" + allowed} << int(InstallSettings::Finding::Refused);
+        QTest::addRow("beyond an integer") << QByteArray("[io]\nheartbeatLimitMs=99999999999999\n") << 2000
+                                           << QStringList{"io/heartbeatLimitMs=99999999999999"}
+                                           << int(InstallSettings::Finding::Unreadable);
+        QTest::addRow("not a number") << QByteArray("[io]\nheartbeatLimitMs=2s\n") << 2000
+                                      << QStringList{"io/heartbeatLimitMs=2s"} << int(InstallSettings::Finding::Unreadable);
+        QTest::addRow("twice, last counts") << QByteArray("[io]\nheartbeatLimitMs=300\n[modbus]\nport=0\n[io]\nheartbeatLimitMs=400\n")
+                                            << 400 << QStringList{"io/heartbeatLimitMs (lines 2, 6)"}
+                                            << int(InstallSettings::Finding::Duplicate);
+        QTest::addRow("twice, last too large") << QByteArray("[io]\nheartbeatLimitMs=300\nheartbeatLimitMs=20000\n") << 2000
+                                               << QStringList{"io/heartbeatLimitMs (lines 2, 3)",
+                                                              "io/heartbeatLimitMs=20000" + allowed}
+                                               << int(InstallSettings::Finding::Duplicate);
+        QTest::addRow("another key twice") << QByteArray("[modbus]\nport=1502\nport=1503\n[io]\nheartbeatLimitMs=300\n") << 300
+                                           << QStringList{"modbus/port (lines 2, 3)"} << int(InstallSettings::Finding::Duplicate);
+    }
+    void installHeartbeatLimit()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, limit);
+        QFETCH(QStringList, problems);
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        QFile f(dir.filePath("install.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+        f.close();
+        const InstallSettings s(dir.path());
+        QCOMPARE(s.ioHeartbeatLimitMs(), limit);
+        QCOMPARE(s.problems(), problems);
+        const QVector<InstallSettings::Finding> findings = s.findings();
+        QCOMPARE(findings.isEmpty() ? -1 : int(findings.first().kind), kind);
+        for (const InstallSettings::Finding &found : findings)
+            QCOMPARE(found.allowed, QString(found.kind == InstallSettings::Finding::Refused ? "200..5000" : ""));
+    }
+
+    // A file that is not a small regular file is damaged: every key has its default, the
+    // refusal is said, and nothing waits on it.
+    void installFileThatIsNotASmallRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        QTest::addRow("named pipe") << "fifo" << "the file (a named pipe)";
+        QTest::addRow("directory") << "directory" << "the file (a directory)";
+        QTest::addRow("link") << "link" << "the file (a symbolic link)";
+        QTest::addRow("over 64 KiB") << "large" << "the file (larger than 65536 bytes)";
+        QTest::addRow("exactly 64 KiB") << "cap" << "";
+    }
+    void installFileThatIsNotASmallRegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("install.ini");
+        QByteArray content = "[platform]\nmode=panel\n[modbus]\nport=1502\n";
+        if (kind == "large" || kind == "cap")
+            content += "; " + QByteArray(int(InstallSettings::kMaxFileBytes) - content.size() - 3 + (kind == "large" ? 1 : 0), 'x') + "\n";
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "directory") {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            QFile f(kind == "link" ? dir.filePath("elsewhere.ini") : path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+            f.close();
+            if (kind == "link")
+                QVERIFY(QFile::link(dir.filePath("elsewhere.ini"), path));
+        }
+        QElapsedTimer t;
+        t.start();
+        const InstallSettings s(dir.path());
+        const bool read = problem.isEmpty();
+        QCOMPARE(s.platformMode(), QString(read ? "panel" : "log"));
+        QCOMPARE(s.modbusPort(), read ? 1502 : 502);
+        QCOMPARE(s.problems(), read ? QStringList() : QStringList{problem});
+        QVERIFY(t.elapsed() < 1000);
+        PlatformCommands::instance().configureFrom(dir.path());
+        QCOMPARE(PlatformCommands::instance().mode(), read ? PlatformCommands::Mode::Panel : PlatformCommands::Mode::Log);
+        PlatformCommands::instance().setMode(PlatformCommands::Mode::Log);
     }
 
     // In log mode every action is recorded and none is run.
