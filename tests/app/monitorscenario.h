@@ -11,6 +11,7 @@
 #include "common/testworkdir.h"
 #include "io/boardsimprocess.h"
 #include "io/controlport.h"
+#include "io/modbusserver.h"
 #include "params/parammanager.h"
 #include "params/sysparam.h"
 #include "scriptedpanel.h"
@@ -174,6 +175,28 @@ public:
             n += isOn(word, 0) && isOn(word, 2) ? 1 : 0;
         }
         return n;
+    }
+
+    // --- Modbus ---------------------------------------------------------------------------
+    // Read register `address` with the independent client; a client that cannot read fails the
+    // test (and -1 is returned), so no check on the value passes by accident.
+    int readRegister(int address)
+    {
+        QProcess client;
+        client.start(qEnvironmentVariable("MM_SOURCE_DIR") + QStringLiteral("/tests/io/mbclient.py"),
+                     {QStringLiteral("pymodbus-read"), QString::number(core->modbus()->serverPort()),
+                      QString::number(address), QStringLiteral("1")});
+        // The server answers from its own thread; keep this one's events going meanwhile.
+        QElapsedTimer t;
+        t.start();
+        while (client.state() != QProcess::NotRunning && t.elapsed() < 10000)
+            QTest::qWait(10);
+        const QString out = QString::fromUtf8(client.readAllStandardOutput()).trimmed();
+        if (!out.startsWith(QLatin1String("values "))) {
+            QTest::qFail(qPrintable(QStringLiteral("the Modbus client read nothing: ") + out), __FILE__, __LINE__);
+            return -1;
+        }
+        return out.section(QLatin1Char(' '), 1, 1).toInt();
     }
 
     // --- records --------------------------------------------------------------------------

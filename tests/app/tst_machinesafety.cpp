@@ -21,23 +21,8 @@ class TestMachineSafety : public QObject {
     Q_OBJECT
 
 private:
-    // Read register `address` with the independent client; -1 when it failed.
-    static int readRegister(MonitorScenario &m, int address)
-    {
-        QProcess client;
-        client.start(qEnvironmentVariable("MM_SOURCE_DIR") + QStringLiteral("/tests/io/mbclient.py"),
-                     {QStringLiteral("pymodbus-read"), QString::number(m.core->modbus()->serverPort()),
-                      QString::number(address), QStringLiteral("1")});
-        // The server answers from its own thread; keep this one's events going meanwhile.
-        QElapsedTimer t;
-        t.start();
-        while (client.state() != QProcess::NotRunning && t.elapsed() < 10000)
-            QTest::qWait(10);
-        const QString out = QString::fromUtf8(client.readAllStandardOutput()).trimmed();
-        if (!out.startsWith(QLatin1String("values ")))
-            return -1;
-        return out.section(QLatin1Char(' '), 1, 1).toInt();
-    }
+    // Read register `address` with the independent client (a failed read fails the test).
+    static int readRegister(MonitorScenario &m, int address) { return m.readRegister(address); }
 
     static void invertedPolarity(SysParam &p)
     {
