@@ -590,9 +590,7 @@ CycleState InspectionCycle::state() const
     st.cycleTimeTenths = round().cycleTenths;
     st.outputs = m_outputs->outputWord();
     st.inputs = m_parts.port->inputSnapshot();
-    st.cameraOk.reserve(cameraCount());
-    for (const InspectionStation *s : m_parts.stations)
-        st.cameraOk << s->ok();
+    st.cameraOk = cameraVerdicts();
     st.countdown = m_stepTimers->shown(stepCount());
     st.pictures = m_pictures.all(cameraCount());
     st.counters = m_counting.counters();

@@ -177,6 +177,16 @@ public:
         return n;
     }
 
+    // Every output idle at 0: a board that starts at 0 is allowing clamping, as one that still
+    // drives what it was told before a crash.
+    static void invertedPolarity(SysParam &p)
+    {
+        for (int32_t &v : p.outInitState)
+            v = 0;
+    }
+    // A mould cycle judged OK: clamping allowed on the board.
+    bool allowClamping() { return mouldCycle() && waitOutputs(false, 0); }
+
     // --- Modbus ---------------------------------------------------------------------------
     // Read register `address` with the independent client; a client that cannot read fails the
     // test (and -1 is returned), so no check on the value passes by accident.

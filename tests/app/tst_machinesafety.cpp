@@ -20,25 +20,6 @@
 class TestMachineSafety : public QObject {
     Q_OBJECT
 
-private:
-    // Read register `address` with the independent client (a failed read fails the test).
-    static int readRegister(MonitorScenario &m, int address) { return m.readRegister(address); }
-
-    static void invertedPolarity(SysParam &p)
-    {
-        // Every output idle at 0: a board that starts at 0 is allowing clamping, as one that still
-        // drives what it was told before a crash.
-        for (int32_t &v : p.outInitState)
-            v = 0;
-    }
-
-    // A mould cycle judged OK: clamping allowed on the board.
-    static void allowClamping(MonitorScenario &m)
-    {
-        QVERIFY(m.mouldCycle());
-        QVERIFY(m.waitOutputs(false, 0));
-    }
-
 private slots:
     void initTestCase() { ParameterManager::instance()->setLanguage(1); }
 
@@ -60,7 +41,7 @@ private slots:
         QVERIFY(m.prepare());
         if (mouldOpen)
             m.press(MonitorScenario::MouldOpen);
-        QVERIFY(m.start(inverted ? invertedPolarity : std::function<void(SysParam &)>()));
+        QVERIFY(m.start(inverted ? MonitorScenario::invertedPolarity : std::function<void(SysParam &)>()));
 
         QVERIFY(m.board.waitForLine("^rx set-outputs", 3000));
         const int first = m.lastSetOutputs() >= 0 ? m.board.indexOf("^rx set-outputs") : -1;
@@ -92,7 +73,7 @@ private slots:
         MonitorScenario m;
         QVERIFY(m.prepare());
         QVERIFY(m.start());
-        allowClamping(m);
+        QVERIFY(m.allowClamping());
 
         const int from = m.board.lineCount();
         m.board.send("state");  // marks the stall's start on the board's clock
@@ -146,9 +127,9 @@ private slots:
             bit == MonitorStatus::IoBoardSilent ? Texts::IoBoardNotAnswering : Texts::IoBoardNotApplying;
         MonitorScenario m;
         QVERIFY(m.prepare());
-        QVERIFY(m.start(invertedPolarity));
-        allowClamping(m);
-        QCOMPARE(readRegister(m, MonitorStatus::kRegister), 0);
+        QVERIFY(m.start(MonitorScenario::invertedPolarity));
+        QVERIFY(m.allowClamping());
+        QCOMPARE(m.readRegister(MonitorStatus::kRegister), 0);
 
         const int from = m.board.lineCount();
         QElapsedTimer t;
@@ -158,7 +139,7 @@ private slots:
         qInfo("board %s -> record line after %lld ms", qPrintable(fault), t.elapsed());
         QVERIFY(t.elapsed() >= 900);
         QCOMPARE(m.panel.current, Text(text));
-        QCOMPARE(readRegister(m, MonitorStatus::kRegister) & bit, bit);
+        QCOMPARE(m.readRegister(MonitorStatus::kRegister) & bit, bit);
         if (fault != "quit") {
             // Clamping cut and the alarm on, sent again and again.
             QTRY_VERIFY_WITH_TIMEOUT(m.failSafeFramesSince(from) >= 2, 2000);
@@ -170,14 +151,14 @@ private slots:
         const int cured = m.board.lineCount();
         QTRY_COMPARE_WITH_TIMEOUT(m.recordCount(Text(Texts::IoBoardAnsweringAgain)), 1, 4000);
         QVERIFY(m.panel.current.isEmpty());
-        QCOMPARE(readRegister(m, MonitorStatus::kRegister),
+        QCOMPARE(m.readRegister(MonitorStatus::kRegister),
                  int(MonitorStatus::ClampingHeld));  // the fault is over, clamping still held
         QVERIFY(m.waitOutputs(true, 0));
         QTest::qWait(500);
         QVERIFY(!m.clampingAllowedSince(cured));
         QVERIFY(m.mouldCycle());
         QVERIFY(m.waitOutputs(false));
-        QCOMPARE(readRegister(m, MonitorStatus::kRegister), 0);
+        QCOMPARE(m.readRegister(MonitorStatus::kRegister), 0);
     }
 
     // An NG stop is kept when it begins and comes back after a restart: clamping cut, the
@@ -186,8 +167,8 @@ private slots:
     {
         MonitorScenario m;
         QVERIFY(m.prepare());
-        QVERIFY(m.start(invertedPolarity));
-        allowClamping(m);
+        QVERIFY(m.start(MonitorScenario::invertedPolarity));
+        QVERIFY(m.allowClamping());
         m.partLeft(true);
         QVERIFY(m.mouldCycle());
         QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 2000);
@@ -197,7 +178,7 @@ private slots:
 
         m.stop();
         const int restart = m.board.lineCount();
-        QVERIFY(m.start(invertedPolarity));
+        QVERIFY(m.start(MonitorScenario::invertedPolarity));
         QCOMPARE(int(m.cycle()->state().screen), 2);
         QCOMPARE(int(m.cycle()->state().detection), 3);
         QCOMPARE(m.core->modbus()->readRegister(1), uint16_t(2));
@@ -236,7 +217,7 @@ private slots:
         MonitorScenario m;
         QVERIFY(m.prepare());
         QVERIFY(m.start());
-        allowClamping(m);
+        QVERIFY(m.allowClamping());
         QVERIFY(!m.clampingCut());
         const int verdicts = m.verdicts();
 
@@ -281,17 +262,17 @@ private slots:
         MonitorScenario m;
         QVERIFY(m.prepare());
         QVERIFY(m.start());
-        allowClamping(m);
+        QVERIFY(m.allowClamping());
         m.board.send("late 400");
         QTRY_COMPARE_WITH_TIMEOUT(m.recordCount(Text(Texts::IoLinkDegraded)), 1, 6000);
         QCOMPARE(m.panel.current, Text(Texts::IoLinkDegraded));
-        QTRY_VERIFY_WITH_TIMEOUT(readRegister(m, MonitorStatus::kRegister) & MonitorStatus::IoLinkDegraded, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(m.readRegister(MonitorStatus::kRegister) & MonitorStatus::IoLinkDegraded, 3000);
         const IOThread::LinkQuality q = m.core->port()->ioThread()->linkQuality();
         qInfo("replies 400 ms late: %d late of %d in 10 s, worst %d ms", q.late, q.replies, q.worstLatencyMs);
         m.board.send("late 0");
         QTRY_COMPARE_WITH_TIMEOUT(m.recordCount(Text(Texts::IoLinkSoundAgain)), 1, 15000);
         QVERIFY(m.panel.current.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(readRegister(m, MonitorStatus::kRegister) & MonitorStatus::IoLinkDegraded, 0, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(m.readRegister(MonitorStatus::kRegister) & MonitorStatus::IoLinkDegraded, 0, 3000);
     }
 
     // An NG stop the file cannot keep (a folder in the way) is recorded and shown, and written
@@ -301,7 +282,7 @@ private slots:
         MonitorScenario m;
         QVERIFY(m.prepare());
         QVERIFY(m.start());
-        allowClamping(m);
+        QVERIFY(m.allowClamping());
         QVERIFY(QDir().mkpath(m.dir.path("ngstop.txt") + "/in-the-way"));
         m.partLeft(true);
         QVERIFY(m.mouldCycle());
@@ -373,15 +354,15 @@ private slots:
             QVERIFY(QFile::remove(m.dir.path("PARAM.db.lastgood")));
         m.dir.writeFile("PARAM.db", content);
 
-        QVERIFY(m.start(invertedPolarity));
+        QVERIFY(m.start(MonitorScenario::invertedPolarity));
         const QString file = QFileInfo(m.dir.path("PARAM.db")).absoluteFilePath();
         if (goodCopy) {
             QCOMPARE(m.recordCount(file), 1);
             QVERIFY(m.panel.messages.join('\n').contains(file));
-            QCOMPARE(readRegister(m, MonitorStatus::kRegister) & MonitorStatus::ParamsRestored,
+            QCOMPARE(m.readRegister(MonitorStatus::kRegister) & MonitorStatus::ParamsRestored,
                      int(MonitorStatus::ParamsRestored));
             // The mould's regions are back: a part left in the mould stops the machine.
-            allowClamping(m);
+            QVERIFY(m.allowClamping());
             m.partLeft(true);
             QVERIFY(m.mouldCycle());
             QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 2000);
@@ -392,7 +373,7 @@ private slots:
         QVERIFY(m.panel.current.contains(file));
         QCOMPARE(int(m.cycle()->state().detection), 3);
         QCOMPARE(m.core->modbus()->readRegister(0), uint16_t(0));
-        QCOMPARE(readRegister(m, MonitorStatus::kRegister) & MonitorStatus::ParamsDamaged,
+        QCOMPARE(m.readRegister(MonitorStatus::kRegister) & MonitorStatus::ParamsDamaged,
                  int(MonitorStatus::ParamsDamaged));
         QVERIFY(m.waitOutputs(true, 1));
         const int from = m.board.lineCount();
@@ -407,8 +388,8 @@ private slots:
     {
         MonitorScenario m;
         QVERIFY(m.prepare());
-        QVERIFY(m.start(invertedPolarity));
-        allowClamping(m);
+        QVERIFY(m.start(MonitorScenario::invertedPolarity));
+        QVERIFY(m.allowClamping());
         QElapsedTimer t;
         t.start();
         QVERIFY(m.core->shutdown());
@@ -417,7 +398,7 @@ private slots:
         QVERIFY(m.waitOutputs(true, -1, 100));
         // Without a board the wait is bounded.
         m.stop();
-        QVERIFY(m.start(invertedPolarity));
+        QVERIFY(m.start(MonitorScenario::invertedPolarity));
         const int from = m.board.lineCount();
         m.board.send("mute");
         QVERIFY(m.board.waitForLine("^mute$", 2000, from));
@@ -440,8 +421,8 @@ private slots:
         QFETCH(int, kind);
         MonitorScenario m;
         QVERIFY(m.prepare());
-        QVERIFY(m.start(invertedPolarity));
-        allowClamping(m);
+        QVERIFY(m.start(MonitorScenario::invertedPolarity));
+        QVERIFY(m.allowClamping());
         EndHooks hooks = m.core->endHooks();
         bool cutBeforeRecord = false;
         const auto record = hooks.record;
@@ -473,11 +454,11 @@ private slots:
         MonitorScenario m;
         QVERIFY(m.prepare());
         QVERIFY(m.start([pulseOnProductNg](SysParam &p) {
-            invertedPolarity(p);
+            MonitorScenario::invertedPolarity(p);
             p.prodDetectEnable = 1;
             (pulseOnProductNg ? p.ejectorPulseOnProdNg : p.cutEjectorOnProdAlarm) = 1;
         }));
-        allowClamping(m);
+        QVERIFY(m.allowClamping());
         m.press(MonitorScenario::MouldOpen);
         // Product at 0.5 s, mould at 1.5 s after the edge: sample the board in between.
         QVERIFY(m.waitOutputs(true, -1, 1000));
@@ -503,7 +484,7 @@ private slots:
         MonitorScenario m;
         QVERIFY(m.prepare());
         QVERIFY(m.start([](SysParam &p) { p.moldRecheckTimes = 1; }));
-        allowClamping(m);
+        QVERIFY(m.allowClamping());
         m.partLeft(true);
         QVERIFY(m.mouldCycle());
         QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 3000);
@@ -543,8 +524,8 @@ private slots:
         QFETCH(bool, flood);
         MonitorScenario m;
         QVERIFY(m.prepare());
-        QVERIFY(m.start(invertedPolarity));
-        allowClamping(m);
+        QVERIFY(m.start(MonitorScenario::invertedPolarity));
+        QVERIFY(m.allowClamping());
         m.partLeft(true);
         QVERIFY(m.mouldCycle());
         QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 3000);

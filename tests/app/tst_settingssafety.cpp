@@ -27,23 +27,6 @@ class TestSettingsSafety : public QObject {
     Q_OBJECT
 
 private:
-    // Read register `address` with the independent client (a failed read fails the test).
-    static int readRegister(MonitorScenario &m, int address) { return m.readRegister(address); }
-
-    static void invertedPolarity(SysParam &p)
-    {
-        // Every output idle at 0: a board that starts at 0 is allowing clamping.
-        for (int32_t &v : p.outInitState)
-            v = 0;
-    }
-
-    // A mould cycle judged OK: clamping allowed on the board.
-    static void allowClamping(MonitorScenario &m)
-    {
-        QVERIFY(m.mouldCycle());
-        QVERIFY(m.waitOutputs(false, 0));
-    }
-
     // The rows of one table of a database file, "name|value", sorted; empty when unreadable.
     static QStringList rows(const QString &path, const QString &table)
     {
@@ -77,7 +60,7 @@ private:
     // A part left in the mould stops the machine: the proof that the mould's own regions run.
     static void partLeftStopsTheMachine(MonitorScenario &m)
     {
-        allowClamping(m);
+        QVERIFY(m.allowClamping());
         m.partLeft(true);
         QVERIFY(m.mouldCycle());
         QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 2000);
@@ -125,7 +108,7 @@ private slots:
             QVERIFY(QDir().mkdir(file));
         }
 
-        QVERIFY(m.start(invertedPolarity));
+        QVERIFY(m.start(MonitorScenario::invertedPolarity));
         const QString absolute = QFileInfo(file).absoluteFilePath();
         const ParamLoadReport &report = ParameterManager::instance()->loadReport();
         QCOMPARE(int(report.state), int(ParamFileState::RestoredFromCopy));
@@ -133,7 +116,7 @@ private slots:
         QVERIFY(line.contains(absolute));
         QCOMPARE(m.recordCount(line), 1);
         QVERIFY(m.panel.messages.join('\n').contains(absolute));
-        QCOMPARE(readRegister(m, MonitorStatus::kRegister) & MonitorStatus::ParamsRestored,
+        QCOMPARE(m.readRegister(MonitorStatus::kRegister) & MonitorStatus::ParamsRestored,
                  int(MonitorStatus::ParamsRestored));
         qInfo("PARAM.db %s beside a good copy -> %s", qPrintable(kind), qPrintable(line));
         // The copy still holds the mould's regions (no factory settings over it), and so does
@@ -284,7 +267,7 @@ private slots:
         for (const QString &r : records)
             QVERIFY2(m.recordCount(r) == 1, qPrintable(r + "\n" + m.recordLines().join('\n')));
         QCOMPARE(m.core->port()->ioThread()->stallLimitMs(), InstallSettings::kDefaultHeartbeatLimitMs);
-        allowClamping(m);
+        QVERIFY(m.allowClamping());
 
         const int from = m.board.lineCount();
         m.board.send("state");  // marks the stall's start on the board's clock
