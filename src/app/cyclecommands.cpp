@@ -37,6 +37,7 @@ void CycleCommands::closeRegionEditor() { m_cycle->SlotReturn(); }
 void CycleCommands::setPagesOpen(bool open) { m_cycle->setPagesOpen(open); }
 void CycleCommands::showCamera(int c) { m_cycle->showCamera(c); }
 void CycleCommands::clearCounters() { m_cycle->SlotClearCount(); }
+void CycleCommands::confirmRestoredSettings() { m_cycle->SlotConfirmRestoredSettings(); }
 void CycleCommands::switchGroup(int g) { m_cycle->SlotChangeParamGroup(g); }
 bool CycleCommands::login(const QString &password) { return m_cycle->acceptPassword(password); }
 void CycleCommands::logout() { m_cycle->TimerLogout(); }

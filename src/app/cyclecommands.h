@@ -44,6 +44,10 @@ public:
     // Shows camera c alone, or all cameras when c == the camera count.
     void showCamera(int c);
     void clearCounters();
+    // Settings restored from a copy at the start (CycleState::settingsToConfirm): a setter
+    // confirms them (login, a question naming the copy's time); clamping then follows the
+    // verdicts again.
+    void confirmRestoredSettings();
     // Switches to parameter group g (the program restarts).
     void switchGroup(int g);
     // The password box's text: true when it logs in. logout() drops the login at once.

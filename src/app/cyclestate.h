@@ -3,6 +3,7 @@
 #include "app/productioncounters.h"
 
 #include <QMetaType>
+#include <QString>
 #include <QVector>
 
 #include <cstring>
@@ -56,6 +57,8 @@ struct CycleState {
     int ngStops = 0;             // counts NG stops: a new stop tells itself from the one before
     bool ngShown = false;        // the verdict shown found an NG camera (not after a restored stop)
     bool doorReleased = false;   // the safety door opened since the NG stop
+    bool settingsToConfirm = false;  // settings restored from a copy: clamping held until a setter confirms
+    QString restoredCopyTime;        // when that copy was written ("yyyy-MM-dd hh:mm:ss"; empty: unknown)
     qint64 cycleTimeTenths = 0;  // the last cycle, in 0.1 s
     int outputs = 0;        // output word as wanted (bit i = output i + 1 on)
     int inputs = 0;         // input word as the board reports it
@@ -76,7 +79,8 @@ struct CycleState {
             && loginLevel == o.loginLevel && statusBits == o.statusBits && camerasOk == o.camerasOk
             && noInput == o.noInput && verdictsSuspended == o.verdictsSuspended && manualRun == o.manualRun && manualPending == o.manualPending
             && pagesOpen == o.pagesOpen && ngStops == o.ngStops && ngShown == o.ngShown
-            && doorReleased == o.doorReleased
+            && doorReleased == o.doorReleased && settingsToConfirm == o.settingsToConfirm
+            && restoredCopyTime == o.restoredCopyTime
             && pendingCameras == o.pendingCameras && cycleTimeTenths == o.cycleTimeTenths
             && outputs == o.outputs && inputs == o.inputs && cameraOk == o.cameraOk && countdown == o.countdown
             && pictures == o.pictures && std::memcmp(&counters, &o.counters, sizeof counters) == 0;

@@ -184,6 +184,26 @@ void InspectionCycle::stopForDamagedSettings()
     setStatusBits(MonitorStatus::ParamsDamaged, true);
 }
 
+void InspectionCycle::holdForRestoredSettings(const QDateTime &copyTime)
+{
+    StateScope scope(this);
+    m_restoredCopyTime = copyTime.isValid() ? copyTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
+    m_outputs->holdForSettings(true);
+    setStatusBits(MonitorStatus::ParamsRestored | MonitorStatus::ClampingHeld, true);
+    recordLine(Text(Texts::RestoredSettingsHeld).arg(restoredCopyText()));
+}
+
+QString InspectionCycle::restoredCopyText() const
+{
+    return m_restoredCopyTime.isEmpty() ? Text(Texts::CopyTimeUnknown) : m_restoredCopyTime;
+}
+
+void InspectionCycle::SlotConfirmRestoredSettings()
+{
+    StateScope scope(this);
+    m_actions.confirmRestoredSettings();
+}
+
 void InspectionCycle::restoreNgStop(const NgStopFile::Stop &stop)
 {
     currentDetect = stop.step;
@@ -433,7 +453,8 @@ void InspectionCycle::StopDetect()
 {
     StateScope scope(this);
     // The operator stops monitoring on purpose (logged in, confirmed, recorded): the machine
-    // then runs as without the monitor.
+    // then runs as without the monitor, unless settings restored from a copy still wait for a
+    // setter (that hold stays).
     m_outputs->holdClamp(false);
     m_outputs->reset();
     if (P().stopClampOnStop)
@@ -586,6 +607,8 @@ CycleState InspectionCycle::state() const
     st.ngStops = m_ngStop.serial();
     st.ngShown = ngShown;
     st.doorReleased = m_parts.port->doorReleased();
+    st.settingsToConfirm = m_outputs->heldForSettings();
+    st.restoredCopyTime = m_restoredCopyTime;
     st.pendingCameras = {round().pending[0], round().pending[1]};
     st.cycleTimeTenths = round().cycleTenths;
     st.outputs = m_outputs->outputWord();
@@ -818,6 +841,14 @@ void InspectionCycle::perform(const OperatorAct &act)
     case Kind::ResampleWithoutEditor:
         if (detectState == DetectionState::Retraining)
             detectState = DetectionState::Running;
+        break;
+    case Kind::ConfirmRestoredSettings:
+        // Clamping stays held until the next mould verdict, as after any start.
+        m_outputs->holdForSettings(false);
+        setStatusBits(MonitorStatus::ParamsRestored, false);
+        recordLine(Text(Texts::RestoredSettingsConfirmed).arg(restoredCopyText()));
+        m_restoredCopyTime.clear();
+        emit sigRestoredSettingsConfirmed();
         break;
     }
 }

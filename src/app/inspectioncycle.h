@@ -17,6 +17,7 @@
 #include "app/verdictrules.h"
 #include "base/systemlimits.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QVector>
 
@@ -82,6 +83,12 @@ public:
     // with clamping cut and the alarm on until the operator starts it.
     void stopForDamagedSettings();
 
+    // Settings restored from a copy at this start or an earlier one and not yet confirmed:
+    // clamping held cut (no verdict releases it), recorded, shown, register 3 bit 5, until a
+    // setter confirms them (SlotConfirmRestoredSettings). copyTime: when the copy was written
+    // (invalid: not known).
+    void holdForRestoredSettings(const QDateTime &copyTime);
+
     // Modbus register 3 (MonitorStatus bits): sets or clears bits.
     void setStatusBits(int bits, bool on);
     int statusBits() const { return m_holds.statusBits(); }
@@ -135,6 +142,9 @@ public slots:
     // The Modbus commands: clear the counters; switch to parameter group g.
     void SlotClearCount();
     void SlotChangeParamGroup(int g);
+    // The banner's confirmation of restored settings: login, a question naming the copy's time,
+    // then clamping follows the verdicts again.
+    void SlotConfirmRestoredSettings();
     void TimerLogout();
     // The window's camera selector: camera c alone, or all cameras (c == cameraCount()).
     void showCamera(int c);
@@ -150,6 +160,8 @@ signals:
     void sigCountersChanged();
     // A parameter group switch asks for the program to restart.
     void sigRestartRequested();
+    // A setter confirmed the settings restored from a copy (the note of the restore can go).
+    void sigRestoredSettingsConfirmed();
     // The cycle's state changed (published at the end of the pass or command that changed it).
     void sigStateChanged(const CycleState &state);
 
@@ -213,6 +225,8 @@ private:
     // An operator's action, allowed and answered (OperatorActions), carried out.
     void perform(const OperatorAct &act);
     void addTemplate(int camera, int step);
+    // The restored copy's time as the texts name it.
+    QString restoredCopyText() const;
 
     // --- cycle state -------------------------------------------------------------------
     DetectionState detectState = DetectionState::Running;
@@ -252,4 +266,5 @@ private:
     CycleState m_published;
     bool m_publishedOnce = false;
     bool m_pagesOpen = false;          // the screen's pages are open (setPagesOpen)
+    QString m_restoredCopyTime;        // the restored copy's time while it waits for a setter
 };

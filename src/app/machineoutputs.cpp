@@ -71,7 +71,17 @@ void MachineOutputs::publish()
 }
 
 void MachineOutputs::reset() { m_port->ResetOutputs(); }
-void MachineOutputs::holdClamp(bool hold) { m_port->setClampHold(hold); }
+void MachineOutputs::holdClamp(bool hold) { m_port->setClampHold(hold || m_settingsHold); }
+
+void MachineOutputs::holdForSettings(bool hold)
+{
+    m_settingsHold = hold;
+    if (hold) {
+        holdClamp(true);
+        cut(Output::ClampCut);
+        publish();
+    }
+}
 bool MachineOutputs::clampHeld() const { return m_port->clampHeld(); }
 void MachineOutputs::feedWatchdog() { m_port->FeedWatchdog(); }
 int MachineOutputs::outputWord() const { return m_port->outputImage(); }

@@ -36,6 +36,10 @@ public:
     // Clamping held cut until a mould verdict releases it.
     void holdClamp(bool hold);
     bool clampHeld() const;
+    // Clamping held cut until a setter confirms settings restored from a copy: no verdict and no
+    // stop of detection releases it. Released, clamping stays held until a mould verdict.
+    void holdForSettings(bool hold);
+    bool heldForSettings() const { return m_settingsHold; }
     void feedWatchdog();
     int outputWord() const;
 
@@ -95,4 +99,5 @@ private:
     uint32_t m_seenLinkEvents = 0;
     int m_shownBoardFaults = 0;
     bool m_shownDegraded = false;
+    bool m_settingsHold = false;
 };

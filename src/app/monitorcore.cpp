@@ -175,10 +175,17 @@ void MonitorCore::build()
         m_record->InsertRecord(loadText);
         m_panel->showMessage(loadText);
     }
-    if (load.state == ParamFileState::RestoredFromCopy)
-        m_cycle->setStatusBits(MonitorStatus::ParamsRestored, true);
-    else if (load.state == ParamFileState::DamagedNoCopy)
+    const QString serialText = ParamTexts::serialFileMessage(load, pm->language());
+    if (!serialText.isEmpty())
+        m_record->InsertRecord(serialText);
+    // Settings from a copy may be older than the ones that were lost: a setter confirms them
+    // before clamping follows the verdicts, also after a restart in between.
+    if (load.unconfirmedCopy)
+        m_cycle->holdForRestoredSettings(load.copyTime);
+    if (load.state == ParamFileState::DamagedNoCopy)
         m_cycle->stopForDamagedSettings();
+    connect(m_cycle.get(), &InspectionCycle::sigRestoredSettingsConfirmed, this,
+            [] { ParameterManager::instance()->confirmRestoredCopy(); });
 
     // An output change and every input change start a pass at once.
     connect(m_port.get(), &ControlPort::sigIOChange, m_cycle.get(),

@@ -158,6 +158,18 @@ void OperatorActions::openEditor(std::function<void()> open)
     });
 }
 
+void OperatorActions::confirmRestoredSettings()
+{
+    const CycleState asked = m_state();
+    if (!asked.settingsToConfirm)
+        return;
+    const QString time = asked.restoredCopyTime.isEmpty() ? Text(Texts::CopyTimeUnknown) : asked.restoredCopyTime;
+    // Logged in even without password protection: the answer vouches for the mould's settings.
+    m_session->confirmThen(Text(Texts::RestoredSettingsQuestion).arg(time), true,
+                           [this] { return m_state().settingsToConfirm; },
+                           performs({OperatorAct::Kind::ConfirmRestoredSettings}));
+}
+
 void OperatorActions::editAfterResample()
 {
     m_editorLoginPending = m_params->isPswUsed && m_session->level() == OperatorSession::kNone;

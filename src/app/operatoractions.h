@@ -26,6 +26,7 @@ struct OperatorAct {
         EnterEditor,            // the region editor opens
         EditAfterResample,      // every template re-sampled (and logged in): the editor opens
         ResampleWithoutEditor,  // the login for that editor was cancelled
+        ConfirmRestoredSettings,  // a setter confirmed the settings restored from a copy
     };
     Kind kind;
     int step = 0;
@@ -64,6 +65,9 @@ public:
     void openEditor(std::function<void()> open);
     // Every template is re-sampled: the editor opens, after a login when one is needed.
     void editAfterResample();
+    // Settings restored from a copy at the start: a setter confirms them (login, a question
+    // naming the copy's time) and clamping follows the verdicts again.
+    void confirmRestoredSettings();
     // The login for that editor is asked and not yet answered.
     bool editorLoginPending() const { return m_editorLoginPending; }
 

@@ -1,7 +1,11 @@
 #include "sharedimages.h"
 
+#include "base/boundedfile.h"
+
 #include <QDir>
 #include <QStringList>
+
+#include <glog/logging.h>
 
 SharedImages &SharedImages::instance()
 {
@@ -29,8 +33,17 @@ void SharedImages::load(const QString &dir)
 {
     m_images.clear();
     for (const QString &name : files()) {
-        const QString path = name.startsWith(QLatin1Char(':')) ? name : QDir(dir).filePath(name);
-        m_images.insert(name, QImage(path));
+        if (name.startsWith(QLatin1Char(':'))) {
+            m_images.insert(name, QImage(name));
+            continue;
+        }
+        // A picture of the working folder is read bounded: a pipe or a link in its place is
+        // refused (logged), never waited on; the screens then go without it.
+        QByteArray data;
+        QString problem;
+        if (!readBoundedFile(QDir(dir).filePath(name), kMaxImageBytes, &data, &problem) && !problem.isEmpty())
+            LOG(ERROR) << "picture " << name.toStdString() << " refused: " << problem.toStdString();
+        m_images.insert(name, QImage::fromData(data));
     }
 }
 

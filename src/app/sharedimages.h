@@ -9,6 +9,8 @@ class SharedImages {
 public:
     static SharedImages &instance();
     static const QStringList &files();
+    // The screens' pictures are small: a file above this is not one of them.
+    static constexpr qint64 kMaxImageBytes = qint64(16) << 20;
 
     void load(const QString &dir = QStringLiteral("."));
     QImage image(const QString &name) const { return m_images.value(name); }

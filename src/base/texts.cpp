@@ -146,6 +146,22 @@ const LangText CycleStalled = {{"检测循环停滞：IO链路已禁止合模并
                                 "The inspection cycle stalled: the IO link cut clamping and switched the alarm on",
                                 "檢測循環停滯：IO鏈路已禁止合模並開啟警報",
                                 "検査サイクルが停滞しました：IOリンクが型締めを禁止し、警報をオンにしました"}};
+const LangText RestoredSettingsHeld = {
+    {"合模保持禁止：参数已从 %1 的完好副本恢复，等待调机人员确认",
+     "Clamping held cut: the settings were restored from the good copy of %1 and wait for a setter to confirm them",
+     "合模保持禁止：參數已從 %1 的完好副本還原，等待調機人員確認",
+     "型締め禁止を保持：設定を %1 の正常なコピーから復元しました。調整担当者の確認待ちです"}};
+const LangText RestoredSettingsQuestion = {
+    {"参数已从 %1 的完好副本恢复。\r\n此后修改的区域、模板和参数已丢失。\r\n参数对本模具正确吗？确认后合模按检测结果放行。",
+     "The settings were restored from the good copy of %1.\r\nRegions, templates and settings changed since are lost.\r\nAre they right for this mould? Yes lets the verdicts allow clamping again.",
+     "參數已從 %1 的完好副本還原。\r\n此後修改的區域、範本和參數已遺失。\r\n參數對本模具正確嗎？確認後合模按檢測結果放行。",
+     "設定を %1 の正常なコピーから復元しました。\r\nそれ以降に変更した領域・テンプレート・設定は失われています。\r\nこの金型に正しい設定ですか？はいで検査結果による型締め許可に戻ります。"}};
+const LangText RestoredSettingsConfirmed = {
+    {"从 %1 的副本恢复的参数已确认：合模重新按检测结果放行",
+     "Settings restored from the copy of %1 confirmed: clamping follows the verdicts again",
+     "從 %1 的副本還原的參數已確認：合模重新按檢測結果放行",
+     "%1 のコピーから復元した設定を確認しました：型締めは再び検査結果に従います"}};
+const LangText CopyTimeUnknown = {{"未知时间", "an unknown time", "未知時間", "不明な時刻"}};
 const LangText NgStopRestored = {{"重启前的NG停机已恢复（%1）：合模保持禁止，直到重新检测或解除报警",
                                   "NG stop restored after a restart (%1): clamping stays cut until the mould is re-detected or the alarm is cleared",
                                   "重新啟動前的NG停機已恢復（%1）：合模保持禁止，直到重新檢測或解除警報",

@@ -57,6 +57,10 @@ extern const LangText IoBoardAnsweringAgain;
 extern const LangText IoLinkDegraded;
 extern const LangText IoLinkSoundAgain;
 extern const LangText CycleStalled;
+extern const LangText RestoredSettingsHeld;       // %1 = when the restored copy was written
+extern const LangText RestoredSettingsQuestion;   // %1 = the same
+extern const LangText RestoredSettingsConfirmed;  // %1 = the same
+extern const LangText CopyTimeUnknown;            // stands for %1 when the copy's time is not known
 extern const LangText NgStopRestored;       // %1 = the cameras of the stop, as recorded then
 extern const LangText NgStopNotKept;
 extern const LangText NgStopKeptAgain;

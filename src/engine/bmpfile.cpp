@@ -1,6 +1,7 @@
 #include "bmpfile.h"
 
-#include <QFile>
+#include "base/boundedfile.h"
+
 #include <QSaveFile>
 
 #include <glog/logging.h>
@@ -37,10 +38,13 @@ bool BmpFile::read(const QString &path, cv::Mat &image, int *depth)
 {
     if (depth)
         *depth = 0;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray data;
+    QString problem;
+    if (!readBoundedFile(path, kMaxFileBytes, &data, &problem)) {
+        if (!problem.isEmpty())
+            LOG(ERROR) << "picture " << path.toStdString() << " refused: " << problem.toStdString();
         return false;
-    const QByteArray data = file.readAll();
+    }
     const auto *p = reinterpret_cast<const uchar *>(data.constData());
     const qint64 size = data.size();
     if (size < 54 || p[0] != 'B' || p[1] != 'M')

@@ -1,5 +1,6 @@
 #include "parammanager.h"
 
+#include "base/boundedfile.h"
 #include "base/language.h"
 #include "base/passwordhash.h"
 #include "base/texts.h"
@@ -308,11 +309,20 @@ void ParameterManager::init(const QString &dir)
         paramQuery.exec(QStringLiteral("create table if not exists sysparam(name varchar(64), "
                                        "value varchar(1024))"));
 
-    if (!QFileInfo::exists(snDbPath()))
+    // A link, a pipe, a device or a directory at SN.db is never opened (SQLite would follow the
+    // link or wait on the pipe): it is moved aside and the factory copy takes its place.
+    const QFileInfo serialFile(snDbPath());
+    if (serialFile.isSymLink() || (serialFile.exists() && !serialFile.isFile())) {
+        LOG(ERROR) << "SN.db is not a regular file: moved aside";
+        m_report.serialFileMovedTo = moveAside(snDbPath());
+    }
+    if (!QFileInfo::exists(snDbPath()) && !QFileInfo(snDbPath()).isSymLink())
         copyFactoryFile(m_dir, QStringLiteral("SN.db"));
     snDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kSnConnection));
     snDb.setDatabaseName(snDbPath());
-    if (!snDb.open()) {
+    if (!QFileInfo(snDbPath()).isFile() || QFileInfo(snDbPath()).isSymLink()) {
+        LOG(ERROR) << "SN.db is not a regular file and cannot be moved aside: not opened";
+    } else if (!snDb.open()) {
         LOG(ERROR) << "SN.db cannot be opened: " << snDb.lastError().text().toStdString();
         copyFactoryFile(m_dir, QStringLiteral("SN.db"));
         if (m_report.restart == ParamRestart::None)
@@ -339,6 +349,7 @@ void ParameterManager::init(const QString &dir)
     }
     if (!paramFileDamaged())
         updateLastGoodCopy();
+    readUnconfirmedNote();
 }
 
 ParamFileProblem ParameterManager::checkParamFile(const QString &path, QString *detail)
@@ -422,6 +433,7 @@ void ParameterManager::recoverDamagedFile(ParamFileProblem problem, const QStrin
         return;
     }
     const QByteArray good = source.readAll();
+    const QDateTime copyTime = QFileInfo(lastGoodPath()).lastModified();
     // A missing file has nothing to keep aside; anything else is kept as found.
     const bool missing = problem == ParamFileProblem::Missing;
     if (missing) {
@@ -447,9 +459,62 @@ void ParameterManager::recoverDamagedFile(ParamFileProblem problem, const QStrin
                 QFile::rename(moved + QLatin1String(suffix), paramDbPath() + QLatin1String(suffix));
         return;
     }
-    syncDir(QFileInfo(paramDbPath()).absolutePath());
     m_report.state = ParamFileState::RestoredFromCopy;
     m_report.movedTo = moved;
+    noteUnconfirmedCopy(copyTime);
+    syncDir(QFileInfo(paramDbPath()).absolutePath());
+}
+
+QString ParameterManager::unconfirmedPath() const
+{
+    return QDir(m_dir).filePath(QLatin1String(kUnconfirmedFile));
+}
+
+void ParameterManager::noteUnconfirmedCopy(const QDateTime &copyTime)
+{
+    m_report.unconfirmedCopy = true;
+    m_report.copyTime = copyTime;
+    QSaveFile note(unconfirmedPath());
+    const QByteArray text = copyTime.toString(Qt::ISODate).toUtf8() + '\n';
+    if (!note.open(QIODevice::WriteOnly) || note.write(text) != text.size() || !note.commit())
+        LOG(ERROR) << "the restored copy's note cannot be written (a restart before the settings are "
+                      "confirmed will not ask again): "
+                   << note.errorString().toStdString();
+}
+
+void ParameterManager::readUnconfirmedNote()
+{
+    if (m_report.unconfirmedCopy)
+        return;  // restored just now
+    QByteArray text;
+    QString problem;
+    if (readBoundedFile(unconfirmedPath(), kUnconfirmedFileCap, &text, &problem)) {
+        m_report.unconfirmedCopy = true;
+        m_report.copyTime = QDateTime::fromString(QString::fromUtf8(text).trimmed(), Qt::ISODate);
+    } else if (!problem.isEmpty()) {
+        // Something else stands where the note belongs: the confirmation is still asked for.
+        LOG(ERROR) << kUnconfirmedFile << " refused: " << problem.toStdString();
+        m_report.unconfirmedCopy = true;
+    }
+}
+
+bool ParameterManager::confirmRestoredCopy()
+{
+    if (!m_report.unconfirmedCopy)
+        return true;
+    const QFileInfo note(unconfirmedPath());
+    if (note.exists() || note.isSymLink()) {
+        // A directory (or anything but a file) in its place is left: the next start asks again.
+        if (note.isDir() && !note.isSymLink())
+            return false;
+        if (std::remove(QFile::encodeName(unconfirmedPath()).constData()) != 0) {
+            LOG(ERROR) << kUnconfirmedFile << " cannot be removed: " << std::strerror(errno);
+            return false;
+        }
+        syncDir(QFileInfo(paramDbPath()).absolutePath());
+    }
+    m_report.unconfirmedCopy = false;
+    return true;
 }
 
 // The values of the factory database, read without writing to it; the initial values when it

@@ -2,6 +2,7 @@
 
 #include "sysparam.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -67,6 +68,14 @@ struct ParamLoadReport {
     QString problem;   // what was wrong with it, in the language the load ended with
     ParamFileProblem reason = ParamFileProblem::None;
     QString detail;    // the database's own words about the damage, for the log
+    // A last good copy restored at this start or an earlier one that no setter has confirmed
+    // yet (PARAM.db.unconfirmed is in the folder): the settings may be older than the ones the
+    // damaged file held. copyTime is when that copy was written (invalid when not known).
+    bool unconfirmedCopy = false;
+    QDateTime copyTime;
+    // SN.db was a link or a special file: moved here (absolute path), the factory copy put in
+    // its place. Empty when SN.db was a regular file or missing.
+    QString serialFileMovedTo;
 };
 
 // One row of the sysparam table as the store reads and writes it.
@@ -117,6 +126,15 @@ public:
     // Moves path (and its journal files) aside to "<path>.damaged-yyyyMMdd-hhmmss"; returns the
     // new absolute path, or an empty text when it could not be moved. A link is moved as the link.
     static QString moveAside(const QString &path);
+
+    // A setter confirmed the restored settings (loadReport().unconfirmedCopy): the note that
+    // they wait for it goes. Returns false when the note could not be removed (it then stays and
+    // the next start asks again).
+    bool confirmRestoredCopy();
+    // The note kept beside PARAM.db from a restore until a setter confirms the settings: the
+    // restored copy's time, so that a restart before the confirmation asks again.
+    static constexpr const char *kUnconfirmedFile = "PARAM.db.unconfirmed";
+    static constexpr qint64 kUnconfirmedFileCap = 256;
 
     // Writes "PARAM.db.lastgood", a consistent copy of the open PARAM.db, atomically (a
     // temporary file renamed over the old copy). Done after every successful load and save of
@@ -188,6 +206,10 @@ private:
     static void applyClamps(SysParam &p);
     void recoverDamagedFile(ParamFileProblem problem, const QString &detail);
     void loadFactoryValues();
+    QString unconfirmedPath() const;
+    // The restored copy's note: written at a restore, read at every start.
+    void noteUnconfirmedCopy(const QDateTime &copyTime);
+    void readUnconfirmedNote();
 
     QString m_dir = QStringLiteral(".");
     int32_t m_language = 0;

@@ -1,5 +1,8 @@
 #include "paramtexts.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace ParamTexts {
 
 const LangText RestoredFromCopy = {
@@ -19,6 +22,12 @@ const LangText DamagedNoCopy = {
      "%1 已損壞（%2），且沒有完好的副本：檢測保持停止。請還原一個參數組。",
      "%1 が破損しており（%2）、正常なコピーがありません。検出は停止したままです。"
      "パラメータグループを復元してください。"}};
+
+const LangText SerialFileReplaced = {
+    {"%1 不是普通文件（符号链接或特殊文件）：已将其移至 %2，并使用出厂副本",
+     "%1 was not a regular file (a symbolic link or a special file): it was moved to %2 and the factory copy put in its place",
+     "%1 不是一般檔案（符號連結或特殊檔案）：已將其移至 %2，並使用出廠副本",
+     "%1 は通常のファイルではありませんでした（シンボリックリンクまたは特殊ファイル）。%2 に移動し、工場出荷時のコピーを使用します"}};
 
 const LangText ProblemMissing = {{"文件不存在", "the file is missing", "檔案不存在",
                                   "ファイルがありません"}};
@@ -71,6 +80,14 @@ QString message(const ParamLoadReport &report, int language)
     case ParamFileState::FactoryCopy: break;
     }
     return QString();
+}
+
+QString serialFileMessage(const ParamLoadReport &report, int language)
+{
+    if (report.serialFileMovedTo.isEmpty())
+        return QString();
+    return Text(SerialFileReplaced, language).arg(QFileInfo(report.file).absoluteDir().filePath(QStringLiteral("SN.db")),
+                                                  report.serialFileMovedTo);
 }
 
 } // namespace ParamTexts

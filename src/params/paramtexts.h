@@ -11,6 +11,7 @@ namespace ParamTexts {
 extern const LangText RestoredFromCopy;  // %1 = file, %2 = problem, %3 = where it was moved
 extern const LangText RestoredMissing;   // %1 = file (it was missing, nothing was moved)
 extern const LangText DamagedNoCopy;     // %1 = file, %2 = problem
+extern const LangText SerialFileReplaced;  // %1 = SN.db, %2 = where it was moved
 
 // What was wrong with the file (the %2 above)
 extern const LangText ProblemMissing;
@@ -27,5 +28,7 @@ const LangText &problemText(ParamFileProblem problem);
 // The message of a load report in language: the RestoredFromCopy or DamagedNoCopy text filled
 // in, or an empty text for the other states.
 QString message(const ParamLoadReport &report, int language);
+// The line about SN.db when it was moved aside (empty otherwise).
+QString serialFileMessage(const ParamLoadReport &report, int language);
 
 } // namespace ParamTexts

@@ -144,15 +144,19 @@ QStringList CycleStatusModel::banner() const
     if (bits & RecordsNotWriting)
         lines << Text(PresentTexts::BannerRecordsNotWriting);
     if (bits & ParamsRestored)
-        lines << Text(PresentTexts::BannerParamsRestored);
+        lines << Text(PresentTexts::BannerParamsRestored)
+                     .arg(m_state.restoredCopyTime.isEmpty() ? Text(Texts::CopyTimeUnknown) : m_state.restoredCopyTime);
     if (m_state.noInput)
         lines << Text(Texts::NoInputSignal);
-    if (bits & ClampingHeld)
+    // Restored settings say their own hold.
+    if ((bits & ClampingHeld) && !m_state.settingsToConfirm)
         lines << Text(PresentTexts::BannerClampingHeld);
     for (QString &l : lines)
         l = l.replace(QLatin1String("\r\n"), QLatin1String(" ")).simplified();
     return lines;
 }
+
+QString CycleStatusModel::confirmSettingsText() const { return Text(PresentTexts::ConfirmRestoredSettings); }
 
 bool CycleStatusModel::bannerIsFault() const
 {

@@ -42,6 +42,9 @@ public:
     QStringList banner() const;
     // True when a banner line is a fault (red), false when only clamping waits for a verdict.
     bool bannerIsFault() const;
+    // The banner's button for settings restored from a copy: shown while they wait for a setter.
+    bool confirmSettingsShown() const { return m_state.settingsToConfirm; }
+    QString confirmSettingsText() const;
 
 signals:
     void changed();

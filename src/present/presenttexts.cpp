@@ -7,10 +7,11 @@ const LangText BannerParamsDamaged = {{"参数文件 PARAM.db 已损坏：检测
                                        "Settings file PARAM.db is damaged: detection stopped, clamping cut",
                                        "參數檔案 PARAM.db 已損壞：檢測已停止，合模已切斷",
                                        "設定ファイル PARAM.db が破損：検査停止、型締め遮断"}};
-const LangText BannerParamsRestored = {{"参数文件已损坏或丢失，已恢复最后一份完好的副本",
-                                        "Settings file was damaged or missing: its last good copy was restored",
-                                        "參數檔案已損壞或遺失，已恢復最後一份完好的副本",
-                                        "設定ファイルが破損または欠落していたため、最後の正常なコピーを復元しました"}};
+const LangText BannerParamsRestored = {{"参数取自 %1 的副本：确认前禁止合模",
+                                        "Settings from the copy of %1: clamping cut until confirmed",
+                                        "參數取自 %1 的副本：確認前禁止合模",
+                                        "設定は %1 のコピー：確認まで型締め禁止"}};
+const LangText ConfirmRestoredSettings = {{"确认参数", "Confirm settings", "確認參數", "設定を確認"}};
 const LangText BannerRecordsNotWriting = {{"记录无法写入（操作记录、统计或图片文件夹）",
                                            "Records cannot be written (operation record, statistics or picture folder)",
                                            "記錄無法寫入（操作記錄、統計或圖片資料夾）",

@@ -9,7 +9,9 @@ namespace PresentTexts {
 // The banner of what holds the machine
 extern const LangText BannerNgStop;
 extern const LangText BannerParamsDamaged;
-extern const LangText BannerParamsRestored;
+extern const LangText BannerParamsRestored;     // %1 = when the restored copy was written
+// The banner's button while restored settings wait for a setter.
+extern const LangText ConfirmRestoredSettings;
 extern const LangText BannerRecordsNotWriting;
 extern const LangText BannerClampingHeld;
 

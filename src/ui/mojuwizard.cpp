@@ -10,11 +10,13 @@
 #include "look.h"
 #include "messagebox.h"
 #include "passwordbox.h"
+#include "app/cyclecommands.h"
 #include "present/cyclestatusmodel.h"
 #include "present/windowviews.h"
 #include "questionbox.h"
 #include "uitexts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -42,9 +44,16 @@ MoJuWizard::MoJuWizard(QWidget *parent) : QWidget(parent)
     m_safety->setObjectName(QStringLiteral("_lab_safety"));
     m_safety->setAlignment(Qt::AlignCenter);
     m_safety->setWordWrap(true);
-    m_safety->setMinimumHeight(64);
+    m_safety->setMinimumHeight(kBannerMinHeight);
+    m_safety->installEventFilter(this);  // its text fits the room it gets (fitBanner)
+    // Settings restored from a copy wait for a setter: the button beside the banner that says so.
+    m_confirmSettings = new QPushButton(this);
+    m_confirmSettings->setObjectName(QStringLiteral("_btn_confirm_settings"));
+    m_confirmSettings->setMinimumSize(200, 64);
+    m_confirmSettings->hide();
     top->addWidget(m_stateLabel);
     top->addWidget(m_safety, 1);
+    top->addWidget(m_confirmSettings);
     col->addLayout(top);
 
     // Middle: the camera panels and the menu column (built by attach()).
@@ -96,6 +105,8 @@ void MoJuWizard::attach(WindowViews *views)
     m_dock = new DottomDockWidget(*views, this);
     static_cast<QVBoxLayout *>(layout())->addWidget(m_dock);
     connect(m_model, &CycleStatusModel::changed, this, &MoJuWizard::refresh);
+    CycleCommands *commands = views->commands();
+    connect(m_confirmSettings, &QPushButton::clicked, this, [commands] { commands->confirmRestoredSettings(); });
     refresh();
 }
 
@@ -136,12 +147,22 @@ void MoJuWizard::refresh()
     const QString level = m_model->bannerIsFault() ? QStringLiteral("alarm")
                           : lines.isEmpty()        ? QStringLiteral("ok")
                                                    : QStringLiteral("hold");
-    m_safety->setText(lines.isEmpty() ? Text(UiTexts::MachineSafe)
-                                      : QStringLiteral("⚠  ") + lines.join(QStringLiteral("   ·   ")));
+    const QString banner = lines.isEmpty() ? Text(UiTexts::MachineSafe)
+                                           : QStringLiteral("⚠  ") + lines.join(QStringLiteral("   ·   "));
+    if (banner != m_safety->text()) {
+        m_safety->setText(banner);
+        if (m_safety->property("dense").toBool()) {
+            m_safety->setProperty("dense", false);
+            Look::restyle(m_safety);
+        }
+    }
     if (m_safety->property("level").toString() != level) {
         m_safety->setProperty("level", level);
         Look::restyle(m_safety);
     }
+    m_confirmSettings->setText(m_model->confirmSettingsText());
+    m_confirmSettings->setVisible(m_model->confirmSettingsShown());
+    fitBanner();
     // A new NG stop opens the NG view on the camera the cycle shows (all of them, or the only one).
     const bool newNgStop = s.screen == ScreenMode::NgAlarm && s.ngStops != m_ngStopShown;
     if (s.screen == ScreenMode::NgAlarm)
@@ -155,6 +176,46 @@ void MoJuWizard::refresh()
         m_resultsShownFor = judged;
         m_box->refreshResults();
     }
+}
+
+bool MoJuWizard::eventFilter(QObject *watched, QEvent *event)
+{
+    // Later, once the layout has settled: a height set inside its resize would lay it out again
+    // from within.
+    if (watched == m_safety && event->type() == QEvent::Resize && !m_bannerFitQueued) {
+        m_bannerFitQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_bannerFitQueued = false;
+            fitBanner();
+        }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MoJuWizard::fitBanner()
+{
+    // The row's layout gives the word-wrapped banner the height of its hint, not the height its
+    // width calls for. A text that needs more lines than that room is set smaller (also when it
+    // would only just fit), and stays so until the text changes; then the row's least height
+    // follows what the lines need at this width, so that none is cut. Before the window is laid
+    // out the width means nothing yet.
+    if (!m_safety->isVisible() || m_safety->width() < kBannerMinWidth)
+        return;
+    const QRect room = m_safety->contentsRect();
+    auto needed = [this, &room] {
+        return m_safety->fontMetrics()
+            .boundingRect(QRect(0, 0, room.width(), kUnbounded), Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop,
+                          m_safety->text())
+            .height();
+    };
+    if (!m_safety->property("dense").toBool() && needed() > room.height() - kBannerSlack) {
+        m_safety->setProperty("dense", true);
+        Look::restyle(m_safety);
+    }
+    const int frame = m_safety->height() - room.height();  // the style's padding
+    const int height = qBound(kBannerMinHeight, needed() + frame, kBannerMaxHeight);
+    if (m_safety->minimumHeight() != height)
+        m_safety->setMinimumHeight(height);
 }
 
 bool MoJuWizard::layoutFor(ScreenMode mode)

@@ -53,6 +53,8 @@ public:
     const CycleState &shownState() const;
     QLabel *stateLabel() const { return m_stateLabel; }
     QLabel *safetyBanner() const { return m_safety; }
+    // Beside the banner while settings restored from a copy wait for a setter.
+    QPushButton *confirmSettingsButton() const { return m_confirmSettings; }
     // The dock's start/stop button (null before attach()).
     QPushButton *startStopButton() const;
     CameraWgtBox *cameraBox() const { return m_box; }
@@ -77,8 +79,22 @@ public slots:
     // The 100 ms task: status texts of the visible panels.
     void SlotLoopShowTask();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The banner's least height (one line of its text), and the width below which the window is
+    // not laid out yet.
+    static constexpr int kBannerMinHeight = 64;
+    static constexpr int kBannerMinWidth = 300;
+    static constexpr int kBannerSlack = 4;
+    // Two lines of the full-size text at most: the cameras keep their room (and a width met
+    // while the window is being resized never makes it grow).
+    static constexpr int kBannerMaxHeight = 120;
+    static constexpr int kUnbounded = 100000;  // a height no banner text reaches, to measure it in
+
     void refresh();
+    void fitBanner();
     // Returns true when the layout changed (the shown camera was then taken from the state).
     bool layoutFor(ScreenMode mode);
 
@@ -86,6 +102,7 @@ private:
     WindowViews *m_views = nullptr;
     CycleStatusModel *m_model = nullptr;
     QLabel *m_safety;
+    QPushButton *m_confirmSettings;
     QLabel *m_stateLabel;
     QWidget *m_middle;
     CameraWgtBox *m_box = nullptr;
@@ -95,6 +112,7 @@ private:
     FloatSlider *m_slider = nullptr;
     int m_layoutMode = -1;
     int m_resultsShownFor = -1;
+    bool m_bannerFitQueued = false;
     int m_ngStopShown = -1;  // the NG stop (CycleState::ngStops) the NG view was opened for
     MessageBox *m_message;
     QuestionBox *m_question;

@@ -4,6 +4,7 @@
 // (tools/demo-setup), the IO link talks over a real pty to tools/board-sim, records go to real
 // files. A test plays the machine through board-sim's inputs and swaps the pictures the
 // cameras replay to leave a part in the mould.
+#include "app/cyclecommands.h"
 #include "app/inspectioncycle.h"
 #include "app/monitorcore.h"
 #include "app/operationrecord.h"
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class MonitorScenario {
 public:
@@ -186,6 +188,22 @@ public:
     }
     // A mould cycle judged OK: clamping allowed on the board.
     bool allowClamping() { return mouldCycle() && waitOutputs(false, 0); }
+    // Settings restored from a copy at the start: a setter confirms them through the banner's
+    // command (the operator's password "4321", the question answered `yes`). True when the
+    // question was asked and the hold is then as answered.
+    bool confirmRestoredSettings(bool yes = true)
+    {
+        CycleCommands *commands = core->commands();
+        if (!commands->state().settingsToConfirm)
+            return false;
+        const int asked = panel.questions.size();
+        ParameterManager::setOperatorPassword(*params, "4321");
+        panel.passwords << QStringLiteral("4321");
+        const bool answer = std::exchange(panel.answer, yes);
+        commands->confirmRestoredSettings();
+        panel.answer = answer;
+        return panel.questions.size() == asked + 1 && commands->state().settingsToConfirm != yes;
+    }
 
     // --- Modbus ---------------------------------------------------------------------------
     // Read register `address` with the independent client; a client that cannot read fails the

@@ -361,7 +361,11 @@ private slots:
             QVERIFY(m.panel.messages.join('\n').contains(file));
             QCOMPARE(m.readRegister(MonitorStatus::kRegister) & MonitorStatus::ParamsRestored,
                      int(MonitorStatus::ParamsRestored));
-            // The mould's regions are back: a part left in the mould stops the machine.
+            // Clamping waits for a setter's word on the restored settings; then the mould's regions
+            // are back: a part left in the mould stops the machine.
+            QVERIFY(m.mouldCycle());
+            QVERIFY(m.clampingCut());
+            QVERIFY(m.confirmRestoredSettings());
             QVERIFY(m.allowClamping());
             m.partLeft(true);
             QVERIFY(m.mouldCycle());

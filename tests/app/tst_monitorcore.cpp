@@ -127,7 +127,9 @@ private slots:
         QTest::addColumn<QStringList>("actions");
         QTest::newRow("working files in place") << "" << QStringList{};
         QTest::newRow("PARAM.db missing: flushed, then restarted") << "PARAM.db" << QStringList{"sync", "restart"};
-        QTest::newRow("SN.db cannot be opened: restarted") << "SN.db" << QStringList{"restart"};
+        // A folder in SN.db's place is moved aside and the factory copy opened: a restart would
+        // only find the folder again.
+        QTest::newRow("SN.db a folder: replaced, no restart") << "SN.db" << QStringList{};
     }
     void startupRestartsAfterAFactoryCopy()
     {

@@ -5,6 +5,8 @@
 // board is tools/board-sim on a real pty, the Modbus status register is read by an independent
 // client over 127.0.0.1; the orderly end is the program's own, ended by a signal.
 #include "app/camerainspectionstation.h"
+#include "app/cyclecommands.h"
+#include "app/sharedimages.h"
 #include "app/monitorstatus.h"
 #include "base/texts.h"
 #include "camera/cameraregistry.h"
@@ -55,6 +57,14 @@ private:
         for (const auto &shape : set->rois[1])
             out << QRect(*shape);
         return out;
+    }
+
+    // Outputs idle at 0 (a board that starts at 0 allows clamping) and the operator's password.
+    static void settingsProtected(SysParam &p)
+    {
+        MonitorScenario::invertedPolarity(p);
+        p.isPswUsed = 1;
+        ParameterManager::setOperatorPassword(p, "4321");
     }
 
     // A part left in the mould stops the machine: the proof that the mould's own regions run.
@@ -130,7 +140,73 @@ private slots:
                      rows(m.dir.path("paraGroup/default/PARAM.db"), "cammer0"));
         if (kind != "missing")  // kept aside as found
             QCOMPARE(QDir(m.dir.path()).entryList({"PARAM.db.damaged-*"}, QDir::AllEntries | QDir::System).size(), 1);
+        QVERIFY(m.confirmRestoredSettings());
         partLeftStopsTheMachine(m);
+    }
+
+    // A start that restored the last good copy holds clamping cut, whatever the verdicts, until a
+    // setter confirms the restored settings (login, a question naming the copy's time) — also
+    // after a restart in between. A "no" or a wrong password changes nothing; after the
+    // confirmation clamping waits for the next mould verdict, and the next start runs as usual.
+    void restoredSettingsWaitForASetter()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start(settingsProtected));
+        m.stop();
+        ParameterManager::resetForTests();
+        const QString copyTime = QFileInfo(m.dir.path("PARAM.db.lastgood"))
+                                     .lastModified()
+                                     .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        QVERIFY(QFile::remove(m.dir.path("PARAM.db")));
+
+        for (int start = 0; start < 2; ++start) {  // the restoring start, then a restart unconfirmed
+            QVERIFY(m.start(settingsProtected));
+            CycleCommands *commands = m.core->commands();
+            QVERIFY(commands->state().settingsToConfirm);
+            QCOMPARE(commands->state().restoredCopyTime, copyTime);
+            QCOMPARE(m.recordCount(Text(Texts::RestoredSettingsHeld).arg(copyTime)), start + 1);
+            const int bits = MonitorStatus::ParamsRestored | MonitorStatus::ClampingHeld;
+            QCOMPARE(m.readRegister(MonitorStatus::kRegister) & bits, bits);
+            // Good moulds are judged and counted, and clamping stays cut.
+            const int from = m.board.lineCount();
+            QVERIFY(m.mouldCycle());
+            QVERIFY(m.mouldCycle());
+            QTest::qWait(300);
+            QVERIFY(m.clampingCut());
+            QVERIFY(!m.clampingAllowedSince(from));
+            if (start == 0) {
+                m.stop();
+                ParameterManager::resetForTests();
+            }
+        }
+
+        CycleCommands *commands = m.core->commands();
+        m.panel.deferAnswers = true;
+        // A wrong password, then the right one and "no": still held.
+        commands->confirmRestoredSettings();
+        QVERIFY(m.panel.answerPassword(QStringLiteral("1111")));
+        QVERIFY(m.panel.answerPassword(QStringLiteral("4321")));
+        QVERIFY(m.panel.questions.last().contains(copyTime));
+        QVERIFY(m.panel.answerQuestion(false));
+        QVERIFY(commands->state().settingsToConfirm);
+        QVERIFY(QFileInfo::exists(m.dir.path(ParameterManager::kUnconfirmedFile)));
+        // Yes: clamping waits for the next mould verdict, then follows it.
+        commands->confirmRestoredSettings();  // logged in now: the question only
+        QVERIFY(m.panel.answerQuestion(true));
+        QVERIFY(!commands->state().settingsToConfirm);
+        QCOMPARE(m.recordCount(Text(Texts::RestoredSettingsConfirmed).arg(copyTime)), 1);
+        QVERIFY(!QFileInfo::exists(m.dir.path(ParameterManager::kUnconfirmedFile)));
+        QTest::qWait(300);
+        QVERIFY(m.clampingCut());
+        QVERIFY(m.allowClamping());
+        QCOMPARE(m.readRegister(MonitorStatus::kRegister) & MonitorStatus::ParamsRestored, 0);
+
+        m.stop();
+        ParameterManager::resetForTests();
+        QVERIFY(m.start(settingsProtected));
+        QVERIFY(!m.core->commands()->state().settingsToConfirm);
+        QVERIFY(m.allowClamping());
     }
 
     // Whatever is saved into PARAM.db (a region drawn and applied in the editor, the camera
@@ -287,6 +363,51 @@ private slots:
         const double seconds = m.board.timeOf(cutAt) - m.board.timeOf(mark);
         qInfo("io/heartbeatLimitMs %s: stalled cycle cut after %.0f ms", QTest::currentDataTag(), seconds * 1000);
         QVERIFY2(seconds > 1.8 && seconds < 2.5, qPrintable(QString::number(seconds)));
+    }
+
+    // A link or a special file in the working folder where the monitor reads a file of its own
+    // never holds the start: SN.db is moved aside (recorded) and the factory copy takes its
+    // place; a screen picture is refused and the screens go without it. The mould is judged.
+    void specialFilesInTheWorkingFolderNeverHoldTheStart_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("SN.db, named pipe") << "SN.db" << "fifo";
+        QTest::addRow("SN.db, link out of the folder") << "SN.db" << "link out";
+        QTest::addRow("screen picture, named pipe") << "images/logo.bmp" << "fifo";
+    }
+    void specialFilesInTheWorkingFolderNeverHoldTheStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        const QString path = m.dir.path(file);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile::remove(path);
+        QTemporaryDir outside;
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QVERIFY(QFile::copy(m.dir.path("paraGroup/default/SN.db"), outside.filePath("SN.db")));
+            QVERIFY(QFile::link(outside.filePath("SN.db"), path));
+        }
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(m.start(MonitorScenario::invertedPolarity));
+        qInfo("%s as a %s: the IO link polls %lld ms after the start began", qPrintable(file), qPrintable(kind),
+              t.elapsed());
+        QVERIFY(t.elapsed() < 15000);
+        if (file == "SN.db") {
+            const QString line = ParamTexts::serialFileMessage(ParameterManager::instance()->loadReport(), 1);
+            QVERIFY(line.contains(QFileInfo(path).absoluteFilePath()));
+            QCOMPARE(m.recordCount(line), 1);
+            QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+            QCOMPARE(QDir(m.dir.path()).entryList({"SN.db.damaged-*"}, QDir::AllEntries | QDir::System).size(), 1);
+        } else {
+            QVERIFY(SharedImages::instance().image(QStringLiteral("./images/logo.bmp")).isNull());
+        }
+        QVERIFY(m.allowClamping());
     }
 
     // An install.ini that is not a small regular file is damaged: the start neither waits on it

@@ -14,6 +14,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <sys/stat.h>
+
 namespace {
 
 cv::Mat pattern(int w, int h, int seed, int type = CV_8UC1)
@@ -115,6 +117,8 @@ void TestTemplateLibrary::loadValidatesAndSynthesises()
     QVERIFY(BmpFile::write(lib.templatePath(0, 2), pattern(64, 48, 1)));
     QVERIFY(BmpFile::write(lib.templatePath(0, 3), pattern(32, 48, 1)));            // wrong size
     QVERIFY(BmpFile::write(lib.templatePath(0, 4), pattern(64, 48, 1, CV_8UC4)));   // wrong depth
+    // A pipe in a template's place is refused, never waited on.
+    QCOMPARE(::mkfifo(QFile::encodeName(lib.templatePath(0, 1)).constData(), 0600), 0);
     cv::Mat ignore(48, 64, CV_8UC1, cv::Scalar(0));
     ignore(cv::Rect(5, 5, 4, 4)).setTo(255);
     QVERIFY(BmpFile::write(lib.ignorePath(0), ignore));
@@ -122,6 +126,7 @@ void TestTemplateLibrary::loadValidatesAndSynthesises()
 
     QCOMPARE(lib.templateCount(0), 2);
     QVERIFY(lib.isValid(0, 0));
+    QVERIFY(!lib.isValid(0, 1));
     QVERIFY(lib.isValid(0, 2));
     QVERIFY(!lib.isValid(0, 3));
     QVERIFY(!lib.isValid(0, 4));

@@ -572,15 +572,36 @@ private slots:
         QVERIFY(PlatformCommands::instance().recordedKinds().isEmpty());
     }
 
-    // An SN.db that cannot be opened (here a folder of that name): the store asks for the
-    // restart and still loads the system parameters from PARAM.db.
-    void unopenableSnDbAsksForARestart()
+    // A folder, a pipe or a link where SN.db belongs is never opened: it is moved aside and the
+    // factory copy opened in its place, without a restart (a restart would find the folder again);
+    // the system parameters load from PARAM.db as usual.
+    void specialSnDbIsReplacedByTheFactoryCopy_data()
     {
-        QFile::remove(m_dir->path("SN.db"));
-        QVERIFY(QDir(m_dir->path()).mkdir("SN.db"));
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("directory") << "directory";
+        QTest::addRow("named pipe") << "fifo";
+        QTest::addRow("dangling link") << "link";
+    }
+    void specialSnDbIsReplacedByTheFactoryCopy()
+    {
+        QFETCH(QString, kind);
+        const QString file = m_dir->path("SN.db");
+        QFile::remove(file);
+        if (kind == "directory")
+            QVERIFY(QDir(m_dir->path()).mkdir("SN.db"));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(m_dir->path("nowhere/SN.db"), file));
         ParameterManager *pm = start();
-        QVERIFY(!pm->snDb.isOpen());
-        QCOMPARE(pm->loadReport().restart, ParamRestart::FactorySerialFile);
+        QVERIFY(pm->snDb.isOpen());
+        QVERIFY(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
+        QCOMPARE(m_dir->row("SN.db", "serialNB0"), QString("0"));
+        const QString movedTo = pm->loadReport().serialFileMovedTo;
+        QVERIFY(movedTo.startsWith(QFileInfo(file).absoluteFilePath() + ".damaged-"));
+        QCOMPARE(QFileInfo(movedTo).isDir(), kind == "directory");
+        QVERIFY(ParamTexts::serialFileMessage(pm->loadReport(), 1).contains(movedTo));
+        QCOMPARE(pm->loadReport().restart, ParamRestart::None);
         QCOMPARE(pm->loadReport().state, ParamFileState::Loaded);
         QVERIFY(pm->paramDb.isOpen());
         QVERIFY(PlatformCommands::instance().recorded().isEmpty());
@@ -672,11 +693,17 @@ private slots:
         QVERIFY(damageFile(*m_dir, damage, "PARAM.db"));
         const QByteArray damagedBytes = m_dir->readFile("PARAM.db");
         const QByteArray copyBytes = m_dir->readFile("PARAM.db.lastgood");
+        const QDateTime copyTime = QFileInfo(m_dir->path("PARAM.db.lastgood")).lastModified();
 
         LogCapture log;
         ParameterManager *pm = start();
         const ParamLoadReport &r = pm->loadReport();
         QCOMPARE(int(r.reason), reason);
+        // Settings from a copy wait for a setter's word, with the copy's time.
+        QCOMPARE(r.unconfirmedCopy, copy == "good");
+        QCOMPARE(QFileInfo::exists(m_dir->path(ParameterManager::kUnconfirmedFile)), copy == "good");
+        if (copy == "good")
+            QCOMPARE(r.copyTime.toString(Qt::ISODate), copyTime.toString(Qt::ISODate));
         QCOMPARE(r.file, QFileInfo(m_dir->path("PARAM.db")).absoluteFilePath());
         QCOMPARE(r.problem, Text(ParamTexts::problemText(r.reason)));
         QVERIFY(!r.detail.isEmpty());

@@ -101,7 +101,7 @@ private slots:
                                                << QStringList{Text(Texts::CameraUnavailable, 3).simplified()} << true << false;
         QTest::addRow("records, restored, chinese")
             << int(RecordsNotWriting | ParamsRestored) << true << 0
-            << QStringList{Text(PresentTexts::BannerRecordsNotWriting, 0), Text(PresentTexts::BannerParamsRestored, 0)}
+            << QStringList{Text(PresentTexts::BannerRecordsNotWriting, 0), Text(PresentTexts::BannerParamsRestored, 0).arg(Text(Texts::CopyTimeUnknown, 0))}
             << true << false;
         QTest::addRow("NG stop before all")
             << int(ClampingHeld | IoBoardSilent) << true << 1

@@ -129,6 +129,55 @@ private slots:
         }
         ParameterManager::instance()->setLanguage(0);
     }
+
+    // A start that restored the settings' last good copy: the banner names the copy's time and
+    // its button asks for the password and the question; yes takes the button and the line away.
+    // At 1280 x 800 in English the banner and the button stay whole.
+    void restoredSettingsConfirmedFromTheBanner()
+    {
+        WindowScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(QFile::copy(m.dir.path("PARAM.db"), m.dir.path("PARAM.db.lastgood")));
+        QVERIFY(QFile::remove(m.dir.path("PARAM.db")));
+        QTranslator *english = installTranslator(qApp, 1, TestWorkDir::binDir());
+        QVERIFY(english);
+        QVERIFY(m.start([](SysParam &p) {
+            p.isPswUsed = 1;
+            ParameterManager::setOperatorPassword(p, QStringLiteral("4321"));
+            ParameterManager::instance()->setLanguage(1);
+        }));
+        MoJuWizard *w = m.wizard.get();
+        w->setGeometry(QRect(QPoint(0, 0), QSize(1280, 800)));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QString time = m.core->commands()->state().restoredCopyTime;
+        QVERIFY(!time.isEmpty());
+        QTRY_VERIFY(w->confirmSettingsButton()->isVisible());
+        QVERIFY(w->safetyBanner()->text().contains(time));
+        QPushButton *confirm = w->confirmSettingsButton();
+        QVERIFY2(confirm->fontMetrics().horizontalAdvance(confirm->text()) < confirm->width(), qPrintable(confirm->text()));
+        QVERIFY(!shot(w, "window-8-restored-settings-en-1280x800").isEmpty());
+        QLabel *banner = w->safetyBanner();
+        const QRect room = banner->contentsRect();
+        const int needed = banner->fontMetrics()
+                               .boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop,
+                                             banner->text())
+                               .height();
+        QVERIFY2(needed <= room.height(), qPrintable(QStringLiteral("%1 > %2: ").arg(needed).arg(room.height()) + banner->text()));
+
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_VERIFY(w->passwordBox()->isVisible());
+        WindowScenario::enterPassword(w->passwordBox(), QStringLiteral("4321"));
+        QTRY_VERIFY(w->questionBox()->isVisible());
+        QVERIFY(w->questionBox()->text().contains(time));
+        QVERIFY(!shot(w, "window-9-restored-settings-question").isEmpty());
+        QTest::mouseClick(w->questionBox()->yesButton(), Qt::LeftButton);
+        QTRY_VERIFY(!w->confirmSettingsButton()->isVisible());
+        QVERIFY(!w->safetyBanner()->text().contains(time));
+        QVERIFY(!m.core->commands()->state().settingsToConfirm);
+        QCoreApplication::removeTranslator(english);
+        ParameterManager::instance()->setLanguage(0);
+    }
 };
 
 QTEST_MAIN(TestRealWindow)
