@@ -82,6 +82,7 @@ void MachineOutputs::holdForSettings(bool hold)
         publish();
     }
 }
+
 bool MachineOutputs::clampHeld() const { return m_port->clampHeld(); }
 void MachineOutputs::feedWatchdog() { m_port->FeedWatchdog(); }
 int MachineOutputs::outputWord() const { return m_port->outputImage(); }

@@ -311,16 +311,19 @@ void ParameterManager::init(const QString &dir)
 
     // A link, a pipe, a device or a directory at SN.db is never opened (SQLite would follow the
     // link or wait on the pipe): it is moved aside and the factory copy takes its place.
-    const QFileInfo serialFile(snDbPath());
-    if (serialFile.isSymLink() || (serialFile.exists() && !serialFile.isFile())) {
+    auto notRegular = [this] {
+        const QFileInfo serialFile(snDbPath());
+        return serialFile.isSymLink() || (serialFile.exists() && !serialFile.isFile());
+    };
+    if (notRegular()) {
         LOG(ERROR) << "SN.db is not a regular file: moved aside";
         m_report.serialFileMovedTo = moveAside(snDbPath());
     }
-    if (!QFileInfo::exists(snDbPath()) && !QFileInfo(snDbPath()).isSymLink())
+    if (!entryAt(snDbPath()))
         copyFactoryFile(m_dir, QStringLiteral("SN.db"));
     snDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kSnConnection));
     snDb.setDatabaseName(snDbPath());
-    if (!QFileInfo(snDbPath()).isFile() || QFileInfo(snDbPath()).isSymLink()) {
+    if (notRegular()) {
         LOG(ERROR) << "SN.db is not a regular file and cannot be moved aside: not opened";
     } else if (!snDb.open()) {
         LOG(ERROR) << "SN.db cannot be opened: " << snDb.lastError().text().toStdString();
