@@ -16,6 +16,7 @@
 #include "io/iothread.h"
 #include "io/modbusserver.h"
 #include "params/parammanager.h"
+#include "recordreader.h"
 #include "scriptedpanel.h"
 #include "scriptedstation.h"
 #include "virtualcycleclock.h"
@@ -216,13 +217,7 @@ private:
 
     QStringList recordLines()
     {
-        QStringList lines;
-        QSqlDatabase db = QSqlDatabase::database(OperationRecord::kConnection);
-        QSqlQuery q(db);
-        q.exec("select remarks from RECORD");
-        while (q.next())
-            lines << q.value(0).toString();
-        return lines;
+        return recordRemarks(m_record.get());
     }
 
 private slots:

@@ -15,15 +15,7 @@ class TestMonitorRecords : public QObject {
 
 private:
     // (time, level, remarks) of every line of RECORD.db.
-    static QList<QStringList> rows()
-    {
-        QList<QStringList> out;
-        QSqlQuery q(QSqlDatabase::database(QLatin1String(OperationRecord::kConnection)));
-        q.exec(QStringLiteral("select recordtime, recordpassword, remarks from RECORD"));
-        while (q.next())
-            out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
-        return out;
-    }
+    static QList<QStringList> rows(const MonitorScenario &m) { return recordRows(m.core->record()); }
     static QStringList damagedCopies(const MonitorScenario &m)
     {
         return QDir(m.dir.path()).entryList({QStringLiteral("RECORD.db.damaged-*")}, QDir::Files);
@@ -131,6 +123,7 @@ private slots:
         QVERIFY(m.start());
         QVERIFY(QFile::remove(m.dir.path("RECORD.db")));
         m.cycle()->SlotClearCount();
+        QVERIFY(m.core->record()->flush());
         QVERIFY(QFile::exists(m.dir.path("RECORD.db")));
         const QStringList lines = m.recordLines();
         const QString notice = Text(Texts::RecordDeleted).arg("RECORD.db");
@@ -200,7 +193,7 @@ private slots:
         m.cycle()->SlotClearCount();
         QVERIFY(m.cycle()->acceptPassword("8888"));
         m.cycle()->SlotClearCount();
-        const QList<QStringList> lines = rows();
+        const QList<QStringList> lines = rows(m);
         QList<QString> levels;
         for (const QStringList &r : lines)
             if (r[2] == Text(Texts::CountCleared))
