@@ -31,8 +31,8 @@ void CountWriter::post(const ProductionCounters &counters)
 bool CountWriter::flush()
 {
     QMutexLocker lock(&m_mutex);
+    // Every hand-over woke the writer already; a wake here would only hasten a retry.
     const quint64 target = m_posted;
-    m_work.wakeOne();
     while (m_tried < target && isRunning())
         m_settled.wait(&m_mutex);
     return !m_failed && !m_dirty;

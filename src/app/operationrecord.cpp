@@ -130,10 +130,13 @@ void OperationRecord::open()
         RecordWriter::storeDay(m_dir, m_storedDate);
     }
     SlotCheckDate();
+    m_writer->postOpen();
     m_dateTimer.start(60000);
     // What was said about the record's own files goes into the new record too.
     for (const QString &n : qAsConst(m_notices))
         InsertRecord(n);
+    // The start waits until the file is open (or known not to open).
+    m_writer->flush();
 }
 
 void OperationRecord::InsertRecord(const QString &s)

@@ -29,7 +29,8 @@ public:
 
     // Start-up: moves a damaged RECORD.db aside, creates RECORD.db when missing, creates
     // ./RECORD, reads time.txt (or stores today's date), rotates once when the day changed and
-    // starts the 60 s rotation timer.
+    // starts the 60 s rotation timer. Returns once the writer has the file open (or has
+    // found that it cannot open it).
     void open();
 
     // The text of the current user level (the login level comes from this callback).

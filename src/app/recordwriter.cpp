@@ -92,6 +92,13 @@ void RecordWriter::postRotation(const QString &archivedDay, const QString &newDa
     post(w);
 }
 
+void RecordWriter::postOpen()
+{
+    Work w;
+    w.kind = Work::Open;
+    post(w);
+}
+
 void RecordWriter::postClose()
 {
     Work w;
@@ -102,8 +109,8 @@ void RecordWriter::postClose()
 bool RecordWriter::flush()
 {
     QMutexLocker lock(&m_mutex);
+    // Every hand-over woke the writer already; a wake here would only hasten a retry.
     const quint64 target = m_posted;
-    m_work.wakeOne();
     while (m_tried < target && isRunning())
         m_settled.wait(&m_mutex);
     return m_queue.isEmpty() && m_linesInHand == 0;
@@ -341,6 +348,10 @@ void RecordWriter::run()
             case Work::Rotate:
                 writeHeld();
                 rotate(w.archivedDay, w.newDay);
+                break;
+            case Work::Open:
+                writeHeld();
+                ensureOpen();
                 break;
             case Work::Close:
                 writeHeld();

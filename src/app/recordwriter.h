@@ -49,6 +49,8 @@ public:
     // The current file becomes the archive of archivedDay, a new one starts and time.txt
     // holds newDay.
     void postRotation(const QString &archivedDay, const QString &newDay);
+    // The connection is opened (made anew when missing).
+    void postOpen();
     // The connection is closed; the next line opens it again.
     void postClose();
     // Waits until everything handed over before the call has been tried (written, or kept
@@ -75,7 +77,7 @@ protected:
 
 private:
     struct Work {
-        enum Kind { Insert, Clear, Rotate, Close } kind = Insert;
+        enum Kind { Insert, Clear, Rotate, Open, Close } kind = Insert;
         Line line;
         QString archivedDay, newDay;
     };
