@@ -21,18 +21,36 @@ CountWriter::~CountWriter()
 
 void CountWriter::post(const ProductionCounters &counters)
 {
-    QMutexLocker lock(&m_mutex);
-    m_value = counters;
-    m_dirty = true;
-    ++m_posted;
-    m_work.wakeOne();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_value = counters;
+        m_dirty = true;
+        ++m_posted;
+    }
+    scheduleWake();
+}
+
+void CountWriter::scheduleWake()
+{
+    if (m_wakeScheduled.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_wakeScheduled.store(false);
+            QMutexLocker lock(&m_mutex);
+            m_work.wakeOne();
+        },
+        Qt::QueuedConnection);
 }
 
 bool CountWriter::flush()
 {
     QMutexLocker lock(&m_mutex);
-    // Every hand-over woke the writer already; a wake here would only hasten a retry.
+    // Woken here only for what has not been tried: a wake would hasten a retry.
     const quint64 target = m_posted;
+    if (m_tried < target)
+        m_work.wakeOne();
     while (m_tried < target && isRunning())
         m_settled.wait(&m_mutex);
     return !m_failed && !m_dirty;

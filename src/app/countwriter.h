@@ -7,11 +7,15 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
+
 // The writer of the counter file ("count.txt"): writes the production counters on a thread of
 // its own, so that counting a cycle never waits for the disk on the caller's (the cycle's)
 // thread. The caller hands the counters over under a short lock; the newest value wins. The
-// writer wakes at once for every hand-over (a power cut a few ms after a count keeps it) and
-// writes the file as ProductionCounters::CountWrite does (a temporary file, synced, renamed).
+// writer is woken as soon as the thread that made it is back in its event loop (a wake inside
+// the caller's work would let the writer take the caller's core on a busy machine), so a power
+// cut a few ms after a count keeps it; it writes the file as ProductionCounters::CountWrite
+// does (a temporary file, synced, renamed).
 //
 // A write that fails keeps the value and is tried again after kRetryMs, or sooner when a newer
 // value comes. The destructor writes the newest value handed over (one last attempt) before the
@@ -40,7 +44,11 @@ protected:
     void run() override;
 
 private:
+    // Any thread: one wake of the writer, queued to the thread the writer object lives in.
+    void scheduleWake();
+
     QString m_path;
+    std::atomic<bool> m_wakeScheduled{false};
     mutable QMutex m_mutex;
     QWaitCondition m_work;     // wakes the writer
     QWaitCondition m_settled;  // wakes flush()

@@ -46,6 +46,20 @@ void RecordWriter::setSleeper(std::function<void(int)> sleeper)
     m_sleep = std::move(sleeper);
 }
 
+void RecordWriter::scheduleWake()
+{
+    if (m_wakeScheduled.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_wakeScheduled.store(false);
+            QMutexLocker lock(&m_mutex);
+            m_work.wakeOne();
+        },
+        Qt::QueuedConnection);
+}
+
 void RecordWriter::post(const Work &work)
 {
     QMutexLocker lock(&m_mutex);
@@ -53,8 +67,11 @@ void RecordWriter::post(const Work &work)
     if (work.kind == Work::Insert) {
         ++m_queuedLines;
         // A record that cannot write keeps a bounded number of lines: the oldest go first
-        // (the writer trims what it holds the same way when it puts it back).
-        if (m_queuedLines > kMaxPending) {
+        // (the writer trims what it holds the same way when it puts it back). A record that
+        // writes loses nothing: so many lines at once wake the writer now.
+        if (m_queuedLines > kMaxPending && m_problem.isEmpty()) {
+            m_work.wakeOne();
+        } else if (m_queuedLines > kMaxPending) {
             for (int i = 0; i < m_queue.size(); ++i) {
                 if (m_queue[i].kind == Work::Insert) {
                     m_queue.removeAt(i);
@@ -66,7 +83,8 @@ void RecordWriter::post(const Work &work)
         }
     }
     ++m_posted;
-    m_work.wakeOne();
+    lock.unlock();
+    scheduleWake();
 }
 
 void RecordWriter::postLine(const Line &line)
@@ -109,8 +127,10 @@ void RecordWriter::postClose()
 bool RecordWriter::flush()
 {
     QMutexLocker lock(&m_mutex);
-    // Every hand-over woke the writer already; a wake here would only hasten a retry.
+    // Woken here only for what has not been tried: a wake would hasten a retry.
     const quint64 target = m_posted;
+    if (m_tried < target)
+        m_work.wakeOne();
     while (m_tried < target && isRunning())
         m_settled.wait(&m_mutex);
     return m_queue.isEmpty() && m_linesInHand == 0;

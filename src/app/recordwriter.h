@@ -16,7 +16,9 @@
 // time and user level, and the record's other work (emptying the table, the day's archiving,
 // closing the file), under a short lock; the writer does everything in the order it was
 // handed over, taking what has come so far as one batch and writing its lines in one
-// transaction.
+// transaction. The writer is woken as soon as the thread that made it is back in its event loop
+// (a wake inside the caller's work would let the writer take the caller's core on a busy
+// machine); flush() and the end wake it at once.
 //
 // Lines that cannot be written are kept (at most kMaxPending, the oldest go first) and
 // written in order once the file can be written again: at the next hand-over, or after
@@ -82,6 +84,8 @@ private:
         QString archivedDay, newDay;
     };
     void post(const Work &work);
+    // Any thread: one wake of the writer, queued to the thread the writer object lives in.
+    void scheduleWake();
     // Writer thread: lines in one transaction; false leaves them all in lines.
     bool writeLines(QList<Line> &lines);
     bool ensureOpen();
@@ -94,6 +98,7 @@ private:
     QString m_dir;
     QString m_connection;
     std::atomic<bool> m_open{false};
+    std::atomic<bool> m_wakeScheduled{false};
     bool m_wasOpen = false;       // writer thread only
     QString m_deletedNotice;      // writer thread only: the next file's first line
 

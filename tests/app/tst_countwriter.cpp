@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -87,7 +86,7 @@ private slots:
         t.start();
         writer.post(c);
         while (onDisk(path).total != kCounts + 1 && t.elapsed() < CountWriter::kRetryMs)
-            QThread::msleep(1);
+            QTest::qWait(1);
         qInfo("one count on disk after %lld ms", t.elapsed());
         QCOMPARE(onDisk(path).total, kCounts + 1);
     }

@@ -238,8 +238,8 @@ private slots:
         QVERIFY(record.takeNotices().contains(Text(Texts::RecordWritingAgain).arg(waited)));
     }
 
-    // Lines kept while the file cannot be written are tried again after a while without a
-    // new line, and the end of the record writes what was handed over.
+    // Lines kept while the file cannot be written are tried again without a new line, and the
+    // end of the record writes what was handed over.
     void keptLinesRetriedAndWrittenAtTheEnd()
     {
         QTemporaryDir dir;
