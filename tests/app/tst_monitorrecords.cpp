@@ -177,11 +177,15 @@ private slots:
         m.partLeft(true);
         QVERIFY(m.mouldCycle());
         QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 2000);
-        ProductionCounters onDisk;
-        onDisk.CountRead(m.dir.path("count.txt"));
-        QCOMPARE(onDisk.total, 2);
-        QCOMPARE(onDisk.ng, 1);
-        QCOMPARE(onDisk.cameraNg[0], 1);
+        // Written by the counter file's writer within moments of the count.
+        auto onDisk = [&m] {
+            ProductionCounters c;
+            c.CountRead(m.dir.path("count.txt"));
+            return c;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk().total, 2, 1000);
+        QCOMPARE(onDisk().ng, 1);
+        QCOMPARE(onDisk().cameraNg[0], 1);
     }
 
     // Every record line names the user level of whoever is logged in.
