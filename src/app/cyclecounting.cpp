@@ -1,5 +1,6 @@
 #include "cyclecounting.h"
 
+#include "app/countwriter.h"
 #include "app/cycleregisters.h"
 
 #include <QDir>
@@ -9,9 +10,14 @@ const char *const CycleCounting::kFileName = "count.txt";
 CycleCounting::CycleCounting(const QString &workDir, CycleRegisters *registers, int cameraCount)
     : m_path(QDir(workDir).filePath(QLatin1String(kFileName))),
       m_registers(registers),
-      m_cameraCount(qBound(0, cameraCount, SystemLimits::kCameras))
+      m_cameraCount(qBound(0, cameraCount, SystemLimits::kCameras)),
+      m_writer(std::make_unique<CountWriter>(m_path))
 {
 }
+
+CycleCounting::~CycleCounting() = default;
+
+bool CycleCounting::flushWrites() { return m_writer->flush(); }
 
 void CycleCounting::load()
 {
@@ -57,4 +63,4 @@ void CycleCounting::clear()
 
 void CycleCounting::publish() { m_registers->publishCounters(m_counters, m_cameraCount); }
 
-void CycleCounting::write() const { m_counters.CountWrite(m_path); }
+void CycleCounting::write() { m_writer->post(m_counters); }

@@ -254,6 +254,7 @@ void MonitorCore::offerPowerOff()
         if (pm->activeParams)
             pm->saveSysParams(*pm->activeParams, pm->paramQuery);
         self->m_record->InsertRecord(Text(Texts::PowerOffManually));
+        self->m_record->flush();  // on disk before the sync
         PlatformCommands::instance().sync();
         self->m_panel->ask(Text(Texts::RestartQuestion), [self](bool restart) {
             if (!self)

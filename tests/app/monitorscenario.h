@@ -15,6 +15,7 @@
 #include "io/modbusserver.h"
 #include "params/parammanager.h"
 #include "params/sysparam.h"
+#include "recordreader.h"
 #include "scriptedpanel.h"
 
 #include <QCoreApplication>
@@ -228,13 +229,14 @@ public:
     }
 
     // --- records --------------------------------------------------------------------------
+    // The record's lines on disk: everything handed over to its writer before the call.
     QStringList recordLines() const
     {
+        if (core && core->record())
+            return recordRemarks(core->record());
         QStringList lines;
-        QSqlQuery q(QSqlDatabase::database(QLatin1String(OperationRecord::kConnection)));
-        q.exec(QStringLiteral("select remarks from RECORD"));
-        while (q.next())
-            lines << q.value(0).toString();
+        for (const QStringList &row : recordRowsOnDisk(dir.path(QStringLiteral("RECORD.db"))))
+            lines << row[2];
         return lines;
     }
     int recordCount(const QString &text) const

@@ -16,6 +16,7 @@
 #include "io/boardsimprocess.h"
 #include "io/controlport.h"
 #include "params/parammanager.h"
+#include "recordreader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,12 +63,9 @@ private:
     qint64 m_worst = 0;
 };
 
-int recordLines(const QString &text)
+int recordLines(OperationRecord *record, const QString &text)
 {
-    QSqlQuery q(QSqlDatabase::database(QLatin1String(OperationRecord::kConnection), false));
-    q.prepare(QStringLiteral("select count(*) from RECORD where remarks = ?"));
-    q.addBindValue(text);
-    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    return recordRemarks(record).count(text);
 }
 }  // namespace
 
@@ -175,7 +173,7 @@ private slots:
             QVERIFY(cutMs >= 0);
             QVERIFY(cutMs < 2500);
             const QString lossLine = Text(CameraTexts::CameraLost).arg(1).arg(QString::fromLatin1(kSerial));
-            QCOMPARE(recordLines(lossLine), 1);
+            QCOMPARE(recordLines(core.record(), lossLine), 1);
             QVERIFY(!core.station(0)->connected());
             QVERIFY(!core.cycle()->state().camerasOk);
 
@@ -198,7 +196,7 @@ private slots:
             // Still lost, still cut, recorded once.
             QVERIFY(!core.station(0)->connected());
             QVERIFY(clampCut(setOutputs(board, lossFrom).last()));
-            QCOMPARE(recordLines(lossLine), 1);
+            QCOMPARE(recordLines(core.record(), lossLine), 1);
         }
         QDir::setCurrent(oldCwd);
     }

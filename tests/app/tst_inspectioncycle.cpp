@@ -16,6 +16,7 @@
 #include "io/iothread.h"
 #include "io/modbusserver.h"
 #include "params/parammanager.h"
+#include "recordreader.h"
 #include "scriptedpanel.h"
 #include "scriptedstation.h"
 #include "virtualcycleclock.h"
@@ -216,13 +217,7 @@ private:
 
     QStringList recordLines()
     {
-        QStringList lines;
-        QSqlDatabase db = QSqlDatabase::database(OperationRecord::kConnection);
-        QSqlQuery q(db);
-        q.exec("select remarks from RECORD");
-        while (q.next())
-            lines << q.value(0).toString();
-        return lines;
+        return recordRemarks(m_record.get());
     }
 
 private slots:
@@ -281,7 +276,8 @@ private slots:
         QCOMPARE(m_cycle->counters().ng, 0);
         QCOMPARE(m_cycle->counters().cameraTotal[1], 1);
         QCOMPARE(m_modbus->readRegister(51), uint16_t(1));
-        QCOMPARE(m_dir->readFile("count.txt"), QByteArray("1 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0 "));
+        // On disk from the counter file's writer within moments.
+        QTRY_COMPARE_WITH_TIMEOUT(m_dir->readFile("count.txt"), QByteArray("1 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0 "), 2000);
         QVERIFY(m_records.calls.contains("stat 0 0 OK"));
         QVERIFY(m_records.calls.contains("handoff 0 1 1 0"));
     }
@@ -763,7 +759,7 @@ private slots:
         QCOMPARE(m_cycle->counters().total, 70000);
         m_cycle->SlotClearCount();
         QCOMPARE(m_cycle->counters().total, 0);
-        QCOMPARE(m_dir->readFile("count.txt"), QByteArray("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "));
+        QTRY_COMPARE_WITH_TIMEOUT(m_dir->readFile("count.txt"), QByteArray("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "), 2000);
         QVERIFY(recordLines().contains("The count has been cleared"));
 
         QDir(m_dir->path()).mkpath("paraGroup/mouldB/cammer11");

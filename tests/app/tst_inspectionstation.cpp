@@ -15,10 +15,12 @@
 #include "records/resultstatistics.h"
 #include "records/temperaturechartdata.h"
 #include "params/parammanager.h"
+#include "recordreader.h"
 #include "scriptedpanel.h"
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -233,10 +235,9 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(rows("select count(*) from res_report where idx_camera=0 and idx_detect=1 and result=0"),
                                   1, 5000);
-        QSqlQuery q(QSqlDatabase::database(OperationRecord::kConnection));
-        QVERIFY(q.exec("select remarks from RECORD where remarks like '%Alarm'"));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), QString("Camera 1Alarm"));
+        const QStringList alarms = recordRemarks(&record).filter(QRegularExpression("Alarm$"));
+        QVERIFY(!alarms.isEmpty());
+        QCOMPARE(alarms.first(), QString("Camera 1Alarm"));
     }
 };
 

@@ -619,6 +619,11 @@ private slots:
         QCOMPARE(double(taken), f.value("ok"));
         QCOMPARE(double(refused), f.value("busy"));
         QVERIFY(taken >= 2 && taken <= uint64_t(floodSeconds) + 1);
+        // Modbus work delays the cycle by at most a millisecond per pass, under the flood too.
+        constexpr qint64 kMostModbusUsPerPass = 1000;
+        QVERIFY2(commands->longestHandlingUs() <= kMostModbusUsPerPass,
+                 qPrintable(QStringLiteral("longest command batch on the cycle's thread %1 us")
+                                .arg(commands->longestHandlingUs())));
     }
 
     // Semi-automatic: in the NG view one edge of input 3 is one re-detection; without a

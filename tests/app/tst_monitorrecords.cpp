@@ -15,15 +15,7 @@ class TestMonitorRecords : public QObject {
 
 private:
     // (time, level, remarks) of every line of RECORD.db.
-    static QList<QStringList> rows()
-    {
-        QList<QStringList> out;
-        QSqlQuery q(QSqlDatabase::database(QLatin1String(OperationRecord::kConnection)));
-        q.exec(QStringLiteral("select recordtime, recordpassword, remarks from RECORD"));
-        while (q.next())
-            out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
-        return out;
-    }
+    static QList<QStringList> rows(const MonitorScenario &m) { return recordRows(m.core->record()); }
     static QStringList damagedCopies(const MonitorScenario &m)
     {
         return QDir(m.dir.path()).entryList({QStringLiteral("RECORD.db.damaged-*")}, QDir::Files);
@@ -131,6 +123,7 @@ private slots:
         QVERIFY(m.start());
         QVERIFY(QFile::remove(m.dir.path("RECORD.db")));
         m.cycle()->SlotClearCount();
+        QVERIFY(m.core->record()->flush());
         QVERIFY(QFile::exists(m.dir.path("RECORD.db")));
         const QStringList lines = m.recordLines();
         const QString notice = Text(Texts::RecordDeleted).arg("RECORD.db");
@@ -184,11 +177,15 @@ private slots:
         m.partLeft(true);
         QVERIFY(m.mouldCycle());
         QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 2000);
-        ProductionCounters onDisk;
-        onDisk.CountRead(m.dir.path("count.txt"));
-        QCOMPARE(onDisk.total, 2);
-        QCOMPARE(onDisk.ng, 1);
-        QCOMPARE(onDisk.cameraNg[0], 1);
+        // Written by the counter file's writer within moments of the count.
+        auto onDisk = [&m] {
+            ProductionCounters c;
+            c.CountRead(m.dir.path("count.txt"));
+            return c;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk().total, 2, 1000);
+        QCOMPARE(onDisk().ng, 1);
+        QCOMPARE(onDisk().cameraNg[0], 1);
     }
 
     // Every record line names the user level of whoever is logged in.
@@ -200,7 +197,7 @@ private slots:
         m.cycle()->SlotClearCount();
         QVERIFY(m.cycle()->acceptPassword("8888"));
         m.cycle()->SlotClearCount();
-        const QList<QStringList> lines = rows();
+        const QList<QStringList> lines = rows(m);
         QList<QString> levels;
         for (const QStringList &r : lines)
             if (r[2] == Text(Texts::CountCleared))

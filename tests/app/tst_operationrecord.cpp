@@ -7,6 +7,7 @@
 #include "params/parammanager.h"
 
 #include <QSqlQuery>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -52,6 +53,7 @@ private slots:
         record.setClock([t] { return t; });
         record.open();
         record.InsertRecord(Text(Texts::SystemReady).arg(2));
+        QVERIFY(record.flush());
         const QList<Row> rows = rowsOf(dir.filePath("RECORD.db"));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].time, QString("00.00.00"));
@@ -86,6 +88,7 @@ private slots:
         record.setLevelSource([level] { return level; });
         record.open();
         record.InsertRecord(text);
+        QVERIFY(record.flush());
         const QList<Row> rows = rowsOf(dir.filePath("RECORD.db"));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1].remarks, text);
@@ -103,13 +106,16 @@ private slots:
         record.open();
         record.InsertRecord("before midnight");
         record.SlotCheckDate();  // same day: nothing happens
+        QVERIFY(record.flush());
         QCOMPARE(rowsOf(dir.filePath("RECORD.db")).size(), 2);
         QVERIFY(waits.isEmpty());
 
         t = QDateTime(QDate(2026, 12, 14), QTime(0, 0, 20));
         record.dateTimer()->start(1);  // let the rotation timer fire now
-        QTRY_COMPARE(waits, QList<int>{300});
+        QTRY_COMPARE(record.storedDate(), QString("2026-12-14"));
         record.dateTimer()->stop();
+        QVERIFY(record.flush());  // the writer archives and waits
+        QCOMPARE(waits, QList<int>{300});
         const QList<Row> archived = rowsOf(dir.filePath("RECORD/2026-12-13.db"));
         QCOMPARE(archived.size(), 2);
         QCOMPARE(archived[1].remarks, QString("before midnight"));
@@ -118,6 +124,7 @@ private slots:
         QCOMPARE(fresh[0].user, QString("auto"));
         QCOMPARE(record.storedDate(), QString("2026-12-14"));
         record.InsertRecord("after midnight");  // reopens the connection
+        QVERIFY(record.flush());
         fresh = rowsOf(dir.filePath("RECORD.db"));
         QCOMPARE(fresh.size(), 2);
         QCOMPARE(fresh[1].time, QString("00.00.20"));
@@ -136,6 +143,7 @@ private slots:
         record.setClock([] { return QDateTime(QDate(2026, 12, 13), QTime(8, 0)); });
         record.setSleeper([](int) {});
         record.open();
+        QVERIFY(record.flush());
         QCOMPARE(rowsOf(dir.filePath("RECORD/2026-12-10.db")).size(), 2);
         QCOMPARE(rowsOf(dir.filePath("RECORD.db")).size(), 1);
     }
@@ -147,12 +155,108 @@ private slots:
         record.open();
         record.InsertRecord("a");
         record.ClearRecord();
+        QVERIFY(record.flush());
         QCOMPARE(rowsOf(dir.filePath("RECORD.db")).size(), 0);
         record.closeConnection();
         QVERIFY(!record.isOpen());
         record.InsertRecord(Text(Texts::ClearRecordManually));
+        QVERIFY(record.flush());
         QCOMPARE(rowsOf(dir.filePath("RECORD.db")).size(), 1);
         QVERIFY(record.isOpen());
+    }
+
+    // Lines handed over from two threads at once: every line is written, each thread's in the
+    // order it handed them over, with nothing written on the inserting threads.
+    void orderKeptUnderInsertsFromTwoThreads()
+    {
+        QTemporaryDir dir;
+        OperationRecord record(dir.path());
+        record.open();
+        constexpr int kPerThread = 400;
+        QThread *other = QThread::create([&record] {
+            for (int i = 0; i < kPerThread; ++i)
+                record.InsertRecord(QStringLiteral("other %1").arg(i));
+        });
+        other->start();
+        for (int i = 0; i < kPerThread; ++i)
+            record.InsertRecord(QStringLiteral("main %1").arg(i));
+        QVERIFY(other->wait(10000));
+        delete other;
+        QVERIFY(record.flush());
+        QCOMPARE(record.pendingLines(), 0);
+        QStringList mainLines, otherLines;
+        for (const Row &r : rowsOf(dir.filePath("RECORD.db")))
+            (r.remarks.startsWith("main") ? mainLines : otherLines) << r.remarks;
+        QStringList expectedMain, expectedOther;
+        for (int i = 0; i < kPerThread; ++i) {
+            expectedMain << QStringLiteral("main %1").arg(i);
+            expectedOther << QStringLiteral("other %1").arg(i);
+        }
+        QCOMPARE(mainLines, expectedMain);
+        QCOMPARE(otherLines.mid(1), expectedOther);  // after the file's first line
+    }
+
+    // Lines added while RECORD.db cannot be written are kept (the oldest go first beyond
+    // kMaxPending), the problem is told, and they are written in order once the file can be
+    // written again, followed by a line saying how many waited.
+    void linesKeptWhileTheFileCannotBeWritten_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addRow("a few") << 3;
+        QTest::addRow("more than are kept") << OperationRecord::kMaxPending + 5;
+    }
+    void linesKeptWhileTheFileCannotBeWritten()
+    {
+        QFETCH(int, lines);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("RECORD.db")));  // not a file: nothing can be written
+        OperationRecord record(dir.path());
+        record.open();
+        for (int i = 0; i < lines; ++i)
+            record.InsertRecord(QStringLiteral("kept %1").arg(i));
+        QVERIFY(!record.flush());
+        const int kept = qMin(lines, int(OperationRecord::kMaxPending));
+        QCOMPARE(record.pendingLines(), kept);
+        QVERIFY(record.writeProblem().contains("RECORD.db"));
+
+        QVERIFY(QDir(dir.filePath("RECORD.db")).removeRecursively());
+        record.InsertRecord("mended");  // a new line tries the kept ones again at once
+        QVERIFY(record.flush());
+        QCOMPARE(record.pendingLines(), 0);
+        QVERIFY(record.writeProblem().isEmpty());
+        const QList<Row> rows = rowsOf(dir.filePath("RECORD.db"));
+        QStringList written;
+        for (const Row &r : rows)
+            written << r.remarks;
+        // The new line is one of those kept: the newest kMaxPending lines wait.
+        const int waited = qMin(lines + 1, int(OperationRecord::kMaxPending));
+        QStringList expected{QString::fromUtf8("自动条目,生成新的数据库")};
+        for (int i = lines + 1 - waited; i < lines; ++i)
+            expected << QStringLiteral("kept %1").arg(i);
+        expected << "mended" << Text(Texts::RecordWritingAgain).arg(waited);
+        QCOMPARE(written, expected);
+        QVERIFY(record.takeNotices().contains(Text(Texts::RecordWritingAgain).arg(waited)));
+    }
+
+    // Lines kept while the file cannot be written are tried again without a new line, and the
+    // end of the record writes what was handed over.
+    void keptLinesRetriedAndWrittenAtTheEnd()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("RECORD.db")));
+        {
+            OperationRecord record(dir.path());
+            record.open();
+            record.InsertRecord("waits");
+            QVERIFY(!record.flush());
+            QVERIFY(QDir(dir.filePath("RECORD.db")).removeRecursively());
+            QTRY_COMPARE_WITH_TIMEOUT(record.pendingLines(), 0, OperationRecord::kRetryMs + 2000);
+            record.InsertRecord("last words");
+        }
+        QStringList written;
+        for (const Row &r : rowsOf(dir.filePath("RECORD.db")))
+            written << r.remarks;
+        QCOMPARE(written.mid(1), (QStringList{"waits", Text(Texts::RecordWritingAgain).arg(1), "last words"}));
     }
 
     void login_data()
