@@ -11,8 +11,18 @@
 #include <QElapsedTimer>
 
 #include <chrono>
+#include <ctime>
 
 namespace {
+
+// Processor time of the calling thread, in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // Number of groups when g names none of them, else -1.
 int groupsIfOutside(const QString &dir, int g)
 {
@@ -130,11 +140,15 @@ void ModbusCommands::SlotModbusDataChange(QList<int> chg_WriteData_index)
     LOG(INFO) << "ModbusCommands::SlotModbusDataChange";
     QElapsedTimer took;
     took.start();
+    const qint64 cpuFrom = threadCpuNs();
     handleCommands(chg_WriteData_index);
     m_handled.fetch_add(1);
     const qint64 us = took.nsecsElapsed() / 1000;
     if (us > m_longestHandlingUs.load())
         m_longestHandlingUs.store(us);
+    const qint64 cpuUs = (threadCpuNs() - cpuFrom) / 1000;
+    if (cpuUs > m_longestHandlingCpuUs.load())
+        m_longestHandlingCpuUs.store(cpuUs);
 }
 
 void ModbusCommands::handleCommands(const QList<int> &chg_WriteData_index)

@@ -68,6 +68,9 @@ public:
     // longest time one took there, the cycle's own work for it included (any thread).
     uint64_t batchesHandled() const { return m_handled.load(); }
     qint64 longestHandlingUs() const { return m_longestHandlingUs.load(); }
+    // The same in processor time of that thread: the work itself, without the time the thread
+    // waited while other programs ran on its core.
+    qint64 longestHandlingCpuUs() const { return m_longestHandlingCpuUs.load(); }
 
 public slots:
     // Connected queued to ModbusServer::sigWriteChange.
@@ -97,4 +100,5 @@ private:
     std::atomic<int> m_refusedSinceReport{0};
     std::atomic<uint64_t> m_handled{0};
     std::atomic<qint64> m_longestHandlingUs{0};
+    std::atomic<qint64> m_longestHandlingCpuUs{0};
 };

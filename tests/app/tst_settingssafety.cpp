@@ -441,6 +441,7 @@ private slots:
         t.start();
         ParameterManager::resetForTests();
         Startup::run(QCoreApplication::instance(), dir.path());
+        qInfo("install.ini as %s: the start-up steps took %lld ms", qPrintable(kind), t.elapsed());
         QVERIFY2(t.elapsed() < 5000, "the start waited on install.ini");
         QCOMPARE(PlatformCommands::instance().mode(), PlatformCommands::Mode::Log);
         const InstallSettings settings(dir.path());

@@ -131,13 +131,24 @@ private slots:
     }
 
     // The IO link starts before anything slow: the board is told clamping cut within a moment
-    // of the program's start, long before the cameras are up.
+    // of the program's start, long before the cameras are up; also with an installation file
+    // near its size limit.
+    void ioLinkStartsFirst_data()
+    {
+        QTest::addColumn<int>("padding");  // bytes of comment lines in install.ini
+        QTest::addRow("install.ini of a few lines") << 0;
+        QTest::addRow("install.ini of 60 KiB") << 60 * 1024;
+    }
     void ioLinkStartsFirst()
     {
+        QFETCH(int, padding);
         TestWorkDir dir;
         dir.installWorkingCopies();
         BoardSimProcess board;
-        dir.writeFile("install.ini", "[io]\nserialDevice=" + dir.path("board-tty").toUtf8() +
+        QByteArray comments;
+        while (comments.size() < padding)
+            comments += "; " + QByteArray(77, 'x') + "\n";
+        dir.writeFile("install.ini", comments + "[io]\nserialDevice=" + dir.path("board-tty").toUtf8() +
                                          "\n[modbus]\nport=0\nlistenAddress=127.0.0.1\n");
         QVERIFY(board.start({"--link", dir.path("board-tty"), "--inputs", "0x002", "--clock", "mono"}));
         timespec started;
@@ -151,7 +162,7 @@ private slots:
         QVERIFY(on(board.lines().at(first).section("0x", 1).toInt(nullptr, 16), 0));  // clamping cut
         const double ms = (board.timeOf(first) - (started.tv_sec + started.tv_nsec / 1e9)) * 1000;
         const QString log = logText(dir, p.processId());
-        qInfo("program start -> first set-outputs frame (clamping cut) after %.0f ms", ms);
+        qInfo("%s: program start -> first set-outputs frame (clamping cut) after %.0f ms", QTest::currentDataTag(), ms);
         QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
         // Before the cameras: the port opened before they were counted.
         QVERIFY(log.indexOf("IO board port") >= 0 && log.indexOf("IO board port") < log.indexOf("cameras: "));
