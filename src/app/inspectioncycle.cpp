@@ -78,6 +78,8 @@ InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
     connect(m_outputs, &MachineOutputs::ejectorPulseEnded, this, &InspectionCycle::OutTimerNotAllowThimble);
     connect(m_outputs, &MachineOutputs::ngPulseEnded, this, &InspectionCycle::OutTimerOutNG);
     connect(m_session, &OperatorSession::levelChanged, this, [this] { StateScope scope(this); });
+    // Every wrong password is a line of the record: tries are counted where they can be read.
+    connect(m_session, &OperatorSession::passwordRefused, this, [this] { recordLine(Text(Texts::PasswordWrong)); });
     if (TriggerScan::machineType(P()) != MachineType::Standard)
         m_triggering.setSide(ParameterManager::instance()->currentSide);
 }

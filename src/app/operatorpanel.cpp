@@ -33,9 +33,9 @@ void HeadlessPanel::ask(const QString &text, Answer answer)
         answer(false);
 }
 
-void HeadlessPanel::askPassword(PasswordAnswer answer)
+void HeadlessPanel::askPassword(PasswordAnswer answer, const QString &notice)
 {
-    LOG(INFO) << "password box (cancelled)";
+    LOG(INFO) << "password box (cancelled)" << (notice.isEmpty() ? "" : ": ") << notice.toStdString();
     if (answer)
         answer(QString());
 }

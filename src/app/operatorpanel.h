@@ -25,7 +25,8 @@ public:
     virtual void hideMessage() = 0;
     // A question with two buttons; yes for the affirmative one.
     virtual void ask(const QString &text, Answer answer) = 0;
-    virtual void askPassword(PasswordAnswer answer) = 0;
+    // notice: a line shown in the box above the field (the last password was wrong), or empty.
+    virtual void askPassword(PasswordAnswer answer, const QString &notice) = 0;
 };
 
 // The panel of a monitor without a screen: messages go to the log, questions get the safe
@@ -35,7 +36,7 @@ public:
     void showMessage(const QString &text) override;
     void hideMessage() override;
     void ask(const QString &text, Answer answer) override;
-    void askPassword(PasswordAnswer answer) override;
+    void askPassword(PasswordAnswer answer, const QString &notice) override;
 
     QString shownMessage() const { return m_message; }
 

@@ -2,6 +2,7 @@
 
 #include "app/login.h"
 #include "app/operatorpanel.h"
+#include "base/texts.h"
 #include "params/sysparam.h"
 
 #include <QDateTime>
@@ -35,20 +36,30 @@ void OperatorSession::dropAdvanced()
 
 void OperatorSession::askLogin(std::function<void()> then, std::function<void()> cancelled)
 {
+    askPassword(std::move(then), std::move(cancelled), QString());
+}
+
+void OperatorSession::askPassword(std::function<void()> then, std::function<void()> cancelled, const QString &notice)
+{
     QPointer<OperatorSession> self(this);
-    m_panel->askPassword([self, then, cancelled](const QString &entered) {
-        if (!self)
-            return;
-        if (entered.isNull()) {
-            if (cancelled)
-                cancelled();
-            return;
-        }
-        if (self->acceptPassword(entered))
-            then();
-        else
-            self->askLogin(then, cancelled);
-    });
+    m_panel->askPassword(
+        [self, then, cancelled](const QString &entered) {
+            if (!self)
+                return;
+            if (entered.isNull()) {
+                if (cancelled)
+                    cancelled();
+                return;
+            }
+            if (self->acceptPassword(entered)) {
+                then();
+                return;
+            }
+            // Said in the box asked again, and counted in the record.
+            emit self->passwordRefused();
+            self->askPassword(then, cancelled, Text(Texts::PasswordWrong));
+        },
+        notice);
 }
 
 void OperatorSession::requireLogin(std::function<void()> then)

@@ -47,9 +47,12 @@ public:
 
 signals:
     void levelChanged();
+    // A password entered in the box did not log in (the box is asked again, saying so).
+    void passwordRefused();
 
 private:
     void setLevel(int level);
+    void askPassword(std::function<void()> then, std::function<void()> cancelled, const QString &notice);
 
     OperatorPanel *m_panel;
     const SysParam *m_params;

@@ -23,5 +23,6 @@ public:
     virtual void hideMessage() = 0;
     // yes for the affirmative button.
     virtual void ask(const QString &text, Answer answer) = 0;
-    virtual void askPassword(PasswordAnswer answer) = 0;
+    // notice: a line shown in the box above the field (the last password was wrong), or empty.
+    virtual void askPassword(PasswordAnswer answer, const QString &notice) = 0;
 };

@@ -14,7 +14,7 @@ public:
     void showMessage(const QString &text) override;
     void hideMessage() override;
     void ask(const QString &text, Answer answer) override;
-    void askPassword(PasswordAnswer answer) override;
+    void askPassword(PasswordAnswer answer, const QString &notice) override;
 
 private:
     ScreenDialogs *m_dialogs;

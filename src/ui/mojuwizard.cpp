@@ -279,7 +279,7 @@ void MoJuWizard::ask(const QString &text, Answer answer)
     m_question->ask(text, std::move(answer));
 }
 
-void MoJuWizard::askPassword(PasswordAnswer answer)
+void MoJuWizard::askPassword(PasswordAnswer answer, const QString &notice)
 {
-    m_password->askPassword(std::move(answer));
+    m_password->askPassword(std::move(answer), notice);
 }

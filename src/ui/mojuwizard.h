@@ -47,7 +47,7 @@ public:
     void showMessage(const QString &text) override;
     void hideMessage() override;
     void ask(const QString &text, Answer answer) override;
-    void askPassword(PasswordAnswer answer) override;
+    void askPassword(PasswordAnswer answer, const QString &notice) override;
 
     // What is on screen (tests and the screenshots read these); before attach() the default.
     const CycleState &shownState() const;

@@ -51,7 +51,7 @@ PasswordBox::~PasswordBox()
         a(QString());
 }
 
-void PasswordBox::askPassword(Answer answer)
+void PasswordBox::askPassword(Answer answer, const QString &notice)
 {
     if (Answer older = std::exchange(m_answer, std::move(answer)))
         QTimer::singleShot(0, [older]() { older(QString()); });
@@ -59,9 +59,12 @@ void PasswordBox::askPassword(Answer answer)
     m_keypad->setShifted(false);
     m_ok->setText(Text(UiTexts::Ok));
     m_cancel->setText(Text(UiTexts::Cancel));
-    popUp(Text(UiTexts::EnterPassword), QString());
+    m_text->setVisible(!notice.isEmpty());
+    popUp(Text(UiTexts::EnterPassword), notice);
     m_field->setFocus();
 }
+
+QString PasswordBox::notice() const { return m_text->isVisible() ? m_text->text() : QString(); }
 
 void PasswordBox::withdraw()
 {

@@ -20,7 +20,9 @@ public:
     explicit PasswordBox(QWidget *host);
     ~PasswordBox() override;
 
-    void askPassword(Answer answer);
+    // notice: shown above the field when not empty (the last password was wrong).
+    void askPassword(Answer answer, const QString &notice = QString());
+    QString notice() const;
     void withdraw();
     bool pending() const { return bool(m_answer); }
 

@@ -16,6 +16,7 @@ public:
     bool answer = true;
     bool deferAnswers = false;
     int passwordBoxes = 0;
+    QStringList passwordNotices;  // the notice of each password box (empty: none)
     QString current;
     // The screen's layouts the followed cycle published, each change once: monitoring, the NG
     // alarm view, editing (a verdict shown keeps the monitoring layout: recorded as Monitoring).
@@ -40,9 +41,10 @@ public:
         if (Answer older = std::exchange(openQuestion, a))
             older(false);
     }
-    void askPassword(PasswordAnswer a) override
+    void askPassword(PasswordAnswer a, const QString &notice) override
     {
         ++passwordBoxes;
+        passwordNotices << notice;
         if (!deferAnswers) {
             a(passwords.isEmpty() ? QString() : passwords.takeFirst());
             return;

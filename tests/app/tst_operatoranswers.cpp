@@ -115,7 +115,9 @@ private slots:
         QVERIFY(m.panel.questions.isEmpty());
         commands->startStop();
         QVERIFY(m.panel.answerPassword(QStringLiteral("wrong")));
-        QCOMPARE(m.panel.passwordBoxes, 3);  // asked again after a wrong password
+        QCOMPARE(m.panel.passwordBoxes, 3);  // asked again after a wrong password, saying so
+        QCOMPARE(m.panel.passwordNotices, (QStringList{QString(), QString(), Text(Texts::PasswordWrong)}));
+        QTRY_COMPARE(m.recordCount(Text(Texts::PasswordWrong)), 1);  // counted where it can be read
         QVERIFY(m.panel.answerPassword(QStringLiteral("4321")));
         QCOMPARE(m.panel.questions.size(), 1);
         QCOMPARE(commands->state().loginLevel, 1);

@@ -120,7 +120,7 @@ private slots:
                          qPrintable(state));
             }
             if (l.language == 2)
-                w->askPassword([](const QString &) {});
+                w->askPassword([](const QString &) {}, Text(Texts::PasswordWrong));
             else
                 w->ask(Text(Texts::RestartQuestion), [](bool) {});
             QVERIFY(!shot(w, QLatin1String(l.name)).isEmpty());

@@ -337,6 +337,7 @@ private slots:
         QList<QString> answers;
         box.askPassword([&](const QString &p) { answers << p; });
         QVERIFY(box.isVisible());
+        QVERIFY(box.notice().isEmpty());
         QVERIFY(!keypads->shownKeypad());  // the box brings its own keypad
         for (const QString &k : keys)
             press(box.keypad(), k);
@@ -348,9 +349,11 @@ private slots:
             QTest::mouseClick(box.cancelButton(), Qt::LeftButton);
         else if (button == "enter")
             press(box.keypad(), QStringLiteral("keyEnter"));
-        else
-            box.askPassword([](const QString &) {});
+        else  // asked again after a wrong password: the box says so
+            box.askPassword([](const QString &) {}, QStringLiteral("The password is wrong"));
         QTRY_COMPARE(answers.size(), 1);
+        if (button == "newer")
+            QCOMPARE(box.notice(), QStringLiteral("The password is wrong"));
         QCOMPARE(answers.first(), expected);
         QCOMPARE(answers.first().isNull(), isNull);
         QCOMPARE(box.isVisible(), button == "newer");
