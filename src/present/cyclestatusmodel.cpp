@@ -134,7 +134,9 @@ QStringList CycleStatusModel::banner() const
     if (m_state.screen == ScreenMode::NgAlarm)
         lines << Text(PresentTexts::BannerNgStop);
     if (bits & ParamsDamaged)
-        lines << Text(PresentTexts::BannerParamsDamaged);
+        lines << Text(PresentTexts::BannerParamsDamaged);  // says that detection stopped
+    else if (detectionOff())
+        lines << Text(PresentTexts::BannerDetectionStopped);
     if (bits & IoBoardSilent)
         lines << Text(Texts::IoBoardNotAnswering);
     if (bits & IoBoardNotApplying)
@@ -154,6 +156,13 @@ QStringList CycleStatusModel::banner() const
     for (QString &l : lines)
         l = l.replace(QLatin1String("\r\n"), QLatin1String(" ")).simplified();
     return lines;
+}
+
+CycleStatusModel::Badge CycleStatusModel::cameraBadge(int camera) const
+{
+    if (detectionOff())
+        return Badge::Idle;
+    return cameraOk(camera) ? Badge::Ok : Badge::Ng;
 }
 
 QString CycleStatusModel::confirmSettingsText() const { return Text(PresentTexts::ConfirmRestoredSettings); }

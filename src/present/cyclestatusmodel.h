@@ -37,6 +37,13 @@ public:
     bool startStopRunning() const { return m_state.running(); }
     // Per camera: "OK" / "NG" of the last judged step.
     bool cameraOk(int camera) const { return m_state.cameraOk.value(camera, true); }
+    // The camera's result badge: its last verdict while detection runs, none while it is
+    // stopped (a stopped monitor judges nothing: no green OK).
+    enum class Badge { Ok, Ng, Idle };
+    Badge cameraBadge(int camera) const;
+    // Detection is stopped and nothing judges the mould (an NG stop, also stopped, shows its
+    // verdict instead).
+    bool detectionOff() const { return !m_state.running() && m_state.screen != ScreenMode::NgAlarm; }
     QString countersText(int camera) const;
     // One line for each condition that holds the machine, most urgent first; empty when none.
     QStringList banner() const;

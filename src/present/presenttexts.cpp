@@ -16,6 +16,10 @@ const LangText BannerRecordsNotWriting = {{"记录无法写入（操作记录、
                                            "Records cannot be written (operation record, statistics or picture folder)",
                                            "記錄無法寫入（操作記錄、統計或圖片資料夾）",
                                            "記録を書き込めません（操作記録、統計、画像フォルダ）"}};
+const LangText BannerDetectionStopped = {{"检测已停止：模具未受保护",
+                                          "Detection stopped: the mould is not protected",
+                                          "檢測已停止：模具未受保護",
+                                          "検査停止中：金型は保護されていません"}};
 const LangText BannerClampingHeld = {{"合模已切断，等待模腔检测合格",
                                       "Clamping cut until the mould is judged OK",
                                       "合模已切斷，等待模腔檢測合格",

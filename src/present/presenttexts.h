@@ -14,6 +14,7 @@ extern const LangText BannerParamsRestored;     // %1 = when the restored copy w
 extern const LangText ConfirmRestoredSettings;
 extern const LangText BannerRecordsNotWriting;
 extern const LangText BannerClampingHeld;
+extern const LangText BannerDetectionStopped;
 
 // Applying the settings
 extern const LangText NoAlgorithmEnabled;

@@ -42,10 +42,13 @@ CameraWgt_DataWidget_Title_Normal::CameraWgt_DataWidget_Title_Normal(int camera,
     setStyleSheet(styleText());
 }
 
-QString CameraWgt_DataWidget_Title_Normal::resultStyle(bool ok)
+QString CameraWgt_DataWidget_Title_Normal::resultStyle(CycleStatusModel::Badge b)
 {
+    using Badge = CycleStatusModel::Badge;
     return QStringLiteral("QLabel#_lab_result{color:white;background-color:%1;font-size:45px;text-align:center;}")
-        .arg(ok ? QLatin1String("#4CAF50") : QLatin1String("#F44336"));
+        .arg(b == Badge::Ok   ? QLatin1String("#4CAF50")
+             : b == Badge::Ng ? QLatin1String("#F44336")
+                              : QLatin1String("#5F6B75"));
 }
 
 void CameraWgt_DataWidget_Title_Normal::updateStatus()
@@ -66,12 +69,16 @@ void CameraWgt_DataWidget_Title_Normal::updateStatus()
 
     // The result label is restyled only when the verdict changes: a style sheet costs a
     // re-polish and a repaint.
-    const bool ok = m.cameraOk(m_camera);
-    const QVariant shown = m_result->property("isok");
-    if (!shown.isValid() || shown.toBool() != ok) {
-        m_result->setStyleSheet(resultStyle(ok));
-        m_result->setText(ok ? QStringLiteral("OK") : QStringLiteral("NG"));
-        m_result->setProperty("isok", ok);
+    using Badge = CycleStatusModel::Badge;
+    const Badge badge = m.cameraBadge(m_camera);
+    const QVariant shown = m_result->property("badge");
+    if (!shown.isValid() || shown.toInt() != int(badge)) {
+        m_result->setStyleSheet(resultStyle(badge));
+        m_result->setText(badge == Badge::Ok   ? QStringLiteral("OK")
+                          : badge == Badge::Ng ? QStringLiteral("NG")
+                                               : QStringLiteral("—"));
+        m_result->setProperty("badge", int(badge));
+        m_result->setProperty("isok", badge != Badge::Ng);
         m_result->repaint();
     }
 }

@@ -131,6 +131,47 @@ private slots:
         QTEST(lines, "lines");
         QTEST(model.bannerIsFault(), "fault");
     }
+
+    // Detection stopped by the operator has its own look: an amber banner saying the mould is
+    // not protected and no verdict badge; an NG stop (also stopped) keeps its red banner and
+    // its NG badge; damaged settings say the stop in their own line.
+    void stoppedDetectionHasItsOwnLook_data()
+    {
+        QTest::addColumn<int>("detection");
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("fault");
+        QTest::addColumn<int>("badge");  // camera 2's, its last verdict NG
+        using Badge = CycleStatusModel::Badge;
+        QTest::addRow("running") << int(DetectionState::Running) << int(ScreenMode::Monitoring) << 0 << QStringList()
+                                 << false << int(Badge::Ng);
+        QTest::addRow("stopped by the operator")
+            << int(DetectionState::Stopped) << int(ScreenMode::Monitoring) << 0
+            << QStringList{Text(PresentTexts::BannerDetectionStopped, 1)} << false << int(Badge::Idle);
+        QTest::addRow("NG stop") << int(DetectionState::Stopped) << int(ScreenMode::NgAlarm) << 0
+                                 << QStringList{Text(PresentTexts::BannerNgStop, 1)} << true << int(Badge::Ng);
+        QTest::addRow("damaged settings")
+            << int(DetectionState::Stopped) << int(ScreenMode::Monitoring) << int(MonitorStatus::ParamsDamaged)
+            << QStringList{Text(PresentTexts::BannerParamsDamaged, 1)} << true << int(Badge::Idle);
+    }
+    void stoppedDetectionHasItsOwnLook()
+    {
+        QFETCH(int, detection);
+        QFETCH(int, screen);
+        QFETCH(int, bits);
+        CycleState s;
+        s.detection = DetectionState(detection);
+        s.screen = ScreenMode(screen);
+        s.statusBits = bits;
+        s.cameraCount = 2;
+        s.cameraOk = {true, false};
+        CycleStatusModel model;
+        model.setState(s);
+        QTEST(model.banner(), "lines");
+        QTEST(model.bannerIsFault(), "fault");
+        QTEST(int(model.cameraBadge(1)), "badge");
+    }
 };
 
 QTEST_MAIN(TestCycleStatusModel)
