@@ -1,6 +1,9 @@
 // Painting one camera view of 1920 x 1080 from a 1920 x 1080 frame (grey and colour) with 50
-// regions, against the least any view must do in the same run: the frame drawn scaled to the
-// view with QPainter::drawImage, plus the 50 outlines.
+// regions, against the least any view must do in the same run (BM_Baseline): the frame made a
+// 32-bit image as the painter makes it (a grey frame widened into a reused BGRA buffer at every
+// paint, a colour one drawn from its own memory), drawn scaled to the view with
+// QPainter::drawImage, plus the 50 outlines. The difference is what the painter adds: colours,
+// labels, marks.
 
 #include "engine/detectionset.h"
 #include "engine/roiinterface.h"
@@ -81,10 +84,17 @@ struct Scene {
 void BM_Baseline(benchmark::State &state)
 {
     Scene s(state.range(0) != 0, ScreenMode::ResultShown);
-    const QImage frame = CameraViewPainter::frameImage(s.frame);
-    const float sx = float(W) / float(frame.width());
-    const float sy = float(H) / float(frame.height());
+    cv::Mat display;  // allocated once, as the painter's display image
+    const float sx = float(W) / float(s.frame.cols);
+    const float sy = float(H) / float(s.frame.rows);
     for (auto _ : state) {
+        const cv::Mat *shown = &s.frame;
+        if (s.frame.type() != CV_8UC4) {
+            display.create(s.frame.rows, s.frame.cols, CV_8UC4);
+            cv::cvtColor(s.frame, display, s.frame.channels() == 1 ? cv::COLOR_GRAY2BGRA : cv::COLOR_BGR2BGRA);
+            shown = &display;
+        }
+        const QImage frame = CameraViewPainter::frameImage(*shown);
         QPainter p(&s.view);
         p.drawImage(QRect(0, 0, W, H), frame);
         p.setPen(QPen(Qt::green, 3));

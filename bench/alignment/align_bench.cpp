@@ -305,6 +305,9 @@ void BM_WarpAffine_Frame(benchmark::State &state)
 }
 BENCHMARK(BM_WarpAffine_Frame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// Registration of the shaken frame onto the template, as the program runs it: the model is
+// prepared once (the template's SIFT features, the corners to track) outside the timed loop,
+// then every iteration registers the frame.
 void BM_Register(benchmark::State &state)
 {
     RegistrationModel model;
@@ -324,8 +327,10 @@ void BM_Register(benchmark::State &state)
 }
 BENCHMARK(BM_Register)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The model without its tracking fast path: SIFT on the frame at every capture (what every
-// frame cost before, and what a frame costs that the fast path cannot verify).
+// The like-for-like baseline of BM_Register: the same model, prepared the same way outside the
+// timed loop, on the same frame, without its tracking fast path (SIFT on the frame at every
+// capture: what every frame cost before, and what a frame costs that the fast path cannot
+// verify). BM_Register_VersusSiftOnly times the two alternately.
 void BM_Register_SiftOnly(benchmark::State &state)
 {
     RegistrationModel model;
@@ -333,48 +338,61 @@ void BM_Register_SiftOnly(benchmark::State &state)
     model.setTracking(false);
     cv::Mat out, H;
     int pairs = 0;
+    bool ok = false;
     for (auto _ : state) {
-        model.registerFrame(ref().shaken, out, &H, &pairs);
+        ok = model.registerFrame(ref().shaken, out, &H, &pairs);
         benchmark::DoNotOptimize(out.data);
     }
+    state.counters["warped"] = ok;
+    state.counters["tracked"] = model.lastTracked();
     state.counters["pairs"] = pairs;
     state.counters["cornerErrPx"] = cornerError(H);
+    state.counters["templateKeypoints"] = model.templateKeypoints();
 }
 BENCHMARK(BM_Register_SiftOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The plain pipeline: SIFT on both images every time (same scale and area as above, so the
-// accuracy is the same), brute-force matching with Lowe's ratio test, RANSAC homography, warp.
+// The plain pipeline: the template's SIFT features computed once (as the model keeps them),
+// then for every frame SIFT on the frame (same scale and area as above, so the accuracy is the
+// same), brute-force matching with Lowe's ratio test, RANSAC homography, warp.
 struct PlainRegistration {
     float scale;
     cv::Mat mask = AlignmentArea::frameMask(kFrame, {});
+    cv::Mat scaledMask;
     cv::Ptr<cv::SIFT> sift = cv::SIFT::create(0, 3, 0.04, 10, 1.6);
     cv::BFMatcher matcher{cv::NORM_L2};
+    std::vector<cv::KeyPoint> templateKeypoints;
+    cv::Mat templateDescriptors;
     cv::Mat out, H;
 
-    explicit PlainRegistration(float s) : scale(s) {}
-    size_t run(const cv::Mat &frame, const cv::Mat &templ)
+    PlainRegistration(float s, const cv::Mat &templ) : scale(s)
     {
-        cv::Mat a, b, ma;
+        cv::Mat b;
         if (scale != 1.f) {
-            cv::resize(frame, a, cv::Size(), scale, scale, cv::INTER_LINEAR_EXACT);
             cv::resize(templ, b, cv::Size(), scale, scale, cv::INTER_LINEAR_EXACT);
-            cv::resize(mask, ma, cv::Size(), scale, scale, cv::INTER_LINEAR_EXACT);
+            cv::resize(mask, scaledMask, cv::Size(), scale, scale, cv::INTER_LINEAR_EXACT);
         } else {
-            a = frame;
             b = templ;
-            ma = mask;
+            scaledMask = mask;
         }
-        std::vector<cv::KeyPoint> ka, kb;
-        cv::Mat da, db;
-        sift->detectAndCompute(a, ma, ka, da);
-        sift->detectAndCompute(b, ma, kb, db);
+        sift->detectAndCompute(b, scaledMask, templateKeypoints, templateDescriptors);
+    }
+    size_t run(const cv::Mat &frame)
+    {
+        cv::Mat a;
+        if (scale != 1.f)
+            cv::resize(frame, a, cv::Size(), scale, scale, cv::INTER_LINEAR_EXACT);
+        else
+            a = frame;
+        std::vector<cv::KeyPoint> ka;
+        cv::Mat da;
+        sift->detectAndCompute(a, scaledMask, ka, da);
         std::vector<std::vector<cv::DMatch>> knn;
-        matcher.knnMatch(da, db, knn, 2);
+        matcher.knnMatch(da, templateDescriptors, knn, 2);
         std::vector<cv::Point2f> from, to;
         for (const auto &m : knn)
             if (m.size() == 2 && m[0].distance < 0.75f * m[1].distance) {
                 from.push_back(ka[size_t(m[0].queryIdx)].pt / scale);
-                to.push_back(kb[size_t(m[0].trainIdx)].pt / scale);
+                to.push_back(templateKeypoints[size_t(m[0].trainIdx)].pt / scale);
             }
         H.release();
         if (from.size() >= 4) {
@@ -388,10 +406,10 @@ struct PlainRegistration {
 
 void plainRegistration(benchmark::State &state, float scale)
 {
-    PlainRegistration plain(scale);
+    PlainRegistration plain(scale, ref().templ);
     size_t good = 0;
     for (auto _ : state) {
-        good = plain.run(ref().shaken, ref().templ);
+        good = plain.run(ref().shaken);
         benchmark::DoNotOptimize(plain.out.data);
     }
     state.counters["pairs"] = double(good);
@@ -404,8 +422,9 @@ void BM_Register_Baseline(benchmark::State &state)
 }
 BENCHMARK(BM_Register_Baseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// Ours and the plain pipeline alternately in every iteration, timed by the process CPU clock,
-// so a machine busy with other work slows both alike; the counters give the ratio.
+// Two registrations alternately in every iteration, on the same frame, each prepared once
+// before the loop, timed by the process CPU clock, so a machine busy with other work slows both
+// alike; the counters give the ratio (ours / baseline).
 double processCpuMs()
 {
     timespec t;
@@ -413,29 +432,53 @@ double processCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
 }
 
+template <typename Ours, typename Theirs>
+void alternate(benchmark::State &state, Ours ours, Theirs theirs)
+{
+    double oursMs = 0, theirsMs = 0;
+    for (auto _ : state) {
+        const double t0 = processCpuMs();
+        ours();
+        const double t1 = processCpuMs();
+        theirs();
+        const double t2 = processCpuMs();
+        oursMs += t1 - t0;
+        theirsMs += t2 - t1;
+    }
+    state.counters["oursMs"] = oursMs / double(state.iterations());
+    state.counters["baselineMs"] = theirsMs / double(state.iterations());
+    state.counters["ratio"] = oursMs / theirsMs;
+}
+
+// The model with its fast path against the same model without it (BM_Register over
+// BM_Register_SiftOnly).
+void BM_Register_VersusSiftOnly(benchmark::State &state)
+{
+    RegistrationModel model, siftOnly;
+    model.prepare(ref().templ, AlignmentArea::frameMask(kFrame, {}));
+    siftOnly.prepare(ref().templ, AlignmentArea::frameMask(kFrame, {}));
+    siftOnly.setTracking(false);
+    cv::Mat out, outSift;
+    alternate(
+        state, [&] { model.registerFrame(ref().shaken, out); },
+        [&] { siftOnly.registerFrame(ref().shaken, outSift); });
+}
+BENCHMARK(BM_Register_VersusSiftOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(10);
+
+// The model with its fast path against the plain pipeline (BM_Register over
+// BM_Register_Baseline).
 void BM_Register_VersusBaseline(benchmark::State &state)
 {
     RegistrationModel model;
     model.prepare(ref().templ, AlignmentArea::frameMask(kFrame, {}));
-    PlainRegistration plain(RegistrationModel::scaleFor(kFrame));
+    PlainRegistration plain(RegistrationModel::scaleFor(kFrame), ref().templ);
     cv::Mat out;
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        const double t0 = processCpuMs();
-        model.registerFrame(ref().shaken, out);
-        const double t1 = processCpuMs();
-        plain.run(ref().shaken, ref().templ);
-        const double t2 = processCpuMs();
-        ours += t1 - t0;
-        theirs += t2 - t1;
-    }
-    state.counters["oursMs"] = ours / double(state.iterations());
-    state.counters["baselineMs"] = theirs / double(state.iterations());
-    state.counters["ratio"] = ours / theirs;
+    alternate(
+        state, [&] { model.registerFrame(ref().shaken, out); }, [&] { plain.run(ref().shaken); });
 }
 BENCHMARK(BM_Register_VersusBaseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(10);
 
-// The same at full resolution, for scale.
+// The plain pipeline at full resolution, for scale.
 void BM_Register_BaselineFullResolution(benchmark::State &state)
 {
     plainRegistration(state, 1.f);
@@ -511,7 +554,7 @@ struct EngineRig {
     }
 };
 
-void BM_Capture_Sequence(benchmark::State &state)
+void BM_Capture_PartScene_Sequence(benchmark::State &state)
 {
     EngineRig rig(true);
     for (auto _ : state) {
@@ -522,9 +565,9 @@ void BM_Capture_Sequence(benchmark::State &state)
     state.counters["found"] = rig.alignment.aligner(0).lastPosition().found;
     state.counters["warped"] = rig.alignment.aligner(0).lastRegistered();
 }
-BENCHMARK(BM_Capture_Sequence)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Capture_PartScene_Sequence)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-void BM_Capture_RunOnly(benchmark::State &state)
+void BM_Capture_PartScene_RunOnly(benchmark::State &state)
 {
     EngineRig rig(false);
     for (auto _ : state) {
@@ -533,12 +576,12 @@ void BM_Capture_RunOnly(benchmark::State &state)
     }
     state.counters["stepOK"] = rig.engine.results().stepOK;
 }
-BENCHMARK(BM_Capture_RunOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Capture_PartScene_RunOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Four cameras of one step side by side, each on its own thread as the cycle would run them,
 // on whatever cores the machine has: wall time of one step of all four. Arg 0: registration
 // with SIFT on every frame (as before the tracking fast path), arg 1: as it runs now.
-void BM_Capture_FourCameras(benchmark::State &state)
+void BM_Capture_PartScene_FourCameras(benchmark::State &state)
 {
     std::vector<std::unique_ptr<EngineRig>> rigs;
     for (int i = 0; i < 4; ++i) {
@@ -555,7 +598,7 @@ void BM_Capture_FourCameras(benchmark::State &state)
     state.counters["tracked"] = rigs[0]->alignment.aligner(0).registration().lastTracked();
     state.counters["found"] = rigs[0]->alignment.aligner(0).lastPosition().found;
 }
-BENCHMARK(BM_Capture_FourCameras)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Capture_PartScene_FourCameras)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 } // namespace

@@ -1,4 +1,4 @@
-// cycle_latency [CYCLES]
+// cycle_latency [--bin-dir DIR] [CYCLES]
 //
 // The mould-protect latency: from the board simulator sending the status frame with input 1
 // rising (mould open), on a mould step with delay 0 and debounce 0, to the set-outputs frame
@@ -10,6 +10,11 @@
 //   IO out     published -> the set-outputs frame received by the board
 // for 1, 2 and 4 cameras, detecting one by one and side by side. Time stamps on both sides are
 // CLOCK_MONOTONIC (board-sim --clock mono).
+//
+// board-sim, demo-setup and the factory data come from the build's bin/ beside build/bench (or
+// --bin-dir DIR). When one is missing, a helper does not start or a set-up measures no cycle,
+// the program says why and exits non-zero instead of printing figures it did not measure.
+#include "common/buildfiles.h"
 #include "app/camerainspectionstation.h"
 #include "app/inspectioncycle.h"
 #include "camera/camerastation.h"
@@ -157,17 +162,23 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const int cycles = argc > 1 ? std::max(10, atoi(argv[1])) : 200;
-    const QString bin = QDir(QCoreApplication::applicationDirPath()).filePath("../bin");
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const BuildFiles files(args);
+    if (!files.check("cycle_latency", {QStringLiteral("board-sim"), QStringLiteral("demo-setup"),
+                                       QStringLiteral("paraGroup/default/PARAM.db"),
+                                       QStringLiteral("paraGroup/default/SN.db")}))
+        return BuildFiles::kCannotRun;
+    const int cycles = args.isEmpty() ? 200 : std::max(10, args.first().toInt());
+    const QString bin = files.binDir();
 
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("paraGroup/default"));
+    if (!dir.isValid() || !QDir().mkpath(dir.filePath("paraGroup/default")))
+        return BuildFiles::cannotRun("cycle_latency", QStringLiteral("no temporary working folder"));
     for (const char *db : {"PARAM.db", "SN.db"})
-        QFile::copy(bin + "/paraGroup/default/" + db, dir.filePath(QString("paraGroup/default/") + db));
-    if (QProcess::execute(bin + "/demo-setup", {dir.path(), dir.filePath("paraGroup/default"), "4"}) != 0) {
-        out << "demo-setup failed\n";
-        return 1;
-    }
+        if (!QFile::copy(files.factoryDir() + '/' + db, dir.filePath(QString("paraGroup/default/") + db)))
+            return BuildFiles::cannotRun("cycle_latency", QStringLiteral("%1 could not be copied").arg(db));
+    if (QProcess::execute(bin + "/demo-setup", {dir.path(), dir.filePath("paraGroup/default"), "4"}) != 0)
+        return BuildFiles::cannotRun("cycle_latency", QStringLiteral("demo-setup failed"));
     QDir::setCurrent(dir.path());
     ParameterManager *pm = ParameterManager::instance();
     pm->init(dir.path());
@@ -202,10 +213,8 @@ int main(int argc, char **argv)
             if (cameras == 1 && parallel)
                 continue;
             StampedBoard board;
-            if (!board.start(bin + "/board-sim")) {
-                out << "board-sim did not start\n";
-                return 1;
-            }
+            if (!board.start(bin + "/board-sim"))
+                return BuildFiles::cannotRun("cycle_latency", QStringLiteral("board-sim did not start"));
             ControlPort port(board.device(), p);
             port.StartIOThread();
             HeadlessPanel panel;
@@ -256,6 +265,11 @@ int main(int argc, char **argv)
                 samples.push_back({t1 - t0, t2 - t1, t3 - t2, t4 - t3, t4 - t0});
             }
             board.stop();
+            if (samples.empty())
+                return BuildFiles::cannotRun(
+                    "cycle_latency", QStringLiteral("no cycle of %1 camera(s) %2 got its verdict to the board")
+                                         .arg(cameras)
+                                         .arg(parallel ? "side by side" : "one by one"));
             auto column = [&samples](double Sample::*field) {
                 std::vector<double> v;
                 for (const Sample &s : samples)

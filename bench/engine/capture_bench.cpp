@@ -4,8 +4,9 @@
 // all three as the cycle runs them (DetectionEngine::processCapture with the alignment stage
 // plugged in). The captured frame is the scene turned by 1 degree and moved by (12, -7).
 //
-// BM_Capture_FourCameras runs four cameras side by side, one thread each, as the cycle does
-// when a step captures on four cameras; its time is the wall time until the last is done.
+// BM_Capture_ReferenceScene_FourCameras runs four cameras side by side, one thread each, as
+// the cycle does when a step captures on four cameras; its time is the wall time until the
+// last is done. (align_bench has the same sequence on its part scene: BM_Capture_PartScene_*.)
 // BM_FrameCopy is the baseline of the same run.
 //
 // CPU time is that of the whole process (OpenCV runs parts of registration on worker threads).
@@ -113,7 +114,7 @@ void BM_Capture_Run(benchmark::State &state)
 BENCHMARK(BM_Capture_Run)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Registration, positioning and the run, as one capture of one camera.
-void BM_Capture_Sequence(benchmark::State &state)
+void BM_Capture_ReferenceScene_Sequence(benchmark::State &state)
 {
     Camera &c = camera();
     for (auto _ : state) {
@@ -123,11 +124,11 @@ void BM_Capture_Sequence(benchmark::State &state)
     state.counters["warped"] = c.align->aligner(0).lastRegistered();
     state.counters["found"] = c.align->aligner(0).lastPosition().found;
 }
-BENCHMARK(BM_Capture_Sequence)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Capture_ReferenceScene_Sequence)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Four cameras capturing at once, one thread each, on this machine's cores: wall time until
 // the last camera's run is done.
-void BM_Capture_FourCameras(benchmark::State &state)
+void BM_Capture_ReferenceScene_FourCameras(benchmark::State &state)
 {
     std::vector<std::unique_ptr<Camera>> cameras;
     for (int i = 0; i < 4; ++i)
@@ -143,7 +144,7 @@ void BM_Capture_FourCameras(benchmark::State &state)
             t.join();
     }
 }
-BENCHMARK(BM_Capture_FourCameras)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Capture_ReferenceScene_FourCameras)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,4 +1,4 @@
-// window_latency [CYCLES]
+// window_latency [--bin-dir DIR] [CYCLES]
 //
 // How long the GUI thread (the cycle's thread) is away from its event loop while the camera
 // views paint: a 1 ms probe timer notes every gap between two of its ticks while the monitor
@@ -9,9 +9,15 @@
 //             on every new frame (10 frames per second per camera)
 // Reported: median, p99 and worst gap of each phase, and the window's worst minus the
 // baseline's worst (to stay under 20 ms).
+//
+// The board simulator, demo-setup and the factory data come from the build's bin/ beside
+// build/bench (or --bin-dir DIR). When they are missing, the monitor does not start or a mould
+// cycle gets no verdict, the program says why and exits non-zero: it prints figures only
+// from a run that went through.
 #include "app/camerainspectionstation.h"
 #include "app/cyclecommands.h"
 #include "app/monitorscenario.h"
+#include "common/buildfiles.h"
 #include "present/windowviews.h"
 #include "ui/camerawgtbox.h"
 #include "ui/look.h"
@@ -34,7 +40,13 @@ namespace {
 struct Gaps {
     double median = 0, p99 = 0, worst = 0;
     int count = 0;
+    QString failure;  // why the phase measured nothing; empty when it ran through
 };
+
+// Probe ticks a phase must see to be reported (a run shorter than this measured nothing).
+constexpr int kMinimumTicks = 100;
+// How long a mould cycle may wait for its verdict.
+constexpr int kVerdictTimeoutMs = 6000;
 
 Gaps summarise(std::vector<double> g)
 {
@@ -57,17 +69,27 @@ void wait(int ms)
     loop.exec();
 }
 
-// One machine cycle: mould open until the mould step is judged, then closed.
-void mouldCycle(MonitorScenario &m)
+// One machine cycle: mould open until the mould step is judged, then closed. False when no
+// verdict came.
+bool mouldCycle(MonitorScenario &m)
 {
     const int before = m.verdicts();
     m.press(MonitorScenario::MouldOpen);
     QElapsedTimer t;
     t.start();
-    while (m.verdicts() == before && t.elapsed() < 6000)
+    while (m.verdicts() == before && t.elapsed() < kVerdictTimeoutMs)
         wait(5);
+    const bool judged = m.verdicts() != before;
     m.release(MonitorScenario::MouldOpen);
     wait(150);
+    return judged;
+}
+
+Gaps failed(const QString &why)
+{
+    Gaps g;
+    g.failure = why;
+    return g;
 }
 
 Gaps phase(bool window, int cycles)
@@ -79,10 +101,10 @@ Gaps phase(bool window, int cycles)
         wizard = std::make_unique<MoJuWizard>();
         m.window = wizard->panel();
     }
-    if (!m.prepare() || !m.start()) {
-        std::fprintf(stderr, "the monitor did not start\n");
-        return {};
-    }
+    if (!m.prepare())
+        return failed(QStringLiteral("the demo working folder or the board simulator could not be set up"));
+    if (!m.start())
+        return failed(QStringLiteral("the monitor did not start (no poll on the board link)"));
     std::unique_ptr<CameraWgtBox> box;
     if (window) {
         // The main window (dock, lamps, menu, its own two panels) answers the cycle; beside it
@@ -114,11 +136,16 @@ Gaps phase(bool window, int cycles)
         last = now;
     });
     probe.start();
+    int unjudged = 0;
     for (int i = 0; i < cycles; ++i) {
-        mouldCycle(m);
+        unjudged += mouldCycle(m) ? 0 : 1;
         wait(300);
     }
     probe.stop();
+    if (unjudged > 0)
+        return failed(QStringLiteral("%1 of %2 mould cycles got no verdict").arg(unjudged).arg(cycles));
+    if (int(gaps.size()) < kMinimumTicks)
+        return failed(QStringLiteral("the probe ticked %1 times only").arg(gaps.size()));
     return summarise(gaps);
 }
 
@@ -129,17 +156,23 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Run from build/bench by hand, the programs and the factory data are found beside it (CTest
-    // sets these for the tests).
-    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
-    if (qEnvironmentVariableIsEmpty("MM_BIN_DIR"))
-        qputenv("MM_BIN_DIR", bin.toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("MM_FACTORY_DIR"))
-        qputenv("MM_FACTORY_DIR", (bin + QStringLiteral("/paraGroup/default")).toLocal8Bit());
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const BuildFiles files(args);
+    if (!files.check("window_latency", {QStringLiteral("board-sim"), QStringLiteral("demo-setup"),
+                                        QStringLiteral("paraGroup/default/PARAM.db"),
+                                        QStringLiteral("paraGroup/default/SN.db")}))
+        return BuildFiles::kCannotRun;
+    // The scenario takes its programs and factory data from these.
+    qputenv("MM_BIN_DIR", files.binDir().toLocal8Bit());
+    qputenv("MM_FACTORY_DIR", files.factoryDir().toLocal8Bit());
     Look::apply(&app);
-    const int cycles = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const int cycles = args.isEmpty() ? 10 : std::max(1, args.first().toInt());
     const Gaps base = phase(false, cycles);
+    if (!base.failure.isEmpty())
+        return BuildFiles::cannotRun("window_latency", QStringLiteral("baseline phase: ") + base.failure);
     const Gaps win = phase(true, cycles);
+    if (!win.failure.isEmpty())
+        return BuildFiles::cannotRun("window_latency", QStringLiteral("window phase: ") + win.failure);
     std::printf("event-loop gaps over %d mould cycles (ms): median / p99 / worst (ticks)\n", cycles);
     std::printf("  baseline (no window)          %6.2f / %6.2f / %6.2f  (%d)\n", base.median, base.p99, base.worst,
                 base.count);
