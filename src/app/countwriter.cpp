@@ -27,21 +27,7 @@ void CountWriter::post(const ProductionCounters &counters)
         m_dirty = true;
         ++m_posted;
     }
-    scheduleWake();
-}
-
-void CountWriter::scheduleWake()
-{
-    if (m_wakeScheduled.exchange(true))
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_wakeScheduled.store(false);
-            QMutexLocker lock(&m_mutex);
-            m_work.wakeOne();
-        },
-        Qt::QueuedConnection);
+    m_wake.schedule();
 }
 
 bool CountWriter::flush()

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/productioncounters.h"
+#include "app/writerwake.h"
 
 #include <QMutex>
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
 
-#include <atomic>
 
 // The writer of the counter file ("count.txt"): writes the production counters on a thread of
 // its own, so that counting a cycle never waits for the disk on the caller's (the cycle's)
@@ -44,13 +44,10 @@ protected:
     void run() override;
 
 private:
-    // Any thread: one wake of the writer, queued to the thread the writer object lives in.
-    void scheduleWake();
-
     QString m_path;
-    std::atomic<bool> m_wakeScheduled{false};
     mutable QMutex m_mutex;
     QWaitCondition m_work;     // wakes the writer
+    WriterWake m_wake{this, &m_mutex, &m_work};  // the deferred wake of a hand-over
     QWaitCondition m_settled;  // wakes flush()
     ProductionCounters m_value;
     bool m_dirty = false;   // m_value waits to be written

@@ -46,20 +46,6 @@ void RecordWriter::setSleeper(std::function<void(int)> sleeper)
     m_sleep = std::move(sleeper);
 }
 
-void RecordWriter::scheduleWake()
-{
-    if (m_wakeScheduled.exchange(true))
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_wakeScheduled.store(false);
-            QMutexLocker lock(&m_mutex);
-            m_work.wakeOne();
-        },
-        Qt::QueuedConnection);
-}
-
 void RecordWriter::post(const Work &work)
 {
     QMutexLocker lock(&m_mutex);
@@ -84,7 +70,7 @@ void RecordWriter::post(const Work &work)
     }
     ++m_posted;
     lock.unlock();
-    scheduleWake();
+    m_wake.schedule();
 }
 
 void RecordWriter::postLine(const Line &line)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/writerwake.h"
+
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -84,8 +86,6 @@ private:
         QString archivedDay, newDay;
     };
     void post(const Work &work);
-    // Any thread: one wake of the writer, queued to the thread the writer object lives in.
-    void scheduleWake();
     // Writer thread: lines in one transaction; false leaves them all in lines.
     bool writeLines(QList<Line> &lines);
     bool ensureOpen();
@@ -98,12 +98,12 @@ private:
     QString m_dir;
     QString m_connection;
     std::atomic<bool> m_open{false};
-    std::atomic<bool> m_wakeScheduled{false};
     bool m_wasOpen = false;       // writer thread only
     QString m_deletedNotice;      // writer thread only: the next file's first line
 
     mutable QMutex m_mutex;
     QWaitCondition m_work;     // wakes the writer
+    WriterWake m_wake{this, &m_mutex, &m_work};  // the deferred wake of a hand-over
     QWaitCondition m_settled;  // wakes flush()
     QList<Work> m_queue;       // handed over, not yet taken (kept lines first)
     int m_queuedLines = 0;     // lines in m_queue
