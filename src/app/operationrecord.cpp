@@ -1,6 +1,7 @@
 #include "operationrecord.h"
 
 #include "base/texts.h"
+#include "base/boundedfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,9 +112,12 @@ void OperationRecord::open()
     if (!QFileInfo::exists(databasePath()))
         RecordWriter::createDatabase(databasePath());
     QDir().mkpath(archiveDir());
-    QFile f(QDir(m_dir).filePath(QStringLiteral("time.txt")));
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        const QString stored = QString::fromLatin1(f.readAll()).trimmed();
+    // Read bounded: a pipe or a link in its place never holds the start (it counts as no date).
+    QByteArray dayText;
+    QString refused;
+    const bool read = readBoundedFile(QDir(m_dir).filePath(QStringLiteral("time.txt")), kMaxDayFileBytes, &dayText, &refused);
+    if (read || !refused.isEmpty()) {
+        const QString stored = read ? QString::fromLatin1(dayText).trimmed() : refused;
         // The day becomes a file name of the archive: only a date is taken.
         const QDate day = QDate::fromString(stored, QStringLiteral("yyyy-MM-dd"));
         if (day.isValid()) {

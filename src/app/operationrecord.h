@@ -24,6 +24,8 @@ public:
     ~OperationRecord() override;
 
     static const char *const kCreateTable;
+    // time.txt holds one date: a larger file is not one.
+    static constexpr qint64 kMaxDayFileBytes = 256;
     // The writer's connection names start with this.
     static const char *const kConnection;   // "dbRecord"
 

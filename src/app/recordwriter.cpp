@@ -3,6 +3,7 @@
 #include "base/texts.h"
 
 #include <QDir>
+#include <QSaveFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -292,9 +293,11 @@ void RecordWriter::rotate(const QString &archivedDay, const QString &newDay)
 
 void RecordWriter::storeDay(const QString &dir, const QString &day)
 {
-    QFile f(QDir(dir).filePath(QStringLiteral("time.txt")));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        f.write(day.toLatin1());
+    // A new file renamed over the old one: whatever stood there (a pipe would wait for a
+    // reader) is replaced, and a power cut leaves the old day or the new one.
+    QSaveFile f(QDir(dir).filePath(QStringLiteral("time.txt")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text) || f.write(day.toLatin1()) < 0 || !f.commit())
+        LOG(ERROR) << "time.txt cannot be written: " << f.errorString().toStdString();
 }
 
 void RecordWriter::run()

@@ -1,11 +1,11 @@
 #include "camera/cameraorder.h"
 
+#include "base/boundedfile.h"
 #include "base/texts.h"
 #include "camera/cameraregistry.h"
 #include "camera/camerastation.h"
 #include "camera/cameratexts.h"
 
-#include <QFile>
 #include <QTextStream>
 
 int CameraOrder::duplicateSlot(const QList<CameraStation *> &stations)
@@ -34,10 +34,12 @@ QList<QPair<QString, QString>> CameraOrder::hardwareRows(const QString &confPath
                                                          bool simulated)
 {
     QList<QPair<QString, QString>> rows;
-    QFile file(confPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Read bounded: a pipe or a link in its place never holds the page (no rows then).
+    QByteArray text;
+    QString refused;
+    if (!readBoundedFile(confPath, kMaxConfBytes, &text, &refused))
         return rows;
-    QTextStream in(&file);
+    QTextStream in(&text);
     in.setCodec("UTF-8");
     while (!in.atEnd()) {
         const QString line = in.readLine();

@@ -26,7 +26,9 @@ public:
                         const MessageCallback &message);
 
     // Rows of conf.txt for the hardware page: name and value separated by a tab, "_" shown as
-    // a blank; the value of the row "Count" is the number of cameras, 0 in simulation.
+    // a blank; the value of the row "Count" is the number of cameras, 0 in simulation. Only a
+    // regular file of at most kMaxConfBytes is read.
+    static constexpr qint64 kMaxConfBytes = 64 * 1024;
     static QList<QPair<QString, QString>> hardwareRows(const QString &confPath, int cameraCount,
                                                        bool simulated);
 };

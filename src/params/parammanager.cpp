@@ -599,13 +599,19 @@ bool ParameterManager::updateLastGoodCopy()
 void ParameterManager::readSysAdd(SysParam &p)
 {
     p.paramGroupIndex = 0;
-    QFile f(QDir(m_dir).filePath(QStringLiteral("sysadd.txt")));
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&f);
+    QByteArray text;
+    QString refused;
+    if (readBoundedFile(QDir(m_dir).filePath(QStringLiteral("sysadd.txt")), kMaxSmallFileBytes, &text, &refused)) {
+        QTextStream in(&text);
         int value = 0;
         in >> value;
         if (in.status() == QTextStream::Ok)
             p.paramGroupIndex = value;
+        return;
+    }
+    if (!refused.isEmpty()) {
+        // Left as found (writing into a pipe would wait for a reader): the first group runs.
+        LOG(ERROR) << "sysadd.txt refused: " << refused.toStdString();
         return;
     }
     saveParamGroupIndexOf(p);
@@ -613,12 +619,12 @@ void ParameterManager::readSysAdd(SysParam &p)
 
 void ParameterManager::saveParamGroupIndexOf(const SysParam &p)
 {
-    QFile f(QDir(m_dir).filePath(QStringLiteral("sysadd.txt")));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        LOG(WARNING) << "sysadd.txt cannot be written";
-        return;
-    }
-    f.write(QByteArray::number(p.paramGroupIndex) + '\n');
+    // A new file renamed over the old one: whatever stood there (a pipe would wait for a
+    // reader) is replaced, and a power cut leaves the old index or the new one.
+    QSaveFile f(QDir(m_dir).filePath(QStringLiteral("sysadd.txt")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text) ||
+        f.write(QByteArray::number(p.paramGroupIndex) + '\n') < 0 || !f.commit())
+        LOG(WARNING) << "sysadd.txt cannot be written: " << f.errorString().toStdString();
 }
 
 void ParameterManager::saveParamGroupIndex()
@@ -875,15 +881,18 @@ void ParameterManager::deriveRunFlags(SysParam &p)
 void ParameterManager::readNames(const SysParam &p)
 {
     ioNames = IoNames();
-    QFile f(QDir(m_dir).filePath(QStringLiteral("name.txt")));
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&f);
+    QByteArray text;
+    QString refused;
+    if (readBoundedFile(QDir(m_dir).filePath(QStringLiteral("name.txt")), kMaxSmallFileBytes, &text, &refused)) {
+        QTextStream in(&text);
         in.setCodec("UTF-8");
         for (int i = 0; i < 8 && !in.atEnd(); ++i)
             ioNames.custom[i] = in.readLine();
         ioNames.fromFile = true;
         return;
     }
+    if (!refused.isEmpty())
+        LOG(ERROR) << "name.txt refused, the default names are shown: " << refused.toStdString();
     const LangText *inputs[3][5] = {
         {&Texts::IoOpen, &Texts::IoSafety, &Texts::IoBack, &Texts::IoReserved, &Texts::IoReserved},
         {&Texts::IoOpen, &Texts::IoSafety, &Texts::IoLeftMold, &Texts::IoRightMold,

@@ -135,6 +135,8 @@ public:
     // restored copy's time, so that a restart before the confirmation asks again.
     static constexpr const char *kUnconfirmedFile = "PARAM.db.unconfirmed";
     static constexpr qint64 kUnconfirmedFileCap = 256;
+    // sysadd.txt (a group index) and name.txt (eight names): a larger file is not one of them.
+    static constexpr qint64 kMaxSmallFileBytes = 64 * 1024;
 
     // Writes "PARAM.db.lastgood", a consistent copy of the open PARAM.db, atomically (a
     // temporary file renamed over the old copy). Done after every successful load and save of

@@ -1,5 +1,6 @@
 #include "resultstatistics.h"
 
+#include "base/boundedfile.h"
 #include "params/parammanager.h"
 #include "recordstexts.h"
 #include "statisticsschema.h"
@@ -302,11 +303,15 @@ void ResultStatistics::recomputeAggregates(StatNode &tree) const
 
 void ResultStatistics::readDayStart()
 {
-    QFile f(dayStartFile());
+    // Read bounded: a pipe or a link in its place never holds the start (no day start then).
+    QByteArray text;
+    QString refused;
     bool ok = false;
     qint64 value = 0;
-    if (f.open(QIODevice::ReadOnly))
-        value = QString::fromLatin1(f.readAll()).trimmed().toLongLong(&ok);
+    if (readBoundedFile(dayStartFile(), kMaxDayStartBytes, &text, &refused))
+        value = QString::fromLatin1(text).trimmed().toLongLong(&ok);
+    else if (!refused.isEmpty())
+        LOG(ERROR) << "day start file refused: " << refused.toStdString();
     if (!ok || value <= 0) {
         QDateTime t = now();
         if (t.time().hour() < 8)

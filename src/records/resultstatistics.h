@@ -128,6 +128,8 @@ public:
 
 private:
     static constexpr int kCounterRowCount = 8 * 8 + 8 + 8 + 1;
+    // The day-start file holds one number: a larger file is not one.
+    static constexpr qint64 kMaxDayStartBytes = 256;
 
     void recoverDamagedFile();
     // Adds the rows of the file (counter connection open, plain journal) to the day's existing

@@ -367,7 +367,8 @@ private slots:
 
     // A link or a special file in the working folder where the monitor reads a file of its own
     // never holds the start: SN.db is moved aside (recorded) and the factory copy takes its
-    // place; a screen picture is refused and the screens go without it. The mould is judged.
+    // place; a screen picture or a small settings file is refused (logged) and its default
+    // used. The mould is judged.
     void specialFilesInTheWorkingFolderNeverHoldTheStart_data()
     {
         QTest::addColumn<QString>("file");
@@ -375,6 +376,10 @@ private slots:
         QTest::addRow("SN.db, named pipe") << "SN.db" << "fifo";
         QTest::addRow("SN.db, link out of the folder") << "SN.db" << "link out";
         QTest::addRow("screen picture, named pipe") << "images/logo.bmp" << "fifo";
+        QTest::addRow("record's day, named pipe") << "time.txt" << "fifo";
+        QTest::addRow("group index, named pipe") << "sysadd.txt" << "fifo";
+        QTest::addRow("IO names, named pipe") << "name.txt" << "fifo";
+        QTest::addRow("statistics day start, named pipe") << "restime.txt" << "fifo";
     }
     void specialFilesInTheWorkingFolderNeverHoldTheStart()
     {
@@ -404,7 +409,7 @@ private slots:
             QCOMPARE(m.recordCount(line), 1);
             QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
             QCOMPARE(QDir(m.dir.path()).entryList({"SN.db.damaged-*"}, QDir::AllEntries | QDir::System).size(), 1);
-        } else {
+        } else if (file.endsWith(".bmp")) {
             QVERIFY(SharedImages::instance().image(QStringLiteral("./images/logo.bmp")).isNull());
         }
         QVERIFY(m.allowClamping());
