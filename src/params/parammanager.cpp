@@ -610,7 +610,7 @@ void ParameterManager::readSysAdd(SysParam &p)
         return;
     }
     if (!refused.isEmpty()) {
-        // Left as found (writing into a pipe would wait for a reader): the first group runs.
+        // Left as found, the first group runs; the next switch of group replaces the file.
         LOG(ERROR) << "sysadd.txt refused: " << refused.toStdString();
         return;
     }
