@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QThread>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -167,6 +168,30 @@ public:
             if (!isOn(f.section("0x", 1).toInt(nullptr, 16), 0))
                 return true;
         return false;
+    }
+
+    // Freezes this thread (the cycle's) for stallMs and returns how long after the freeze began
+    // the board was first told clamping cut with the alarm on, in seconds on the board's clock;
+    // -1 when it never was (or the board did not mark the freeze's start).
+    double stallUntilFailSafe(int stallMs)
+    {
+        const int from = board.lineCount();
+        board.send("state");  // marks the stall's start on the board's clock
+        QThread::msleep(stallMs);
+        if (!board.waitForLine("^state ", 2000, from))
+            return -1;
+        const int mark = board.indexOf("^state ", from);
+        if (mark < 0)
+            return -1;
+        const QStringList lines = board.lines();
+        for (int i = mark; i < lines.size(); ++i) {
+            if (!lines[i].startsWith("rx set-outputs 0x"))
+                continue;
+            const int word = lines[i].section("0x", 1).toInt(nullptr, 16);
+            if (isOn(word, 0) && isOn(word, 2))
+                return board.timeOf(i) - board.timeOf(mark);
+        }
+        return -1;
     }
 
     // Set-outputs frames since line `from` that cut clamping and switch the alarm on.

@@ -75,23 +75,8 @@ private slots:
         QVERIFY(m.start());
         QVERIFY(m.allowClamping());
 
-        const int from = m.board.lineCount();
-        m.board.send("state");  // marks the stall's start on the board's clock
-        QThread::msleep(3000);  // the GUI thread (the cycle's) stalls
-        QVERIFY(m.board.waitForLine("^state ", 2000, from));
-        const int mark = m.board.indexOf("^state ", from);
-        QVERIFY(mark >= 0);
-        int cutAt = -1;
-        const QStringList lines = m.board.lines();
-        for (int i = mark; i < lines.size() && cutAt < 0; ++i) {
-            if (!lines[i].startsWith("rx set-outputs 0x"))
-                continue;
-            const int word = lines[i].section("0x", 1).toInt(nullptr, 16);
-            if (m.isOn(word, 0) && m.isOn(word, 2))
-                cutAt = i;
-        }
-        QVERIFY2(cutAt >= 0, "no clamping cut while the cycle stalled");
-        const double seconds = m.board.timeOf(cutAt) - m.board.timeOf(mark);
+        const double seconds = m.stallUntilFailSafe(3000);  // the GUI thread (the cycle's) stalls
+        QVERIFY2(seconds >= 0, "no clamping cut while the cycle stalled");
         qInfo("stalled heartbeat -> clamping cut and alarm frame after %.0f ms", seconds * 1000);
         QVERIFY2(seconds > 1.8 && seconds < 2.5, qPrintable(QString::number(seconds)));
 
