@@ -1,8 +1,8 @@
 // window_latency [--bin-dir DIR] [CYCLES]
 //
-// How long the GUI thread (the cycle's thread) is away from its event loop while the camera
-// views paint: a 1 ms probe timer notes every gap between two of its ticks while the monitor
-// runs mould cycles over the board simulator. Two phases in the same run:
+// How long the cycle's thread is away from its event loop while the camera views paint (on the
+// GUI thread): a 1 ms probe timer on the cycle's thread notes every gap between two of its ticks
+// while the monitor runs mould cycles over the board simulator. Two phases in the same run:
 //   baseline  the monitor without a window (the longest gap is one detection step)
 //   window    the same with the main window (two panels, dock, lamps, menu) and beside it four
 //             camera panels of 1920 x 1080 frames in a 1920 x 1080 box, every view repainted
@@ -125,23 +125,28 @@ Gaps phase(bool window, int cycles)
     wait(1000);
     std::vector<double> gaps;
     QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        gaps.push_back(double(now - last) / 1e6);
-        last = now;
+    qint64 last = 0;
+    // The probe ticks on the cycle's thread; its list is read there too once it stopped.
+    QTimer *probe = nullptr;
+    m.core->inCycle([&] {
+        probe = new QTimer;
+        probe->setTimerType(Qt::PreciseTimer);
+        probe->setInterval(1);
+        QObject::connect(probe, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            gaps.push_back(double(now - last) / 1e6);
+            last = now;
+        });
+        clock.start();
+        last = clock.nsecsElapsed();
+        probe->start();
     });
-    probe.start();
     int unjudged = 0;
     for (int i = 0; i < cycles; ++i) {
         unjudged += mouldCycle(m) ? 0 : 1;
         wait(300);
     }
-    probe.stop();
+    m.core->inCycle([&] { delete probe; });
     if (unjudged > 0)
         return failed(QStringLiteral("%1 of %2 mould cycles got no verdict").arg(unjudged).arg(cycles));
     if (int(gaps.size()) < kMinimumTicks)

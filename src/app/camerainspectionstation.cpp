@@ -46,6 +46,7 @@ CameraInspectionStation::CameraInspectionStation(int c, CameraInterface *camera,
     m_engine->setAlignment(m_alignment.get());
     for (int s = 0; s < steps; ++s)
         m_engine->train(s);  // also prepares the alignment of the step
+    publishResults();
 }
 
 CameraInspectionStation::~CameraInspectionStation() = default;
@@ -53,7 +54,7 @@ CameraInspectionStation::~CameraInspectionStation() = default;
 cv::Mat CameraInspectionStation::capturedFrame() const
 {
     CameraInterface *cam = m_station->camera();
-    const cv::Mat &bytes = m_station->captureBuffer.frame();
+    const cv::Mat bytes = m_station->captureBuffer.shared();
     const int frameBytes = cam->frameBytes();
     if (bytes.empty() || cam->height() <= 0 || frameBytes <= 0 || bytes.total() < size_t(frameBytes))
         return cv::Mat();
@@ -85,11 +86,31 @@ void CameraInspectionStation::runStep(int step)
     }
     m_engine->results().stepTemperatures.clear();
     const cv::Mat frame = capturedFrame();
-    if (frame.empty()) {
+    if (frame.empty())
         m_engine->results().stepOK = 1;
-        return;
+    else
+        m_engine->processCapture(step, frame);
+    publishResults();
+}
+
+void CameraInspectionStation::publishResults()
+{
+    const DetectionEngine::Results &r = m_engine->results();
+    auto shown = std::make_shared<DetectionEngine::Results>(r);
+    // The engine draws the next run into the same picture: the screen gets a copy of its own,
+    // in a buffer nobody holds any more.
+    if (!r.resultImage.empty()) {
+        cv::Mat &picture = m_shownImages.writable(r.resultImage.rows, r.resultImage.cols, r.resultImage.type());
+        r.resultImage.copyTo(picture);
+        m_shownImages.commit();
+        shown->resultImage = m_shownImages.current();
     }
-    m_engine->processCapture(step, frame);
+    std::atomic_store(&m_shown, std::shared_ptr<const DetectionEngine::Results>(std::move(shown)));
+}
+
+std::shared_ptr<const DetectionEngine::Results> CameraInspectionStation::shownResults() const
+{
+    return std::atomic_load(&m_shown);
 }
 
 bool CameraInspectionStation::ok() const { return m_engine->results().stepOK != 0; }
@@ -129,6 +150,7 @@ void CameraInspectionStation::resetResults()
             r.roiOK[s][k] = 1;
             r.roiValue[s][k] = 0;
         }
+    publishResults();
 }
 
 void CameraInspectionStation::saveReTrainImage(int step)

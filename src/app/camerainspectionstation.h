@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/inspectionstation.h"
+#include "engine/detectionengine.h"
 #include "engine/detectionrecorder.h"
+#include "frame/framepool.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -35,8 +37,12 @@ public:
     TemplateLibrary *templates() const { return m_templates.get(); }
     // The frame of the last run (after alignment), for pictures.
     const cv::Mat &testedFrame() const;
-    // The captured frame as a matrix over the capture buffer.
+    // The captured frame as a matrix over the capture buffer; any thread.
     cv::Mat capturedFrame() const;
+    // What the screen shows of the last run (region results and values, the regions found): a
+    // copy published after every run and reset; any thread. The engine's own results are the
+    // cycle's, written by the next run.
+    std::shared_ptr<const DetectionEngine::Results> shownResults() const;
 
     bool grabFrame() override;
     bool connected() const override;
@@ -98,4 +104,9 @@ private:
     std::unique_ptr<FrameAlignment> m_alignment;
     std::unique_ptr<DetectionEngine> m_engine;
     int m_lastStep = 0;
+    // The published copy (std::atomic_load / atomic_store) and the buffers of its result
+    // pictures (written by whichever thread runs the step, one run at a time).
+    void publishResults();
+    std::shared_ptr<const DetectionEngine::Results> m_shown;
+    FramePool m_shownImages;
 };

@@ -9,6 +9,7 @@ class QtCycleTimer : public CycleTimer {
 public:
     explicit QtCycleTimer(QObject *parent) : CycleTimer(parent)
     {
+        m_timer.setParent(this);  // moves with the cycle to the thread that runs it
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { emit timeout(); });
     }
     void start(int ms) override

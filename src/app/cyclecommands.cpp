@@ -1,43 +1,82 @@
 #include "cyclecommands.h"
 
 #include "app/inspectioncycle.h"
+#include "base/threadhop.h"
 
-CycleCommands::CycleCommands(InspectionCycle *cycle, QObject *parent) : QObject(parent), m_cycle(cycle)
+#include <QPointer>
+
+CycleCommands::CycleCommands(InspectionCycle *cycle, QObject *parent)
+    : QObject(parent), m_cycle(cycle), m_state(cycle->state())
 {
     qRegisterMetaType<CycleState>("CycleState");
-    connect(m_cycle, &InspectionCycle::sigStateChanged, this, &CycleCommands::sigStateChanged);
+    // Queued from the cycle's thread: the copy arrives whole, in publishing order.
+    connect(m_cycle, &InspectionCycle::sigStateChanged, this, [this](const CycleState &s) {
+        m_state = s;
+        emit sigStateChanged(s);
+    });
 }
 
-CycleState CycleCommands::state() const { return m_cycle->state(); }
+void CycleCommands::post(std::function<void(InspectionCycle *)> f)
+{
+    QPointer<InspectionCycle> cycle(m_cycle);
+    runOn(m_cycle, [cycle, f = std::move(f)] {
+        if (cycle)
+            f(cycle.data());
+    });
+}
 
-void CycleCommands::startStop() { m_cycle->SlotStartStop(); }
-void CycleCommands::reTrain() { m_cycle->SlotReTrain(); }
-void CycleCommands::manualTrigger(int step) { m_cycle->SlotManualTrig(step); }
+void CycleCommands::startStop() { post([](InspectionCycle *c) { c->SlotStartStop(); }); }
+void CycleCommands::reTrain() { post([](InspectionCycle *c) { c->SlotReTrain(); }); }
+void CycleCommands::manualTrigger(int step) { post([step](InspectionCycle *c) { c->SlotManualTrig(step); }); }
 
 void CycleCommands::redetect()
 {
     // Only the NG alarm view re-detects on the operator's word; elsewhere the machine's signals
-    // start detection.
-    if (m_cycle->state().screen == ScreenMode::NgAlarm)
-        m_cycle->SlotReCheck();
+    // start detection. Checked where it is applied: the stop may have ended meanwhile.
+    post([](InspectionCycle *c) {
+        if (c->state().screen == ScreenMode::NgAlarm)
+            c->SlotReCheck();
+    });
 }
 
 void CycleCommands::dontDetect()
 {
-    if (m_cycle->state().screen == ScreenMode::NgAlarm)
-        m_cycle->SlotNoCheckCur();
+    post([](InspectionCycle *c) {
+        if (c->state().screen == ScreenMode::NgAlarm)
+            c->SlotNoCheckCur();
+    });
 }
 
-void CycleCommands::addAsTemplate() { m_cycle->SlotAddTemp(); }
+void CycleCommands::addAsTemplate() { post([](InspectionCycle *c) { c->SlotAddTemp(); }); }
 
-void CycleCommands::openSettings(std::function<void()> open) { m_cycle->SlotSystemPara(std::move(open)); }
-void CycleCommands::openRegionEditor(std::function<void()> open) { m_cycle->SlotAdjustArea(std::move(open)); }
-void CycleCommands::closeRegionEditor() { m_cycle->SlotReturn(); }
+void CycleCommands::openSettings(std::function<void()> open)
+{
+    // The page opens on the window's thread.
+    std::function<void()> onWindow = onThreadOf(this, std::move(open));
+    post([onWindow](InspectionCycle *c) { c->SlotSystemPara(onWindow); });
+}
 
-void CycleCommands::setPagesOpen(bool open) { m_cycle->setPagesOpen(open); }
-void CycleCommands::showCamera(int c) { m_cycle->showCamera(c); }
-void CycleCommands::clearCounters() { m_cycle->SlotClearCount(); }
-void CycleCommands::confirmRestoredSettings() { m_cycle->SlotConfirmRestoredSettings(); }
-void CycleCommands::switchGroup(int g) { m_cycle->SlotChangeParamGroup(g); }
-bool CycleCommands::login(const QString &password) { return m_cycle->acceptPassword(password); }
-void CycleCommands::logout() { m_cycle->TimerLogout(); }
+void CycleCommands::openRegionEditor(std::function<void()> open)
+{
+    std::function<void()> onWindow = onThreadOf(this, std::move(open));
+    post([onWindow](InspectionCycle *c) { c->SlotAdjustArea(onWindow); });
+}
+
+void CycleCommands::closeRegionEditor() { post([](InspectionCycle *c) { c->SlotReturn(); }); }
+void CycleCommands::setPagesOpen(bool open) { post([open](InspectionCycle *c) { c->setPagesOpen(open); }); }
+void CycleCommands::showCamera(int camera) { post([camera](InspectionCycle *c) { c->showCamera(camera); }); }
+void CycleCommands::clearCounters() { post([](InspectionCycle *c) { c->SlotClearCount(); }); }
+void CycleCommands::confirmRestoredSettings() { post([](InspectionCycle *c) { c->SlotConfirmRestoredSettings(); }); }
+void CycleCommands::switchGroup(int g) { post([g](InspectionCycle *c) { c->SlotChangeParamGroup(g); }); }
+
+void CycleCommands::login(const QString &password, std::function<void(bool)> done)
+{
+    QPointer<CycleCommands> self(this);
+    post([password, done, self](InspectionCycle *c) {
+        const bool in = c->acceptPassword(password);
+        if (done && self)
+            runOn(self.data(), [done, in] { done(in); });
+    });
+}
+
+void CycleCommands::logout() { post([](InspectionCycle *c) { c->TimerLogout(); }); }

@@ -12,12 +12,20 @@ class InspectionCycle;
 // these and nothing else of the cycle. Each command checks what the cycle's rules ask (pages
 // shown, NG alarm view, login) itself; questions and the password box are asked through the
 // panel and answered later, so every command returns at once.
+//
+// Threads. The commands object lives on the window's (GUI) thread, the cycle on its own. A
+// command is carried to the cycle's thread and applied there after the pass under way, in the
+// order sent, once; what it checks it checks there, against the cycle as it is then. What a
+// command hands back to the window (a page to open) runs on this object's thread. state() is
+// the last state the cycle published (sigStateChanged), never a read of the running cycle.
+// With the cycle on the caller's thread (tests), every command applies at once.
 class CycleCommands : public QObject {
     Q_OBJECT
 public:
     explicit CycleCommands(InspectionCycle *cycle, QObject *parent = nullptr);
 
-    CycleState state() const;
+    // The state the cycle published last.
+    const CycleState &state() const { return m_state; }
 
     // Start detection, or (after login and confirmation) stop it.
     void startStop();
@@ -50,13 +58,18 @@ public:
     void confirmRestoredSettings();
     // Switches to parameter group g (the program restarts).
     void switchGroup(int g);
-    // The password box's text: true when it logs in. logout() drops the login at once.
-    bool login(const QString &password);
+    // The password box's text; done (on this object's thread) says whether it logged in.
+    // logout() drops the login.
+    void login(const QString &password, std::function<void(bool loggedIn)> done = {});
     void logout();
 
 signals:
     void sigStateChanged(const CycleState &state);
 
 private:
+    // f applied to the cycle on its thread.
+    void post(std::function<void(InspectionCycle *)> f);
+
     InspectionCycle *m_cycle;
+    CycleState m_state;
 };

@@ -77,7 +77,11 @@ InspectionCycle::InspectionCycle(const Parts &parts, QObject *parent)
     connect(m_outputs, &MachineOutputs::clampPulseEnded, this, &InspectionCycle::OutTimerNotAllowClose);
     connect(m_outputs, &MachineOutputs::ejectorPulseEnded, this, &InspectionCycle::OutTimerNotAllowThimble);
     connect(m_outputs, &MachineOutputs::ngPulseEnded, this, &InspectionCycle::OutTimerOutNG);
-    connect(m_session, &OperatorSession::levelChanged, this, [this] { StateScope scope(this); });
+    m_sharedLevel = m_session->level();
+    connect(m_session, &OperatorSession::levelChanged, this, [this] {
+        m_sharedLevel = m_session->level();
+        StateScope scope(this);
+    });
     // Every wrong password is a line of the record: tries are counted where they can be read.
     connect(m_session, &OperatorSession::passwordRefused, this, [this] { recordLine(Text(Texts::PasswordWrong)); });
     if (TriggerScan::machineType(P()) != MachineType::Standard)
@@ -488,7 +492,6 @@ bool InspectionCycle::acceptPassword(const QString &entered)
 }
 
 void InspectionCycle::TimerLogout() { m_session->logout(); }
-int InspectionCycle::loginLevel() const { return m_session->level(); }
 
 void InspectionCycle::showCamera(int c)
 {
@@ -722,11 +725,8 @@ void InspectionCycle::resumeAfterGoodStep(VerdictRules::Resume resume, bool queu
 
 void InspectionCycle::stopOnNg()
 {
-    if (m_parts.screen && m_parts.screen->screenDark()) {
-        m_parts.screen->SetBacklight(true);
-        if (P().screenOffTime > 0)
-            m_parts.screen->setScreenOffTime(P().screenOffTime);
-    }
+    if (m_parts.screen)
+        m_parts.screen->wakeForAlarm(P().screenOffTime);
     // The stop outlives a crash or a restart, and re-detection runs this step.
     m_ngStop.begin(currentDetect, NgStop::ngMask(cameraVerdicts()));
     SetStopDetect();

@@ -21,6 +21,8 @@
 #include <QObject>
 #include <QVector>
 
+#include <atomic>
+
 #include <functional>
 
 struct SysParam;
@@ -153,7 +155,8 @@ public slots:
 
     // The password box: sets the login level from the entered text; false when wrong.
     bool acceptPassword(const QString &entered);
-    int loginLevel() const;
+    // The login level; any thread (the record stamps every line with it).
+    int loginLevel() const { return m_sharedLevel.load(); }
 
 signals:
     // Counters were published (registers and count.txt are already written).
@@ -267,4 +270,5 @@ private:
     bool m_publishedOnce = false;
     bool m_pagesOpen = false;          // the screen's pages are open (setPagesOpen)
     QString m_restoredCopyTime;        // the restored copy's time while it waits for a setter
+    std::atomic<int> m_sharedLevel{0}; // the session's level, for readers on other threads
 };

@@ -6,6 +6,7 @@
 #include "app/inspectioncycle.h"
 #include "app/operationrecord.h"
 #include "app/operatorpanel.h"
+#include "app/panelrelay.h"
 #include "app/recordstores.h"
 #include "app/screenpower.h"
 #include "base/texts.h"
@@ -16,6 +17,7 @@
 #include "io/modbuscommands.h"
 #include "io/modbusserver.h"
 #include "app/monitorstatus.h"
+#include "base/threadhop.h"
 #include "params/parammanager.h"
 #include "params/paramtexts.h"
 #include "platform/gpiolibrary.h"
@@ -26,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QSemaphore>
 #include <QThread>
 
 #include <glog/logging.h>
@@ -38,6 +41,16 @@ MonitorCore::MonitorCore(OperatorPanel *panel, const QString &dir, QObject *pare
 MonitorCore::~MonitorCore()
 {
     shutdown();
+    if (m_cycleStuck) {
+        // The cycle's thread never answered: what runs there is left to it rather than freed
+        // under its feet. The process is ending.
+        (void)m_cycleThread.release();
+        (void)m_cycle.release();
+        (void)m_port.release();
+        for (auto &st : m_stations)
+            (void)st.release();
+        m_stations.clear();
+    }
     m_cycleCommands.reset();
     m_cycle.reset();
     m_commands.reset();
@@ -52,6 +65,8 @@ void MonitorCore::build()
     const InstallSettings install(m_dir);
     SysParam &p = *m_params;
     ParameterManager *pm = ParameterManager::instance();
+    // What the cycle's thread and the stores' writers say to the operator goes through here.
+    m_relay = std::make_unique<PanelRelay>(m_panel, this, nullptr);
 
     // Operation record with its daily rotation.
     m_record = std::make_unique<OperationRecord>(m_dir);
@@ -129,7 +144,7 @@ void MonitorCore::build()
         stationList << st.get();
     auto stores = std::make_unique<RecordStores>(m_dir, stationList, m_params, detectionsPerCamera,
                                                  &m_locks.imageStoreMutex, pm->language());
-    stores->start([this](const QString &text) { m_panel->showMessage(text); });
+    stores->start([relay = m_relay.get()](const QString &text) { relay->showMessage(text); });
     for (auto &st : m_stations)
         st->setRecordSinks([s = stores.get()](const DetectionRecord &r) { s->detectionRecorded(r); },
                            [this](const QString &line) { m_record->InsertRecord(line); });
@@ -143,7 +158,7 @@ void MonitorCore::build()
     parts.port = m_port.get();
     for (auto &st : m_stations)
         parts.stations << st.get();
-    parts.panel = m_panel;
+    parts.panel = m_relay.get();
     parts.record = m_record.get();
     parts.modbus = m_modbus.get();
     parts.records = m_records.get();
@@ -152,6 +167,7 @@ void MonitorCore::build()
     parts.workDir = m_dir;
     parts.advancedPasswordHash = install.advancedPasswordHash();
     m_cycle = std::make_unique<InspectionCycle>(parts);
+    m_relay->setAnswerThread(m_cycle.get());
     m_cycleCommands = std::make_unique<CycleCommands>(m_cycle.get());
     // Every record line names the user level of whoever is logged in.
     m_record->setLevelSource([this] { return m_cycle ? m_cycle->loginLevel() : 0; });
@@ -166,7 +182,14 @@ void MonitorCore::build()
 
     for (int led = 0; led < 4; ++led)
         SetStatusLed(led, 1);
-    m_cycle->start();  // StartDetect, counters, registers, first pass in 5 ms
+    connect(m_cycle.get(), &InspectionCycle::sigRestoredSettingsConfirmed, this,
+            [] { ParameterManager::instance()->confirmRestoredCopy(); });
+
+    // An output change and every input change start a pass at once.
+    connect(m_port.get(), &ControlPort::sigIOChange, m_cycle.get(),
+            [this] { m_cycle->passTimer()->start(1); }, Qt::QueuedConnection);
+    connect(m_port->ioThread(), &IOThread::sigIOChange, m_cycle.get(),
+            [this] { m_cycle->passTimer()->start(1); }, Qt::QueuedConnection);
 
     // Settings that could not be read are said, and without them the mould is not judged.
     const ParamLoadReport &load = pm->loadReport();
@@ -180,18 +203,16 @@ void MonitorCore::build()
         m_record->InsertRecord(serialText);
     // Settings from a copy may be older than the ones that were lost: a setter confirms them
     // before clamping follows the verdicts, also after a restart in between.
-    if (load.unconfirmedCopy)
-        m_cycle->holdForRestoredSettings(load.copyTime);
-    if (load.state == ParamFileState::DamagedNoCopy)
-        m_cycle->stopForDamagedSettings();
-    connect(m_cycle.get(), &InspectionCycle::sigRestoredSettingsConfirmed, this,
-            [] { ParameterManager::instance()->confirmRestoredCopy(); });
-
-    // An output change and every input change start a pass at once.
-    connect(m_port.get(), &ControlPort::sigIOChange, m_cycle.get(),
-            [this] { m_cycle->passTimer()->start(1); }, Qt::QueuedConnection);
-    connect(m_port->ioThread(), &IOThread::sigIOChange, m_cycle.get(),
-            [this] { m_cycle->passTimer()->start(1); }, Qt::QueuedConnection);
+    const bool unconfirmed = load.unconfirmedCopy;
+    const QDateTime copyTime = load.copyTime;
+    const bool damaged = load.state == ParamFileState::DamagedNoCopy;
+    startCycleThread([this, unconfirmed, copyTime, damaged] {
+        m_cycle->start();  // StartDetect, counters, registers, first pass in 5 ms
+        if (unconfirmed)
+            m_cycle->holdForRestoredSettings(copyTime);
+        if (damaged)
+            m_cycle->stopForDamagedSettings();
+    });
 
     m_record->InsertRecord(Text(Texts::SystemReady).arg(m_stations.size()));
     watchStores();
@@ -277,7 +298,10 @@ void MonitorCore::watchStores()
     if (m_stores && !m_stores->writeProblem().isEmpty())
         problems << m_stores->writeProblem();
     const QString problem = problems.join(QLatin1Char('\n'));
-    m_cycle->setStatusBits(MonitorStatus::RecordsNotWriting, !problem.isEmpty());
+    const bool notWriting = !problem.isEmpty();
+    runOn(m_cycle.get(), [cycle = m_cycle.get(), notWriting] {
+        cycle->setStatusBits(MonitorStatus::RecordsNotWriting, notWriting);
+    });
     if (problem != m_shownStoreProblem) {
         if (!problem.isEmpty())
             m_panel->showMessage(problem);
@@ -299,7 +323,7 @@ void MonitorCore::TimerFPS()
 {
     watchStores();
     // LED 2 green blinks while detection runs and stays on while stopped.
-    if (m_cycle->state().detection == DetectionState::Stopped) {
+    if (m_cycleCommands->state().detection == DetectionState::Stopped) {
         SetStatusLed(2, 1);
     } else {
         m_ledPhase = !m_ledPhase;
@@ -322,6 +346,7 @@ void MonitorCore::FLushAll()
 
 void MonitorCore::closeCameras()
 {
+    bringCycleHome();
     // Side by side: a device that does not answer delays the end by one wait, not one each.
     for (auto &st : m_stations)
         st->cameraStation()->requestClose();
@@ -334,6 +359,8 @@ bool MonitorCore::shutdown()
     if (m_shutDown || !m_port)
         return false;
     m_shutDown = true;
+    // The cycle finishes its pass and hands its objects back: the end runs on this thread.
+    bringCycleHome();
     const bool echoed = m_port->cutClampingForExit(kExitEchoWaitMs);
     LOG(INFO) << "ending: clamping cut" << (echoed ? ", the board reports it" : "; the board did not report it in time");
     google::FlushLogFiles(google::GLOG_INFO);
@@ -376,4 +403,63 @@ void MonitorCore::restartProgram()
     QThread::msleep(3000);
     platform.restartProgram();
     emit sigQuitRequested();
+}
+
+QList<QObject *> MonitorCore::cycleObjects() const
+{
+    QList<QObject *> objects{m_cycle.get(), m_port.get()};
+    for (const auto &st : m_stations)
+        objects << st->cameraStation();
+    return objects;
+}
+
+void MonitorCore::startCycleThread(const std::function<void()> &startUp)
+{
+    m_cycleThread = std::make_unique<QThread>();
+    m_cycleThread->setObjectName(QStringLiteral("cycle"));
+    for (QObject *o : cycleObjects())
+        o->moveToThread(m_cycleThread.get());
+    m_cycleThread->start(QThread::HighPriority);
+    // The start-up waits for the cycle's start: once build() returns, the cycle runs.
+    inCycle(startUp);
+}
+
+void MonitorCore::inCycle(const std::function<void()> &f)
+{
+    if (!m_cycleThread || !m_cycleThread->isRunning() || QThread::currentThread() == m_cycleThread.get() || !m_cycle ||
+        m_cycle->thread() != m_cycleThread.get()) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(m_cycle.get(), f, Qt::BlockingQueuedConnection);
+}
+
+bool MonitorCore::bringCycleHome()
+{
+    if (!m_cycleThread || m_cycleStuck)
+        return !m_cycleStuck;
+    if (m_cycleThread->isRunning()) {
+        // Queued behind the pass under way; the semaphore bounds the wait for a thread that
+        // does not answer (its objects stay there then).
+        auto done = std::make_shared<QSemaphore>(0);
+        QThread *home = thread();
+        const QList<QObject *> objects = cycleObjects();
+        QMetaObject::invokeMethod(
+            m_cycle.get(),
+            [objects, home, done] {
+                for (QObject *o : objects)
+                    o->moveToThread(home);
+                done->release();
+            },
+            Qt::QueuedConnection);
+        if (!done->tryAcquire(1, kCycleHomeWaitMs)) {
+            LOG(ERROR) << "the cycle's thread does not answer: ending without it";
+            m_cycleStuck = true;
+            return false;
+        }
+        m_cycleThread->quit();
+        m_cycleThread->wait();
+    }
+    m_cycleThread.reset();
+    return true;
 }

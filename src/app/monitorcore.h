@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,12 +23,23 @@ class ModbusCommands;
 class ModbusServer;
 class OperationRecord;
 class OperatorPanel;
+class PanelRelay;
+class QThread;
 class RecordStores;
 class ScreenPower;
 
 // Everything the main window owns, without the window: the operation record, the IO link, the
 // cameras with their stations, the Modbus server, the record stores and the inspection cycle,
 // built in start-up order. The window (or the headless panel) answers through OperatorPanel.
+//
+// Threads. The inspection cycle runs on a thread of its own (the cycle thread), with what it
+// drives pass by pass: the IO port and the camera stations, their timers included. Nothing there
+// touches a widget or waits for the screen: the panel is reached through PanelRelay, and the
+// window sends its commands through CycleCommands and reads the published CycleState, the
+// stations' newest frames and their published results. The monitor itself, the Modbus server,
+// the record, the screen's power and the panel stay on the thread that built them (the GUI
+// thread). At the end (shutdown()) the cycle's objects come back to that thread before clamping
+// is cut, so the end runs as one thread again.
 class MonitorCore : public QObject {
     Q_OBJECT
 public:
@@ -42,7 +54,13 @@ public:
     // The camera backends build() discovers with (tests); by default the real ones.
     void setCameraBackends(const QList<CameraRegistry::BackendFactory> &backends) { m_cameraBackends = backends; }
 
+    // The cycle. It runs on cycleThread(): other threads call it through commands() or inCycle().
     InspectionCycle *cycle() const { return m_cycle.get(); }
+    // The thread the cycle, the port and the stations run on (null before build()).
+    QThread *cycleThread() const { return m_cycleThread.get(); }
+    // Runs f on the cycle's thread and waits for it (tests and tools, never the window): at
+    // once when called there or when the cycle is not on a thread of its own (any more).
+    void inCycle(const std::function<void()> &f);
     // The operator's commands and the cycle's published state: what a window uses.
     CycleCommands *commands() const { return m_cycleCommands.get(); }
     // The parameter store (running and edited records, the databases).
@@ -70,6 +88,9 @@ public:
     // refreshes the last good copy of PARAM.db with everything saved since it was last made.
     void saveSettings();
     static constexpr int kExitEchoWaitMs = 200;
+    // How long the end waits for the cycle's thread to hand its objects back (a pass in
+    // progress finishes first; a pass takes milliseconds).
+    static constexpr int kCycleHomeWaitMs = 2000;
 
     // Stops and closes every camera, side by side (bounded wait for their device threads).
     void closeCameras();
@@ -93,6 +114,13 @@ private slots:
     void watchStores();
 
 private:
+    // The cycle, the port and the stations to the cycle thread, and the cycle's start there.
+    void startCycleThread(const std::function<void()> &startUp);
+    // Brings them back to this thread and ends the cycle thread (bounded wait). False when the
+    // cycle's thread did not answer in time: its objects are then left where they are.
+    bool bringCycleHome();
+    QList<QObject *> cycleObjects() const;
+
     // The start-up question the cameras found call for, asked through the panel, and what a
     // yes does: clear the bound serials; for a changed camera count also cut clamping, close
     // the databases and restart the computer.
@@ -115,6 +143,9 @@ private:
     RecordStores *m_stores = nullptr;  // m_records, as the stores they are
     std::unique_ptr<InspectionCycle> m_cycle;
     std::unique_ptr<CycleCommands> m_cycleCommands;
+    std::unique_ptr<PanelRelay> m_relay;        // the panel as the cycle's thread reaches it
+    std::unique_ptr<QThread> m_cycleThread;
+    bool m_cycleStuck = false;                  // the cycle's thread did not come home
     QTimer m_fpsTimer;
     bool m_ledPhase = false;
     bool m_simulated = false;

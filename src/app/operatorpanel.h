@@ -10,7 +10,8 @@
 // it takes from the published CycleState; nothing else goes from the cycle to the screen.
 //
 // Questions never wait: ask() and askPassword() return at once and the answer arrives later as
-// a call on the GUI thread, exactly once. A question replaced by a newer one, or withdrawn,
+// a call on the panel's (GUI) thread, exactly once; the cycle's thread reaches the panel through
+// PanelRelay, which carries the answer back to it. A question replaced by a newer one, or withdrawn,
 // is answered no (the password box: cancelled). Whoever asks checks, when the answer comes,
 // that what it asked about still holds.
 class OperatorPanel {

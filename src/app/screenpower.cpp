@@ -1,5 +1,6 @@
 #include "screenpower.h"
 
+#include "base/threadhop.h"
 #include "platform/platformcommands.h"
 
 ScreenPower::ScreenPower(QObject *parent) : QObject(parent)
@@ -37,6 +38,17 @@ void ScreenPower::setAutoLogoutTime(int seconds)
         m_logout.start(seconds * 1000);
     else
         m_logout.stop();
+}
+
+void ScreenPower::wakeForAlarm(int screenOffSeconds)
+{
+    runOn(this, [this, screenOffSeconds] {
+        if (!m_screenDark)
+            return;
+        SetBacklight(true);
+        if (screenOffSeconds > 0)
+            setScreenOffTime(screenOffSeconds);
+    });
 }
 
 bool ScreenPower::touched()

@@ -19,6 +19,10 @@ public:
     // Seconds before an automatic logout (0 = never); restarts the timer.
     void setAutoLogoutTime(int seconds);
 
+    // An NG stop: a dark screen lights up and the screen-off timer starts again (seconds; 0:
+    // it stays lit). Any thread: carried to the screen's thread.
+    void wakeForAlarm(int screenOffSeconds);
+
     // A press anywhere on the screen. Returns true when the event is to be consumed.
     bool touched();
 

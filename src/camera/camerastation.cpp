@@ -30,7 +30,7 @@ struct CameraStation::Device {
 
     bool callable() const { return opened.load() && usable.load(); }
 
-    // Runs fn on the station's (GUI) thread, unless the station is gone by then.
+    // Runs fn on the station's thread, unless the station is gone by then.
     void relay(std::function<void()> fn)
     {
         std::lock_guard<std::mutex> lock(relayMutex);
@@ -39,7 +39,7 @@ struct CameraStation::Device {
     }
 };
 
-// The values of one full settings push, taken on the GUI thread when it is posted.
+// The values of one full settings push, taken on the station's thread when it is posted.
 struct CameraStation::Settings {
     bool externalTrigger = false;
     int exposure = 0, gain = 0, contrast = 0, sharpness = 0, gamma = 0;
@@ -65,6 +65,7 @@ CameraStation::CameraStation(int c, CameraInterface *camera, QObject *parent)
         captureBuffer.reset(size_t(std::max(0, camera->frameBytes())));
         displayBuffer.assign(captureBuffer.size(), 0);
     }
+    m_healthTimer.setParent(this);  // moves with the station to the thread that runs it
     m_healthTimer.setInterval(1000);
     connect(&m_healthTimer, &QTimer::timeout, this, &CameraStation::TimerFPS);
 }

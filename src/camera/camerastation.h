@@ -18,14 +18,17 @@ class ThermalReadings;
 // buffer, the setting pushes, the one-second health timer with loss and reconnection, white
 // balance and the software trigger. The view (CammerWidget) paints it and forwards its edits.
 //
-// Threads. Everything here is called on the GUI thread and never waits on the device: every
-// camera call that may (setting pushes, stop and start, frame rate, mirror, defaults, white
-// balance, automatic exposure, close, reconnection with its discovery, thermal reads) is posted
-// to the station's device thread, which runs them in order and skips each single call once the
-// camera was closed or lost. The GUI thread reads only the frame buffer (under the camera's
+// Threads. Everything here is called on the station's thread (in the program the inspection
+// cycle's, where the station is moved once built) and never waits on the device: every camera
+// call that may (setting pushes, stop and start, frame rate, mirror, defaults, white balance,
+// automatic exposure, close, reconnection with its discovery, thermal reads) is posted to the
+// station's device thread, which runs them in order and skips each single call once the camera
+// was closed or lost. The station's thread reads only the frame buffer (under the camera's
 // mutex) and the camera's frame counter and online flag. What comes back from the device
-// (reconnection, values read back, the exposure reached) is handed back to the GUI thread, and
-// record lines are always written there.
+// (reconnection, values read back, the exposure reached) is handed back to the station's
+// thread, and record lines are always written there. Other threads (the screen) take the
+// newest frame with captureBuffer.shared() and read the counters below; the screen's setting
+// pushes are carried to the station's thread (StationCameraPusher).
 class CameraStation : public QObject {
     Q_OBJECT
 public:
@@ -67,7 +70,7 @@ public:
     void pushMirror(bool fromEdit);
     void pushWideDynamicRange(bool fromEdit);
     void pushExternalTrigger(bool fromEdit);
-    // readDefaults into editParams: the device's answer is written there on the GUI thread,
+    // readDefaults into editParams: the device's answer is written there on the station's thread,
     // then sigDefaultsRead tells whether the device was reached.
     void pushRestoreDefaults();
     void pushFrameRate();             // always from activeParams
@@ -98,7 +101,7 @@ public:
     // How long closeCamera and the destructor wait for the device thread.
     void setCloseWait(int ms) { m_closeWaitMs = ms; }
 
-    // Camera-facing state of the view (GUI thread). acquiring and cameraOpened follow the
+    // Camera-facing state of the view (the station's thread). acquiring and cameraOpened follow the
     // commands as posted: the device thread carries them out in that order.
     bool cameraOpened = false;
     bool acquiring = false;

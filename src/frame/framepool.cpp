@@ -69,6 +69,7 @@ void CaptureBuffer::reset(size_t n)
         std::fill(p, p + n, 0);
         commit();
     } else {
+        std::lock_guard<std::mutex> lock(m_swap);
         m_pool = FramePool();
     }
 }

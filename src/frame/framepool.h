@@ -13,6 +13,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 class FramePool {
@@ -42,21 +43,38 @@ private:
 
 // The bytes of a camera's newest frame (frameBytes of them) in a FramePool: the station polls
 // into it, the detection run and the result pictures read frame().
+//
+// The station's thread owns the buffer (writes, frame(), data()). Another thread (the screen)
+// takes the newest frame with shared(): a copy of the Mat header, made under a lock that
+// commit() also takes for the moment of its swap, so nobody waits for more than that. The
+// pixels it shares are never written again while it holds them.
 class CaptureBuffer {
 public:
     size_t size() const { return m_pool.current().total(); }
     const unsigned char *data() const { return m_pool.current().data; }
     // The current frame as a 1 x size() Mat sharing its pixels (empty before the first frame).
+    // The owner's thread.
     const cv::Mat &frame() const { return m_pool.current(); }
+    // The same from any thread.
+    cv::Mat shared() const
+    {
+        std::lock_guard<std::mutex> lock(m_swap);
+        return m_pool.current();
+    }
     // A copy of the bytes.
     std::vector<unsigned char> bytes() const;
     // A frame of n zero bytes becomes current.
     void reset(size_t n);
     // Where the next frame of n bytes is written (nullptr for 0); commit() makes it current.
     unsigned char *beginWrite(size_t n);
-    void commit() { m_pool.commit(); }
+    void commit()
+    {
+        std::lock_guard<std::mutex> lock(m_swap);
+        m_pool.commit();
+    }
     const FramePool &pool() const { return m_pool; }
 
 private:
     FramePool m_pool;
+    mutable std::mutex m_swap;  // current() against shared()
 };

@@ -14,7 +14,7 @@ cv::Mat CameraPanelSource::frame() const { return m_station->capturedFrame(); }
 
 const DetectionSet *CameraPanelSource::detectionSet() const { return m_station->detectionSet(); }
 
-const DetectionEngine::Results *CameraPanelSource::results() const { return &m_station->engine()->results(); }
+std::shared_ptr<const DetectionEngine::Results> CameraPanelSource::results() const { return m_station->shownResults(); }
 
 int CameraPanelSource::framesPerSecond() const { return m_station->cameraStation()->framesPerSecond; }
 
@@ -22,6 +22,6 @@ QVector<ResultTableModel::Row> CameraPanelSource::resultRows(int step) const
 {
     if (step < 0 || step >= DetectionSet::kSteps)
         return {};
-    const DetectionEngine::Results &r = m_station->engine()->results();
-    return ResultTableModel::rowsFor(*m_station->detectionSet(), step, r.roiOK[step], r.roiValue[step]);
+    const std::shared_ptr<const DetectionEngine::Results> r = m_station->shownResults();
+    return ResultTableModel::rowsFor(*m_station->detectionSet(), step, r->roiOK[step], r->roiValue[step]);
 }

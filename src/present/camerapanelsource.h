@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QVector>
 
+#include <memory>
+
 #include <opencv2/core.hpp>
 
 class CameraInspectionStation;
@@ -14,7 +16,9 @@ class DetectionSet;
 // What one camera panel shows of its station: the latest frame, the running detection set,
 // the last run's results, the frame rate, the result table's rows; sigRepaint when a new frame
 // is in the capture buffer. The frame is a matrix over the station's capture buffer: nothing
-// is copied per frame. GUI thread only; the station outlives the source.
+// is copied per frame. GUI thread only; the station (running on the cycle's thread) outlives
+// the source, and what is read of it here is what it publishes for other threads: the newest
+// frame, the results of its last run, its frame rate.
 class CameraPanelSource : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +27,8 @@ public:
     // The captured frame over the capture buffer (CV_8UC1 or CV_8UC4); empty before the first.
     cv::Mat frame() const;
     const DetectionSet *detectionSet() const;
-    // roiOK, roiValue and resultImage of the last run.
-    const DetectionEngine::Results *results() const;
+    // roiOK, roiValue and resultImage of the last run, as the station published them.
+    std::shared_ptr<const DetectionEngine::Results> results() const;
     // Frames per second of the camera, counted each second.
     int framesPerSecond() const;
     // The regions of `step` of the running set with the last run's results (none for a step

@@ -1,5 +1,6 @@
 #include "camerapusher.h"
 
+#include "base/threadhop.h"
 #include "camera/camerastation.h"
 #include "params/sysparam.h"
 
@@ -12,11 +13,19 @@ void StationCameraPusher::push(int camera, CameraSetting setting, const SysParam
 {
     if (camera < 0 || camera >= m_stations.size() || !m_stations[camera])
         return;
-    CameraStation *station = m_stations[camera];
-    // The station takes the value on this thread when the push is posted, so the record only
-    // has to live for the call.
-    SysParam source = values;
-    station->setParamSources(m_active, &source);
+    // The station runs on the cycle's thread: the push is carried there with a copy of the
+    // values, and the station takes them when it posts the device call.
+    SysParam *active = m_active;
+    SysParam *edit = m_edit;
+    runOn(m_stations[camera], [station = m_stations[camera], setting, values, active, edit] {
+        pushNow(station, setting, values, active, edit);
+    });
+}
+
+void StationCameraPusher::pushNow(CameraStation *station, CameraSetting setting, SysParam source, SysParam *active,
+                                  SysParam *edit)
+{
+    station->setParamSources(active, &source);
     switch (setting) {
     case CameraSetting::Exposure: station->pushExposure(true); break;
     case CameraSetting::Gain: station->pushGain(true); break;
@@ -33,5 +42,5 @@ void StationCameraPusher::push(int camera, CameraSetting setting, const SysParam
         break;
     }
     }
-    station->setParamSources(m_active, m_edit);
+    station->setParamSources(active, edit);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "params/sysparam.h"
+
 #include <QVector>
 
-struct SysParam;
 class CameraStation;
 
 // A camera setting that the settings pages hand to a camera while they are edited (or after
@@ -20,7 +21,8 @@ enum class CameraSetting {
 };
 
 // Hands camera settings to the cameras. push() returns at once: the device call runs on the
-// camera's own device thread, never on the caller's.
+// camera's own device thread, never on the caller's (the station itself may run on another
+// thread than the caller: the push is carried there).
 class CameraPusher {
 public:
     virtual ~CameraPusher() = default;
@@ -40,6 +42,10 @@ public:
     void push(int camera, CameraSetting setting, const SysParam &values) override;
 
 private:
+    // On the station's thread.
+    static void pushNow(CameraStation *station, CameraSetting setting, SysParam source, SysParam *active,
+                        SysParam *edit);
+
     QVector<CameraStation *> m_stations;
     SysParam *m_active;
     SysParam *m_edit;

@@ -18,6 +18,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <memory>
 #include <vector>
 
 class DetectionSet;
@@ -60,6 +61,9 @@ struct CameraViewScene {
     const DetectionSet *edited = nullptr;   // the edited set (template source); running when null
     // roiOK, roiValue and resultImage (the regions found by the run, or by the live preview).
     const DetectionEngine::Results *results = nullptr;
+    // Keeps a published copy of the results alive while the scene is painted (results points
+    // into it).
+    std::shared_ptr<const DetectionEngine::Results> heldResults;
     cv::Mat ignoreImage;         // 8-bit ignore image of editedStep; empty when it has no point
     bool previewMarked = false;  // the live preview of the selected region is to be shown
 

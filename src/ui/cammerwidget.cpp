@@ -67,7 +67,8 @@ CameraViewScene CammerWidget::scene() const
     if (m_source) {
         s.frame = m_source->frame();  // shares the capture buffer
         s.running = m_source->detectionSet();
-        s.results = m_source->results();
+        s.heldResults = m_source->results();
+        s.results = s.heldResults.get();
     }
     s.recordPicture = m_recordPicture;
     s.blinkPhase = m_blink->blinkPhase();

@@ -5,6 +5,7 @@
 // files. A test plays the machine through board-sim's inputs and swaps the pictures the
 // cameras replay to leave a part in the mould.
 #include "app/cyclecommands.h"
+#include "cycleprobe.h"
 #include "app/inspectioncycle.h"
 #include "app/monitorcore.h"
 #include "app/operationrecord.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QSemaphore>
 #include <QThread>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -78,7 +80,7 @@ public:
         params = pm->activeParams;
         core = std::make_unique<MonitorCore>(window ? window : static_cast<OperatorPanel *>(&panel), dir.path());
         core->build();
-        panel.follow(core->cycle());
+        panel.follow(core->commands());
         // The start-up question of the simulated cameras is answered no; the questions a test
         // counts are those asked after it.
         startupQuestions = panel.questions;
@@ -96,7 +98,16 @@ public:
         }
     }
 
-    InspectionCycle *cycle() const { return core->cycle(); }
+    // The password box's text through the window's door; waits for the cycle's answer.
+    bool login(const QString &password)
+    {
+        int answer = -1;
+        core->commands()->login(password, [&answer](bool in) { answer = in ? 1 : 0; });
+        return QTest::qWaitFor([&answer] { return answer >= 0; }, 5000) && answer == 1;
+    }
+
+    // The running cycle, reached on its thread.
+    CycleProbe cycle() const { return CycleProbe(core.get()); }
 
     // --- the machine --------------------------------------------------------------------
     void setInputs(int word)
@@ -170,14 +181,33 @@ public:
         return false;
     }
 
-    // Freezes this thread (the cycle's) for stallMs and returns how long after the freeze began
-    // the board was first told clamping cut with the alarm on, in seconds on the board's clock;
-    // -1 when it never was (or the board did not mark the freeze's start).
+    // Freezes the cycle's thread for ms (after the pass under way); whileFrozen runs on this
+    // thread once the freeze began. Returns when the freeze is over.
+    void freezeCycle(int ms, const std::function<void()> &whileFrozen = {})
+    {
+        QSemaphore began, ended;
+        QMetaObject::invokeMethod(
+            core->cycle(),
+            [&began, &ended, ms] {
+                began.release();
+                QThread::msleep(ulong(ms));
+                ended.release();
+            },
+            Qt::QueuedConnection);
+        began.acquire();
+        if (whileFrozen)
+            whileFrozen();
+        ended.acquire();
+    }
+
+    // Freezes the cycle's thread for stallMs and returns how long after the freeze began the
+    // board was first told clamping cut with the alarm on, in seconds on the board's clock; -1
+    // when it never was (or the board did not mark the freeze's start).
     double stallUntilFailSafe(int stallMs)
     {
         const int from = board.lineCount();
-        board.send("state");  // marks the stall's start on the board's clock
-        QThread::msleep(stallMs);
+        // The board marks the stall's start on its clock.
+        freezeCycle(stallMs, [this] { board.send("state"); });
         if (!board.waitForLine("^state ", 2000, from))
             return -1;
         const int mark = board.indexOf("^state ", from);
@@ -287,7 +317,7 @@ public:
         return verdicts() > passes;
     }
     // Counted mould-step verdicts so far (OK or NG).
-    int verdicts() const { return core ? int(core->cycle()->counters().total) : 0; }
+    int verdicts() const { return core ? int(cycle().counters().total) : 0; }
 
     TestWorkDir dir;
     BoardSimProcess board;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/cyclecommands.h"
 #include "app/inspectioncycle.h"
 #include "app/operatorpanel.h"
 
@@ -70,9 +71,15 @@ public:
         return true;
     }
     // Records the layouts `cycle` publishes from now on (the panel outlives the cycle).
-    void follow(InspectionCycle *cycle)
+    void follow(InspectionCycle *cycle) { followSignal(cycle, &InspectionCycle::sigStateChanged); }
+    // The same through the window's door (the state as published to the GUI thread).
+    void follow(CycleCommands *commands) { followSignal(commands, &CycleCommands::sigStateChanged); }
+
+private:
+    template <typename Sender, typename Signal>
+    void followSignal(Sender *sender, Signal signal)
     {
-        QObject::connect(cycle, &InspectionCycle::sigStateChanged, cycle, [this](const CycleState &s) {
+        QObject::connect(sender, signal, sender, [this](const CycleState &s) {
             const ScreenMode layout = s.screen == ScreenMode::ResultShown ? ScreenMode::Monitoring : s.screen;
             if (modes.isEmpty() || modes.last() != layout)
                 modes << layout;

@@ -16,6 +16,7 @@
 #include "io/boardsimprocess.h"
 #include "io/controlport.h"
 #include "params/parammanager.h"
+#include "cycleprobe.h"
 #include "recordreader.h"
 
 #include <QCoreApplication>
@@ -30,24 +31,36 @@
 namespace {
 const char *kSerial = "MMLOSS0001";
 
-// The longest pause between two ticks of a 10 ms timer on this (the cycle's) thread.
+// The longest pause between two ticks of a 10 ms timer on the cycle's thread.
 class GapMeter {
 public:
-    GapMeter()
+    explicit GapMeter(MonitorCore *core) : m_core(core)
     {
-        QObject::connect(&m_tick, &QTimer::timeout, [this] { tick(); });
+        m_tick = new QTimer;
+        QObject::connect(m_tick, &QTimer::timeout, [this] { tick(); });
+        m_tick->moveToThread(core->cycleThread());
+    }
+    ~GapMeter()
+    {
+        m_core->inCycle([this] { delete m_tick; });
     }
     void start()
     {
-        m_clock.start();
-        m_last = 0;
-        m_worst = 0;
-        m_tick.start(10);
+        m_core->inCycle([this] {
+            m_clock.start();
+            m_last = 0;
+            m_worst = 0;
+            m_tick->start(10);
+        });
     }
     qint64 worst()
     {
-        tick();
-        return m_worst;
+        qint64 worst = 0;
+        m_core->inCycle([this, &worst] {
+            tick();
+            worst = m_worst;
+        });
+        return worst;
     }
 
 private:
@@ -57,7 +70,8 @@ private:
         m_worst = std::max(m_worst, now - m_last);
         m_last = now;
     }
-    QTimer m_tick;
+    MonitorCore *m_core;
+    QTimer *m_tick;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_worst = 0;
@@ -142,16 +156,16 @@ private slots:
             const int cycleFrom = board.lineCount();
             board.send(QStringLiteral("in 0x001"));  // the mould opens
             const int stepsMs = 100 * (p.trigInDelay[0] + p.trigInDelay[1]) + 100 * p.debounceTime;
-            QTRY_VERIFY_WITH_TIMEOUT(core.cycle()->state().pendingCameras[0] == 0 && core.cycle()->state().pendingCameras[1] == 0 &&
-                                         int(core.cycle()->state().phase) == 2,
+            QTRY_VERIFY_WITH_TIMEOUT(CycleProbe(&core)->state().pendingCameras[0] == 0 && CycleProbe(&core)->state().pendingCameras[1] == 0 &&
+                                         int(CycleProbe(&core)->state().phase) == 2,
                                      stepsMs + 10000);
             QTRY_VERIFY_WITH_TIMEOUT(!setOutputs(board, cycleFrom).isEmpty() &&
                                          !clampCut(setOutputs(board, cycleFrom).last()),
                                      5000);
-            QVERIFY(core.cycle()->state().camerasOk);
+            QVERIFY(CycleProbe(&core)->state().camerasOk);
 
             // The camera dies.
-            GapMeter gaps;
+            GapMeter gaps(&core);
             gaps.start();
             const int lossFrom = board.lineCount();
             QElapsedTimer sinceKill;
@@ -175,7 +189,7 @@ private slots:
             const QString lossLine = Text(CameraTexts::CameraLost).arg(1).arg(QString::fromLatin1(kSerial));
             QCOMPARE(recordLines(core.record(), lossLine), 1);
             QVERIFY(!core.station(0)->connected());
-            QVERIFY(!core.cycle()->state().camerasOk);
+            QVERIFY(!CycleProbe(&core)->state().camerasOk);
 
             // During the loss (close and reconnection attempts, each with discovery, on the
             // camera's device thread) the cycle's thread keeps serving the board's inputs.

@@ -11,6 +11,7 @@
 #include "io/modbusserver.h"
 #include "monitorscenario.h"
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -207,8 +208,8 @@ private slots:
         const int verdicts = m.verdicts();
 
         const int from = m.board.lineCount();
-        m.press(MonitorScenario::MouldOpen);  // written to the board before the freeze
-        QThread::msleep(1500);                // the cycle's thread frozen as the mould opens
+        // The cycle's thread frozen as the mould opens.
+        m.freezeCycle(1500, [&m] { m.press(MonitorScenario::MouldOpen); });
         QVERIFY(m.board.waitForLine("^tx status in=", 2000, from));
         const QStringList lines = m.board.lines();
         int edge = -1;
@@ -520,12 +521,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 3000);
         QVERIFY(m.waitOutputs(true, 1));
 
-        // Every pass of the cycle, timed on this (the cycle's) thread.
+        // Every pass of the cycle, timed on the cycle's thread.
         QElapsedTimer clock;
         clock.start();
         QVector<qint64> passes;
-        connect(m.cycle()->passTimer(), &CycleTimer::timeout, this, [&] { passes << clock.elapsed(); });
-        auto longestGap = [&passes](qint64 from, qint64 to) {
+        QMutex passesLock;
+        const QMetaObject::Connection timing = connect(m.cycle()->object()->passTimer(), &CycleTimer::timeout, m.cycle()->object(), [&] {
+            QMutexLocker lock(&passesLock);
+            passes << clock.elapsed();
+        }, Qt::DirectConnection);
+        // The cycle runs on after this test's lists are gone: the timing ends with them.
+        const auto stopTiming = qScopeGuard([&] { m.core->inCycle([&] { disconnect(timing); }); });
+        auto longestGap = [&passes, &passesLock](qint64 from, qint64 to) {
+            QMutexLocker lock(&passesLock);
             qint64 longest = 0;
             for (int i = 1; i < passes.size(); ++i)
                 if (passes[i] >= from && passes[i - 1] <= to)

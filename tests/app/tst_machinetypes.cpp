@@ -22,22 +22,33 @@ private:
     //              joined by '/'); "ejector?" the same for the ejector
     class Trace {
     public:
+        // The cycle runs on its own thread: the trace samples it there, every millisecond, and
+        // the test thread adds its own notes under the same lock.
         explicit Trace(MonitorScenario &m) : m_m(m)
         {
-            InspectionCycle *c = m.cycle();
-            // Every counted mould verdict (OK or NG), the moment it is taken.
-            QObject::connect(c, &InspectionCycle::sigCountersChanged, &m_sampler, [this, c] {
-                m_events << (int(c->state().screen) == 2 ? QStringLiteral("ng%1") : QStringLiteral("v%1")).arg(c->state().currentDetect);
-                m_mode = int(c->state().screen);
-            });
-            // Product verdicts (not counted) by the result display, timers and the NG view.
-            QObject::connect(&m_sampler, &QTimer::timeout, [this, c] { sample(c); });
-            m_sampler.start(1);
+            InspectionCycle *c = m.cycle()->object();
             m_framesFrom[0] = m_framesFrom[1] = 0;
+            m.core->inCycle([this, c] {
+                m_sampler = new QTimer;
+                // Every counted mould verdict (OK or NG), the moment it is taken.
+                QObject::connect(c, &InspectionCycle::sigCountersChanged, m_sampler, [this, c] {
+                    QMutexLocker lock(&m_lock);
+                    m_events << (int(c->state().screen) == 2 ? QStringLiteral("ng%1") : QStringLiteral("v%1")).arg(c->state().currentDetect);
+                    m_mode = int(c->state().screen);
+                });
+                // Product verdicts (not counted) by the result display, timers and the NG view.
+                QObject::connect(m_sampler, &QTimer::timeout, [this, c] { sample(c); });
+                m_sampler->start(1);
+            });
+        }
+        ~Trace()
+        {
+            m_m.core->inCycle([this] { delete m_sampler; });
         }
 
         void sample(InspectionCycle *c)
         {
+            QMutexLocker lock(&m_lock);
             for (int t = 0; t < 2; ++t) {
                 const bool active = c->stepTimerActive(t);
                 if (active && !m_timer[t])
@@ -65,13 +76,23 @@ private:
                     states << s;
             }
             m_framesFrom[idx] = frames.size();
+            QMutexLocker lock(&m_lock);
             m_events << QStringLiteral("%1:%2").arg(name, states.join('/'));
         }
 
-        void note(const QString &e) { m_events << e; }
-        QString text() const { return m_events.join(' '); }
+        void note(const QString &e)
+        {
+            QMutexLocker lock(&m_lock);
+            m_events << e;
+        }
+        QString text() const
+        {
+            QMutexLocker lock(&m_lock);
+            return m_events.join(' ');
+        }
         int count(const QString &prefix) const
         {
+            QMutexLocker lock(&m_lock);
             int n = 0;
             for (const QString &e : m_events)
                 n += e.startsWith(prefix) ? 1 : 0;
@@ -80,7 +101,8 @@ private:
 
     private:
         MonitorScenario &m_m;
-        QTimer m_sampler;
+        QTimer *m_sampler = nullptr;  // on the cycle's thread
+        mutable QMutex m_lock;
         QStringList m_events;
         bool m_timer[2] = {};
         int m_mode = 0;

@@ -6,6 +6,7 @@
 #include "app/monitorcore.h"
 #include "app/operationrecord.h"
 #include "app/operatorpanel.h"
+#include "cycleprobe.h"
 #include "app/startup.h"
 #include "camera/cameraregistry.h"
 #include "camera/simulatecamera.h"
@@ -251,9 +252,9 @@ private slots:
             platform.clearRecorded();
             QSignalSpy quit(&core, &MonitorCore::sigQuitRequested);
 
-            core.cycle()->SlotChangeParamGroup(1);  // "default", "mouldB"
+            CycleProbe(&core)->SlotChangeParamGroup(1);  // "default", "mouldB"
 
-            QCOMPARE(quit.count(), 1);
+            QTRY_COMPARE(quit.count(), 1);
             QCOMPARE(platform.recordedKinds(), QStringList{"restartProgram"});
             QCOMPARE(ran, QStringList{QCoreApplication::applicationFilePath()});
             // The databases were closed before the restart; the group is in the working files.
@@ -325,7 +326,7 @@ private slots:
             PlatformCommands::instance().clearRecorded();
             const QMap<QString, QByteArray> before = groupFiles(dir);
             QSignalSpy restart(core.cycle(), &InspectionCycle::sigRestartRequested);
-            core.cycle()->SlotChangeParamGroup(1);
+            CycleProbe(&core)->SlotChangeParamGroup(1);
             QCOMPARE(restart.count(), 0);
             QCOMPARE(groupFiles(dir), before);
             QCOMPARE(dir.readFile("sysadd.txt"), QByteArray("0\n"));

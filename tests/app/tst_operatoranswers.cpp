@@ -205,11 +205,11 @@ private slots:
         QVERIFY(m.start([protectedByPassword](SysParam &p) { p.isPswUsed = protectedByPassword ? 1 : 0; }));
         CycleCommands *commands = m.core->commands();
         const QString hour = QDateTime::currentDateTime().toString(QStringLiteral("MMddhh"));
-        QVERIFY(commands->login(protectedByPassword ? QStringLiteral("8888") + hour : QStringLiteral("8888")));
+        QVERIFY(m.login(protectedByPassword ? QStringLiteral("8888") + hour : QStringLiteral("8888")));
         QCOMPARE(commands->state().loginLevel, 2);
         int opened = 0;
         commands->openSettings([&] { ++opened; });
-        QCOMPARE(opened, 1);
+        QTRY_COMPARE(opened, 1);
         QTEST(commands->state().loginLevel, "level");
         QCOMPARE(m.panel.passwordBoxes, 0);
 

@@ -78,8 +78,9 @@ private slots:
     }
 
     // The source shows the station: the frame is the capture buffer itself (no copy, the same
-    // memory on every call), the running set and the results are the station's own, the frame
-    // rate is the camera's; each new frame asks the views to paint again.
+    // memory on every call), the running set is the station's own, the results are the copy
+    // the station published after its last run, the frame rate is the camera's; each new frame
+    // asks the views to paint again.
     void sourceOverTheStation()
     {
         MonitorScenario m;
@@ -90,12 +91,24 @@ private slots:
         CameraPanelSource *source = views.camera(0);
         QSignalSpy repaint(source, &CameraPanelSource::sigRepaint);
         QTRY_VERIFY_WITH_TIMEOUT(!source->frame().empty(), 5000);
-        const cv::Mat frame = source->frame();
-        QCOMPARE(frame.data, station->capturedFrame().data);
-        QCOMPARE(source->frame().data, frame.data);
-        QCOMPARE(frame.size(), station->capturedFrame().size());
+        // Between two passes of the cycle (the station's thread): no new frame meanwhile.
+        cv::Mat frame, captured, again;
+        std::shared_ptr<const DetectionEngine::Results> shown, published;
+        m.core->inCycle([&] {
+            frame = source->frame();
+            captured = station->capturedFrame();
+            again = source->frame();
+            shown = source->results();
+            published = station->shownResults();
+        });
+        QCOMPARE(frame.data, captured.data);
+        QCOMPARE(again.data, frame.data);
+        QCOMPARE(frame.size(), captured.size());
         QCOMPARE(source->detectionSet(), station->detectionSet());
-        QCOMPARE(source->results(), &station->engine()->results());
+        // The results are the station's published copy, not the engine's (the next run's).
+        QVERIFY(shown);
+        QCOMPARE(shown, published);
+        QVERIFY(shown.get() != &station->engine()->results());
 
         QTRY_VERIFY_WITH_TIMEOUT(repaint.count() >= 2, 5000);  // new frames from the camera
         const int before = repaint.count();
@@ -104,11 +117,17 @@ private slots:
 
         // The rate the camera's health timer counted last (set here: the simulated cameras
         // count no received frames).
-        QCOMPARE(source->framesPerSecond(), station->cameraStation()->framesPerSecond);
-        station->cameraStation()->framesPerSecond = 12;
-        m.core->station(1)->cameraStation()->framesPerSecond = 9;
-        QCOMPARE(source->framesPerSecond(), 12);
-        QCOMPARE(views.camera(1)->framesPerSecond(), 9);
+        int fps[3] = {};
+        m.core->inCycle([&] {
+            fps[0] = source->framesPerSecond() - station->cameraStation()->framesPerSecond;
+            station->cameraStation()->framesPerSecond = 12;
+            m.core->station(1)->cameraStation()->framesPerSecond = 9;
+            fps[1] = source->framesPerSecond();
+            fps[2] = views.camera(1)->framesPerSecond();
+        });
+        QCOMPARE(fps[0], 0);
+        QCOMPARE(fps[1], 12);
+        QCOMPARE(fps[2], 9);
     }
 
     // After a mould verdict the rows of the mould step are the running set's regions with the

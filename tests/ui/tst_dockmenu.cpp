@@ -348,7 +348,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&s.host));
         const QString entered =
             protection ? advanced + QDateTime::currentDateTime().toString(QStringLiteral("MMddhh")) : advanced;
-        QVERIFY(s.m.core->commands()->login(entered));
+        QVERIFY(s.m.login(entered));
         QCOMPARE(s.state().loginLevel, 2);
 
         QTest::mouseClick(s.menu->findChild<QToolButton *>("pBtnSetSystem"), Qt::LeftButton);

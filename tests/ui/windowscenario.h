@@ -78,6 +78,14 @@ public:
         return board.waitForLine(QStringLiteral("^rx poll"), 5000);
     }
 
+    // The password box's text through the window's door; waits for the cycle's answer.
+    bool login(const QString &password)
+    {
+        int answer = -1;
+        core->commands()->login(password, [&answer](bool in) { answer = in ? 1 : 0; });
+        return QTest::qWaitFor([&answer] { return answer >= 0; }, 5000) && answer == 1;
+    }
+
     // Types on the password box's own keypad and confirms.
     static void enterPassword(PasswordBox *box, const QString &text)
     {
