@@ -76,12 +76,12 @@ public:
     void setAfterParamSave(std::function<void()> hook) { m_afterParamSave = std::move(hook); }
     const std::function<void()> &afterParamSave() const { return m_afterParamSave; }
 
-    // Where the engine's result records and record lines go (GUI thread).
+    // Where the engine's result records and record lines go (the cycle's thread).
     void setRecordSinks(std::function<void(const DetectionRecord &)> records,
                         std::function<void(const QString &)> lines);
 
 private:
-    // Keeps what the engine reports during a run until the GUI thread delivers it.
+    // Keeps what the engine reports during a run until the cycle's thread delivers it.
     struct HeldRecords : DetectionRecorder {
         std::vector<DetectionRecord> records;
         QStringList lines;

@@ -47,7 +47,7 @@ public:
     // Copies the tested frame into the NG image ring of the step.
     virtual void storeNgImage(int step) = 0;
     // Hands what the last run recorded (result record, record lines) to the stores; called on
-    // the GUI thread after the run, which may have run on another thread.
+    // the cycle's thread after the run, which may have run on another thread.
     virtual void deliverRecords() {}
 
     bool dontDetect[SystemLimits::kSteps] = {};

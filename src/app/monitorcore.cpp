@@ -50,9 +50,18 @@ MonitorCore::~MonitorCore()
         for (auto &st : m_stations)
             (void)st.release();
         m_stations.clear();
+        (void)m_records.release();
+        m_stores = nullptr;
     }
     m_cycleCommands.reset();
     m_cycle.reset();
+    // The stores' databases were opened on the cycle's thread: they close there.
+    if (!m_cycleStuck)
+        onCycleThread([this] {
+            m_stores = nullptr;
+            m_records.reset();
+        });
+    endCycleThread();
     m_commands.reset();
     m_modbus.reset();
     closeCameras();
@@ -97,6 +106,13 @@ void MonitorCore::build()
     // clamping cut at once. The start-up keeps its heartbeat until the cycle's passes take over.
     m_port->StartIOThread();
 
+    // The cycle's thread; the record stores are made there, the cycle moves there once built.
+    m_cycleThread = std::make_unique<QThread>();
+    m_cycleThread->setObjectName(QStringLiteral("cycle"));
+    m_anchor = new QObject;
+    m_anchor->moveToThread(m_cycleThread.get());
+    m_cycleThread->start(QThread::HighPriority);
+
     // Cameras.
     m_registry = std::make_unique<CameraRegistry>(pm);
     CameraRegistry &registry = *m_registry;
@@ -138,18 +154,24 @@ void MonitorCore::build()
 
     m_screen = std::make_unique<ScreenPower>();
 
-    // Result pictures with the saving thread, statistics with the day roll-over.
+    // Result pictures with the saving thread, statistics with the day roll-over, made and
+    // opened on the cycle's thread, which feeds them (their databases stay on it).
     QVector<CameraInspectionStation *> stationList;
     for (auto &st : m_stations)
         stationList << st.get();
-    auto stores = std::make_unique<RecordStores>(m_dir, stationList, m_params, detectionsPerCamera,
-                                                 &m_locks.imageStoreMutex, pm->language());
-    stores->start([relay = m_relay.get()](const QString &text) { relay->showMessage(text); });
+    const int language = pm->language();
+    const int recordInterval = p.tempRecordInterval;
+    onCycleThread([&] {
+        auto stores = std::make_unique<RecordStores>(m_dir, stationList, m_params, detectionsPerCamera,
+                                                     &m_locks.imageStoreMutex, language);
+        stores->start([relay = m_relay.get()](const QString &text) { relay->showMessage(text); });
+        stores->history()->setRecordInterval(recordInterval);
+        m_stores = stores.get();
+        m_records = std::move(stores);
+    });
     for (auto &st : m_stations)
-        st->setRecordSinks([s = stores.get()](const DetectionRecord &r) { s->detectionRecorded(r); },
+        st->setRecordSinks([s = m_stores](const DetectionRecord &r) { s->detectionRecorded(r); },
                            [this](const QString &line) { m_record->InsertRecord(line); });
-    m_stores = stores.get();
-    m_records = std::move(stores);
     m_port->FeedWatchdog();
 
     // The inspection cycle.
@@ -215,14 +237,13 @@ void MonitorCore::build()
     });
 
     m_record->InsertRecord(Text(Texts::SystemReady).arg(m_stations.size()));
-    watchStores();
+    onCycleThread([this] { watchStores(); });
     connect(&m_fpsTimer, &QTimer::timeout, this, &MonitorCore::TimerFPS);
     m_fpsTimer.start(1000);
     if (p.screenOffTime > 0)
         m_screen->setScreenOffTime(p.screenOffTime);
     m_screen->setAutoLogoutTime(p.autoLogoutTime);
 
-    m_stores->history()->setRecordInterval(p.tempRecordInterval);
     LOG(INFO) << "monitor running: IO device " << m_port->deviceName().toStdString() << ", Modbus port "
               << m_modbus->serverPort();
 
@@ -304,7 +325,7 @@ void MonitorCore::watchStores()
     });
     if (problem != m_shownStoreProblem) {
         if (!problem.isEmpty())
-            m_panel->showMessage(problem);
+            m_relay->showMessage(problem);
         m_shownStoreProblem = problem;
     }
     QStringList notices = m_record->takeNotices();
@@ -316,12 +337,13 @@ void MonitorCore::watchStores()
         notices += stores;
     }
     for (const QString &n : notices)
-        m_panel->showMessage(n);
+        m_relay->showMessage(n);
 }
 
 void MonitorCore::TimerFPS()
 {
-    watchStores();
+    // The stores are the cycle's thread's.
+    runOn(m_anchor, [this] { watchStores(); });
     // LED 2 green blinks while detection runs and stays on while stopped.
     if (m_cycleCommands->state().detection == DetectionState::Stopped) {
         SetStatusLed(2, 1);
@@ -359,6 +381,7 @@ bool MonitorCore::shutdown()
     if (m_shutDown || !m_port)
         return false;
     m_shutDown = true;
+    m_fpsTimer.stop();
     // The cycle finishes its pass and hands its objects back: the end runs on this thread.
     bringCycleHome();
     const bool echoed = m_port->cutClampingForExit(kExitEchoWaitMs);
@@ -415,51 +438,64 @@ QList<QObject *> MonitorCore::cycleObjects() const
 
 void MonitorCore::startCycleThread(const std::function<void()> &startUp)
 {
-    m_cycleThread = std::make_unique<QThread>();
-    m_cycleThread->setObjectName(QStringLiteral("cycle"));
     for (QObject *o : cycleObjects())
         o->moveToThread(m_cycleThread.get());
-    m_cycleThread->start(QThread::HighPriority);
     // The start-up waits for the cycle's start: once build() returns, the cycle runs.
-    inCycle(startUp);
+    onCycleThread(startUp);
+}
+
+void MonitorCore::onCycleThread(const std::function<void()> &f)
+{
+    if (!m_cycleThread || !m_cycleThread->isRunning() || QThread::currentThread() == m_cycleThread.get()) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(m_anchor, f, Qt::BlockingQueuedConnection);
 }
 
 void MonitorCore::inCycle(const std::function<void()> &f)
 {
-    if (!m_cycleThread || !m_cycleThread->isRunning() || QThread::currentThread() == m_cycleThread.get() || !m_cycle ||
-        m_cycle->thread() != m_cycleThread.get()) {
+    if (m_cycle && m_cycle->thread() == QThread::currentThread()) {
         f();
         return;
     }
-    QMetaObject::invokeMethod(m_cycle.get(), f, Qt::BlockingQueuedConnection);
+    onCycleThread(f);
 }
 
 bool MonitorCore::bringCycleHome()
 {
-    if (!m_cycleThread || m_cycleStuck)
-        return !m_cycleStuck;
-    if (m_cycleThread->isRunning()) {
-        // Queued behind the pass under way; the semaphore bounds the wait for a thread that
-        // does not answer (its objects stay there then).
-        auto done = std::make_shared<QSemaphore>(0);
-        QThread *home = thread();
-        const QList<QObject *> objects = cycleObjects();
-        QMetaObject::invokeMethod(
-            m_cycle.get(),
-            [objects, home, done] {
-                for (QObject *o : objects)
-                    o->moveToThread(home);
-                done->release();
-            },
-            Qt::QueuedConnection);
-        if (!done->tryAcquire(1, kCycleHomeWaitMs)) {
-            LOG(ERROR) << "the cycle's thread does not answer: ending without it";
-            m_cycleStuck = true;
-            return false;
-        }
-        m_cycleThread->quit();
-        m_cycleThread->wait();
+    if (m_cycleStuck)
+        return false;
+    if (!m_cycleThread || !m_cycleThread->isRunning() || !m_cycle || m_cycle->thread() == thread())
+        return true;
+    // Queued behind the pass under way; the semaphore bounds the wait for a thread that does
+    // not answer (its objects stay there then).
+    auto done = std::make_shared<QSemaphore>(0);
+    QThread *home = thread();
+    const QList<QObject *> objects = cycleObjects();
+    QMetaObject::invokeMethod(
+        m_anchor,
+        [objects, home, done] {
+            for (QObject *o : objects)
+                o->moveToThread(home);
+            done->release();
+        },
+        Qt::QueuedConnection);
+    if (!done->tryAcquire(1, kCycleHomeWaitMs)) {
+        LOG(ERROR) << "the cycle's thread does not answer: ending without it";
+        m_cycleStuck = true;
+        return false;
     }
-    m_cycleThread.reset();
     return true;
+}
+
+void MonitorCore::endCycleThread()
+{
+    if (!m_cycleThread || m_cycleStuck)
+        return;
+    m_cycleThread->quit();
+    m_cycleThread->wait();
+    delete m_anchor;
+    m_anchor = nullptr;
+    m_cycleThread.reset();
 }

@@ -38,8 +38,10 @@ class ScreenPower;
 // window sends its commands through CycleCommands and reads the published CycleState, the
 // stations' newest frames and their published results. The monitor itself, the Modbus server,
 // the record, the screen's power and the panel stay on the thread that built them (the GUI
-// thread). At the end (shutdown()) the cycle's objects come back to that thread before clamping
-// is cut, so the end runs as one thread again.
+// thread). The record stores are made and fed on the cycle's thread (their databases belong to
+// it). At the end (shutdown()) the cycle, the port and the stations come back to the GUI thread
+// before clamping is cut, so the end runs as one thread again; the stores close on the cycle's
+// thread when the monitor is destroyed.
 class MonitorCore : public QObject {
     Q_OBJECT
 public:
@@ -56,10 +58,11 @@ public:
 
     // The cycle. It runs on cycleThread(): other threads call it through commands() or inCycle().
     InspectionCycle *cycle() const { return m_cycle.get(); }
-    // The thread the cycle, the port and the stations run on (null before build()).
+    // The thread the cycle, the port, the stations and the record stores run on (null before
+    // build()).
     QThread *cycleThread() const { return m_cycleThread.get(); }
-    // Runs f on the cycle's thread and waits for it (tests and tools, never the window): at
-    // once when called there or when the cycle is not on a thread of its own (any more).
+    // Runs f on the thread the cycle lives on and waits for it (tests and tools, never the
+    // window): at once when called there.
     void inCycle(const std::function<void()> &f);
     // The operator's commands and the cycle's published state: what a window uses.
     CycleCommands *commands() const { return m_cycleCommands.get(); }
@@ -116,10 +119,14 @@ private slots:
 private:
     // The cycle, the port and the stations to the cycle thread, and the cycle's start there.
     void startCycleThread(const std::function<void()> &startUp);
-    // Brings them back to this thread and ends the cycle thread (bounded wait). False when the
-    // cycle's thread did not answer in time: its objects are then left where they are.
+    // Brings them back to this thread (bounded wait). False when the cycle's thread did not
+    // answer in time: its objects are then left where they are.
     bool bringCycleHome();
+    // Ends the cycle's thread (after the stores closed there).
+    void endCycleThread();
     QList<QObject *> cycleObjects() const;
+    // Runs f on the cycle's thread and waits (at once when called there or without it).
+    void onCycleThread(const std::function<void()> &f);
 
     // The start-up question the cameras found call for, asked through the panel, and what a
     // yes does: clear the bound serials; for a changed camera count also cut clamping, close
@@ -145,6 +152,7 @@ private:
     std::unique_ptr<CycleCommands> m_cycleCommands;
     std::unique_ptr<PanelRelay> m_relay;        // the panel as the cycle's thread reaches it
     std::unique_ptr<QThread> m_cycleThread;
+    QObject *m_anchor = nullptr;                // lives on the cycle's thread: calls go there
     bool m_cycleStuck = false;                  // the cycle's thread did not come home
     QTimer m_fpsTimer;
     bool m_ledPhase = false;

@@ -19,7 +19,7 @@ class TemperatureChartData;
 
 // The record stores behind the inspection cycle: result pictures with their saving thread, the
 // result statistics with hourly counters, and the temperature history. Everything called here
-// runs on the GUI thread and only stages or queues work. The stores own the temperature
+// runs on the cycle's thread (where the stores are made) and only stages or queues work. The stores own the temperature
 // history; its start-up load begins with start().
 class RecordStores : public CycleRecords {
 public:
@@ -42,7 +42,7 @@ public:
     void recordStatistics(int camera, int step, bool ok) override;
     void handOffImages(int camera, int step, bool saveOk, bool saveNg) override;
 
-    // A finished detection of one camera, delivered on the GUI thread after its run.
+    // A finished detection of one camera, delivered on the cycle's thread after its run.
     void detectionRecorded(const DetectionRecord &record);
 
     // Empty while every store writes what it is given; otherwise one line per store that
@@ -50,7 +50,7 @@ public:
     // the file or folder. Any thread; cheap (no file access).
     QString writeProblem() const;
     // Lines for the operation record since the last call: damaged files moved aside, files
-    // and folders deleted while running and made again. GUI thread.
+    // and folders deleted while running and made again. The cycle's thread.
     QStringList takeNotices();
 
     ResultStatistics *statistics() const { return m_stats.get(); }

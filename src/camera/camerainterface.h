@@ -12,7 +12,7 @@
 //
 // Threads: the SDK callbacks (threads of the SDKs) write the frame buffer and the new-frame
 // flag only while holding the camera's mutex; grabFrame() copies only while holding it. The
-// received-frames counter and the online flag are atomics read by the GUI thread without the
+// received-frames counter and the online flag are atomics read by the station's thread without the
 // mutex, so takeFrameCount() and isOnline() never wait on the device. Every other operation
 // may wait on the device and is called from the camera's device thread (CameraStation), or on
 // the GUI thread before the station exists (discovery, create, open).

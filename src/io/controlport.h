@@ -9,7 +9,7 @@
 struct SysParam;
 class IOThread;
 
-// The logical side of the IO board, used on the GUI thread only: the output image with the
+// The logical side of the IO board, used on the cycle's thread only: the output image with the
 // polarity and idle level of every output, output 4 repeating another output, the routing of
 // input 4, input edges with the safety-door rule, and the hand-over of the wanted output word
 // to the IO thread.
@@ -83,7 +83,7 @@ public:
     QString linkStatusText(int language) const;
 
 signals:
-    // The published output word changed (GUI thread).
+    // The published output word changed (the cycle's thread).
     void sigIOChange();
 
 private:

@@ -422,7 +422,7 @@ void IOThread::run()
     };
 
     while (!isInterruptionRequested()) {
-        // 1. The GUI thread must be alive. Past the stall limit the link cuts clamping itself;
+        // 1. The cycle's thread must be alive. Past the stall limit the link cuts clamping itself;
         // past 10 s the board is no longer refreshed (it keeps the fail-safe word).
         const int64_t age = nowMs() - m_heartbeatMs.load();
         setFault(Stalled, age > m_stallLimitMs.load(), "inspection cycle stalled");
@@ -487,7 +487,7 @@ void IOThread::run()
         }
 
         // 8. Wait for the next poll. A reply is taken as soon as it is there, so a new input
-        // word reaches the GUI thread at once; a newly published output word that differs from
+        // word reaches the cycle's thread at once; a newly published output word that differs from
         // what the board reported goes out at once too.
         const int64_t nextPollMs = nowMs() + kPollPeriodMs;
         for (int64_t left = kPollPeriodMs; left > 0; left = nextPollMs - nowMs()) {

@@ -13,11 +13,11 @@
 // auxiliary words every 200 and 210 polls. Replies are taken as soon as they arrive, and a newly
 // published output word goes out at once instead of at the next poll.
 //
-// The link fails safe on its own, without the GUI thread: when the cycle's heartbeat is older
+// The link fails safe on its own, without the cycle's thread: when the cycle's heartbeat is older
 // than the stall limit (2 s by default), when the board has not answered for a second, or when
 // it has not applied the outputs for a second, the thread drives the fail-safe word (clamping
 // cut, alarm on) instead of the wanted one. It keeps doing so after the fault has passed until
-// the GUI thread acknowledges it (having cut clamping in its own word first). When the
+// the cycle's thread acknowledges it (having cut clamping in its own word first). When the
 // heartbeat is older than 10 s, all traffic stops until it is fed again.
 //
 // The link also cuts clamping on every mould opening by itself, ahead of the cycle: once armed
@@ -27,7 +27,7 @@
 // late or frozen as the mould opens therefore never leaves clamping allowed.
 //
 // The wanted, clamp-cut and fail-safe output words, the input word and the count of mould-open
-// edges are the only state shared with the GUI thread; they are guarded by the IO mutex and
+// edges are the only state shared with the cycle's thread; they are guarded by the IO mutex and
 // held only for a copy.
 class IOThread : public QThread {
     Q_OBJECT
@@ -63,7 +63,7 @@ public:
     // Requests awaiting their reply (polls and auxiliary requests); older ones are forgotten.
     static constexpr int kMaxOutstanding = 512;
 
-    // device: serial device path; mutex: the IO mutex shared with the GUI thread.
+    // device: serial device path; mutex: the IO mutex shared with the cycle's thread.
     IOThread(const QString &device, QMutex *ioMutex, QObject *parent = nullptr);
     ~IOThread() override;
 
@@ -97,20 +97,20 @@ public:
     int stallLimitMs() const { return m_stallLimitMs.load(); }
 
     // Faults now (Fault bits), the number of faults begun so far, and the kinds begun since the
-    // last call of takeFaultKinds (GUI thread).
+    // last call of takeFaultKinds (the cycle's thread).
     int faults() const { return m_faults.load(); }
     uint32_t faultEvents() const { return m_faultEvents.load(); }
     int takeFaultKinds() { return m_faultKinds.exchange(0); }
     // The link drives the fail-safe word (a fault now, or one not yet acknowledged).
     bool failingSafe() const { return m_faults.load() != 0 || m_latched.load(); }
-    // The GUI thread has taken over the faults up to event `seen` (its own word cuts clamping):
+    // The cycle's thread has taken over the faults up to event `seen` (its own word cuts clamping):
     // the link drives the wanted word again once no fault remains and none began since.
     void acknowledgeFaults(uint32_t seen);
     // True when a status report received after this call shows the board driving `word`;
     // waits at most timeoutMs (used at exit only).
     bool waitForEcho(int word, int timeoutMs);
 
-    // Heartbeat of the GUI thread, on the monotonic clock.
+    // Heartbeat of the cycle's thread, on the monotonic clock.
     void FeedWatchdog();
     // Test support: pretend the last feed was ageMs ago; set the input word as if reported.
     void setHeartbeatAge(int ageMs);

@@ -64,7 +64,7 @@ public:
     // Commands taken and commands refused as too frequent, since the start (any thread).
     uint64_t commandsTaken() const { return m_taken.load(); }
     uint64_t commandsRefused() const { return m_refused.load(); }
-    // Command batches handled on this object's thread (the GUI thread, the cycle's) and the
+    // Command batches handled on this object's thread (the GUI thread; the cycle takes the signals on its own) and the
     // longest time one took there, the cycle's own work for it included (any thread).
     uint64_t batchesHandled() const { return m_handled.load(); }
     qint64 longestHandlingUs() const { return m_longestHandlingUs.load(); }

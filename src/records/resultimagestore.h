@@ -2,7 +2,7 @@
 
 #include "base/systemlimits.h"
 
-// The result picture folders and the slot table through which the GUI thread hands finished
+// The result picture folders and the slot table through which the cycle's thread hands finished
 // pictures to SaveFialImageThread.
 //
 //   ./alarmimage/camera<c>/detect<d>/NG and .../OK   result pictures (JPEG), c, d from 1
@@ -16,7 +16,7 @@
 // flag, every slot and every firstNgRegion value; no painting and no file operation runs while
 // it is held.
 //
-// The cycle (GUI thread): SaveFailImage fills a slot (ResultImagePainter), then the verdict marks
+// The cycle (its thread): SaveFailImage fills a slot (ResultImagePainter), then the verdict marks
 // it with markPending(); the saver paints and writes it and clears the flag.
 
 #include "resultimagepainter.h"
@@ -48,7 +48,7 @@ public:
     void setLanguage(int language) { m_language = language; }
     int language() const { return m_language; }
 
-    // The cycle's two calls (GUI thread).
+    // The cycle's two calls (the cycle's thread).
     // Hands the step to slot (camera, step, kind) and records the first failing region for the
     // file name; the saver paints the picture. Does not mark the slot.
     bool SaveFailImage(int camera, int step, int kind, const StepAnnotation &annotation);
@@ -94,7 +94,7 @@ public:
         QStringList notes;           // alarm-clear notes, drawn in order over the picture
     };
 
-    // Producers, GUI thread. picture must have the camera's frame size; the slot keeps a copy
+    // Producers, the cycle's thread. picture must have the camera's frame size; the slot keeps a copy
     // and shows it as it is (no annotation). Returns false for a bad index or size.
     bool fillSlot(int camera, int detection, int kind, const QImage &picture);
     // Hands an annotated step to the slot: keeps a shared frame or copies any other into the
@@ -130,7 +130,7 @@ public:
     static void copyFrame(const QImage &frame, QImage &out);
     int &firstNgRegionLocked(int camera, int detection) { return m_firstNg[camera][detection]; }
 
-    // Writes a raw frame as a test image "template<yyyyMMdd-hhmmss-zzz>.bmp" (GUI thread, at once):
+    // Writes a raw frame as a test image "template<yyyyMMdd-hhmmss-zzz>.bmp" (the cycle's thread, at once):
     // 32-bit RGB for a colour camera, 8-bit indexed grey otherwise. data holds width x height
     // pixels of 4 (colour) or 1 byte.
     bool saveTestImage(int camera, int detection, const uchar *data, int width, int height,

@@ -7,6 +7,6 @@
 class ResultRowSink {
 public:
     virtual ~ResultRowSink() = default;
-    // Queues one row (GUI thread); never waits for the file.
+    // Queues one row (the cycle's thread); never waits for the file.
     virtual void queueResultRow(const ResultRecord &row) = 0;
 };

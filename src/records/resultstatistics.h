@@ -5,7 +5,7 @@
 // counters per camera and detection), the day archive under ./ResStatistics, and the day start
 // marker restime.txt. A statistics day runs from 08:00 to 08:00 of the next day.
 //
-// Used on the GUI thread only; its connections "dbResStatistics" and "createResDB" never leave
+// Used on one thread only (the cycle's, in the program); its connections "dbResStatistics" and "createResDB" never leave
 // that thread. Counting a verdict and queueing a row run no SQL there: the in-memory tree is
 // updated at once and the values are handed to the store's writer thread (StatisticsWriter, a
 // connection of its own), which commits counters and rows together; waitForWrites() waits for

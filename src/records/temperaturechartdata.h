@@ -5,7 +5,7 @@
 // start-up, marks one row per recording interval as a regular recording, searches day files on
 // its worker thread and exports through the external exporter.
 //
-// The cycle uses it on the GUI thread in this order:
+// The cycle uses it on its own thread (where the history is made) in this order:
 //   cycle start        stageCycleStart(now)                (roundStart)
 //   before a camera    stageCamera(camera)
 //   detection run      stageDetection(step, now) ... completeRecord(result, detail, results)
@@ -15,7 +15,7 @@
 // (currentRecord is a plain field; the helpers only write the fields named.)
 //
 // Threads: staging, addResult, clearDay, takeNewTemperatures, the timer, startSearch and the
-// export run on the GUI thread; the start-up load on a pool thread; searches on dataThread.
+// export run on the thread the history lives on (the cycle's, in the program); the start-up load on a pool thread; searches on dataThread.
 // Each thread opens its own connection and removes it when done.
 
 #include "datathread.h"
@@ -72,7 +72,7 @@ public:
     void setRecordInterval(int minutes);
     int recordInterval() const { return m_recordInterval; }
 
-    // Staging of the running inspection's record (GUI thread).
+    // Staging of the running inspection's record (the cycle's thread).
     ResultRecord currentRecord;
     void stageCycleStart(const QDateTime &roundStart);
     void stageCamera(int camera);
@@ -153,6 +153,6 @@ private:
     TemperatureSeries m_dayTemperatures;
     TemperatureSeries m_newTemperatures;
     ResultMap m_dayResults;
-    QDateTime m_roundTextOf;  // the cycle start whose text m_roundText is (GUI thread)
+    QDateTime m_roundTextOf;  // the cycle start whose text m_roundText is (the cycle's thread)
     QString m_roundText;
 };

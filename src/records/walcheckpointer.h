@@ -1,7 +1,7 @@
 #pragma once
 
 // Folds the write-ahead log of ResStatistics.db into the file every few seconds on a thread of
-// its own, so that the GUI thread's commits never wait for a disk sync (its connections turn
+// its own, so that the cycle's thread's commits never wait for a disk sync (its connections turn
 // the automatic checkpoint off). It opens its own connection for each checkpoint and holds
 // fileMutex while the file is open; the day roll-over takes the same mutex before it renames
 // the file.

@@ -34,9 +34,15 @@ MenuBtnWidget::MenuBtnWidget(CycleCommands *commands, QWidget *parent)
     connect(m_main->productButton(), &QToolButton::clicked, this, [this] { SlotManualTrig(0); });
     connect(m_main->helpButton(), &QToolButton::clicked, this, &MenuBtnWidget::SlotHelp);
     // The cycle closes the pages (an NG stop, a finished re-sampling): they go from the screen.
+    // States published before the cycle took the page's opening still say closed: only a close
+    // after the cycle said open counts.
     if (m_commands)
         connect(m_commands, &CycleCommands::sigStateChanged, this, [this](const CycleState &s) {
-            if (!s.pagesOpen && pageShown())
+            if (!pageShown())
+                return;
+            if (s.pagesOpen)
+                m_pageTaken = true;
+            else if (m_pageTaken)
                 m_notYet->hide();
         });
 }
@@ -68,6 +74,7 @@ bool MenuBtnWidget::pageShown() const
 void MenuBtnWidget::openNotYet(const QToolButton *button, const QString &text, bool blocks, std::function<void()> onBack)
 {
     m_notYetBlocks = blocks;
+    m_pageTaken = false;
     // A page that stands for the settings or the region editor holds the cycle's commands
     // while it is open: the cycle knows before the page shows, and again when back is pressed.
     if (blocks && m_commands) {

@@ -54,4 +54,5 @@ private:
     HelpPage *m_help = nullptr;
     NotYetPage *m_notYet = nullptr;
     bool m_notYetBlocks = false;  // the shown page stands for the settings or the region editor
+    bool m_pageTaken = false;  // the cycle has published the shown page as open
 };

@@ -86,7 +86,16 @@ public:
         startupQuestions = panel.questions;
         panel.questions.clear();
         m_linkFrom = board.lineCount();
+        syncState();
         return board.waitForLine(QStringLiteral("^rx poll"), 5000);
+    }
+
+    // The state the window reads (CycleCommands::state()) caught up with the cycle: everything
+    // the cycle published before now has arrived on this thread.
+    void syncState()
+    {
+        core->inCycle([] {});
+        QCoreApplication::processEvents();
     }
 
     // Ends the monitor as the program does (orderly: clamping cut first).
@@ -257,8 +266,11 @@ public:
         panel.passwords << QStringLiteral("4321");
         const bool answer = std::exchange(panel.answer, yes);
         commands->confirmRestoredSettings();
+        // The question comes from the cycle's thread; the answer's effect is published back.
+        const bool questioned = QTest::qWaitFor([&] { return panel.questions.size() == asked + 1; }, 3000);
+        const bool held = QTest::qWaitFor([&] { return commands->state().settingsToConfirm != yes; }, 3000);
         panel.answer = answer;
-        return panel.questions.size() == asked + 1 && commands->state().settingsToConfirm != yes;
+        return questioned && held && panel.questions.size() == asked + 1;
     }
 
     // --- Modbus ---------------------------------------------------------------------------

@@ -5,12 +5,16 @@
 #include "app/operatorpanel.h"
 
 #include <QStringList>
+#include <QtTest>
 
 // A panel whose answers are scripted: questions answered with `answer`, the password box with
 // the queued texts (then cancelled). With `deferAnswers` the questions and password boxes stay
 // open until the test answers them (answerQuestion / answerPassword), as a person would later.
 class ScriptedPanel : public OperatorPanel {
 public:
+    // How long an answer waits for its question to arrive from the cycle's thread.
+    static constexpr int kArrivalMs = 3000;
+
     QStringList messages;
     QStringList questions;
     QStringList passwords;
@@ -53,9 +57,11 @@ public:
         if (PasswordAnswer older = std::exchange(openPasswordBox, a))
             older(QString());
     }
-    // Answers the open question (false when none is open).
+    // Answers the open question (false when none is open). A question on its way from the
+    // cycle's thread is waited for (kArrivalMs).
     bool answerQuestion(bool yes)
     {
+        (void)QTest::qWaitFor([this] { return bool(openQuestion); }, kArrivalMs);
         Answer a = std::exchange(openQuestion, nullptr);
         if (!a)
             return false;
@@ -64,6 +70,7 @@ public:
     }
     bool answerPassword(const QString &entered)
     {
+        (void)QTest::qWaitFor([this] { return bool(openPasswordBox); }, kArrivalMs);
         PasswordAnswer a = std::exchange(openPasswordBox, nullptr);
         if (!a)
             return false;

@@ -124,8 +124,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m.recordCount(Text(text)), 1, 3000);
         qInfo("board %s -> record line after %lld ms", qPrintable(fault), t.elapsed());
         QVERIFY(t.elapsed() >= 900);
-        QCOMPARE(m.panel.current, Text(text));
-        QCOMPARE(m.readRegister(MonitorStatus::kRegister) & bit, bit);
+        QTRY_COMPARE(m.panel.current, Text(text));
+        QTRY_COMPARE(m.readRegister(MonitorStatus::kRegister) & bit, bit);
         if (fault != "quit") {
             // Clamping cut and the alarm on, sent again and again.
             QTRY_VERIFY_WITH_TIMEOUT(m.failSafeFramesSince(from) >= 2, 2000);
@@ -136,15 +136,15 @@ private slots:
         }
         const int cured = m.board.lineCount();
         QTRY_COMPARE_WITH_TIMEOUT(m.recordCount(Text(Texts::IoBoardAnsweringAgain)), 1, 4000);
-        QVERIFY(m.panel.current.isEmpty());
-        QCOMPARE(m.readRegister(MonitorStatus::kRegister),
-                 int(MonitorStatus::ClampingHeld));  // the fault is over, clamping still held
+        QTRY_VERIFY(m.panel.current.isEmpty());
+        QTRY_COMPARE(m.readRegister(MonitorStatus::kRegister),
+                     int(MonitorStatus::ClampingHeld));  // the fault is over, clamping still held
         QVERIFY(m.waitOutputs(true, 0));
         QTest::qWait(500);
         QVERIFY(!m.clampingAllowedSince(cured));
         QVERIFY(m.mouldCycle());
         QVERIFY(m.waitOutputs(false));
-        QCOMPARE(m.readRegister(MonitorStatus::kRegister), 0);
+        QTRY_COMPARE(m.readRegister(MonitorStatus::kRegister), 0);
     }
 
     // An NG stop is kept when it begins and comes back after a restart: clamping cut, the
@@ -251,13 +251,13 @@ private slots:
         QVERIFY(m.allowClamping());
         m.board.send("late 400");
         QTRY_COMPARE_WITH_TIMEOUT(m.recordCount(Text(Texts::IoLinkDegraded)), 1, 6000);
-        QCOMPARE(m.panel.current, Text(Texts::IoLinkDegraded));
+        QTRY_COMPARE(m.panel.current, Text(Texts::IoLinkDegraded));
         QTRY_VERIFY_WITH_TIMEOUT(m.readRegister(MonitorStatus::kRegister) & MonitorStatus::IoLinkDegraded, 3000);
         const IOThread::LinkQuality q = m.core->port()->ioThread()->linkQuality();
         qInfo("replies 400 ms late: %d late of %d in 10 s, worst %d ms", q.late, q.replies, q.worstLatencyMs);
         m.board.send("late 0");
         QTRY_COMPARE_WITH_TIMEOUT(m.recordCount(Text(Texts::IoLinkSoundAgain)), 1, 15000);
-        QVERIFY(m.panel.current.isEmpty());
+        QTRY_VERIFY(m.panel.current.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(m.readRegister(MonitorStatus::kRegister) & MonitorStatus::IoLinkDegraded, 0, 3000);
     }
 
@@ -275,7 +275,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 2000);
         QVERIFY(m.waitOutputs(true, 1));
         QCOMPARE(m.recordCount(Text(Texts::NgStopNotKept)), 1);
-        QCOMPARE(m.panel.current, Text(Texts::NgStopNotKept));
+        QTRY_COMPARE(m.panel.current, Text(Texts::NgStopNotKept));
 
         QVERIFY(QDir(m.dir.path("ngstop.txt")).removeRecursively());
         QTRY_COMPARE_WITH_TIMEOUT(m.recordCount(Text(Texts::NgStopKeptAgain)), 1, 3000);

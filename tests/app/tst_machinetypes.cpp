@@ -156,10 +156,13 @@ private:
             } else if (token == "part" || token == "clean") {
                 m.partLeft(token == "part");
             } else if (token == "stop" || token == "start") {
+                // The confirmation comes back from the cycle's thread: answered yes when it does.
+                const int wanted = token == "stop" ? 3 : 1;
                 m.panel.answer = true;
                 m.cycle()->SlotStartStop();
+                (void)QTest::qWaitFor([&m, wanted] { return int(m.cycle()->state().detection) == wanted; }, 2000);
                 m.panel.answer = false;
-                if (int(m.cycle()->state().detection) != (token == "stop" ? 3 : 1))
+                if (int(m.cycle()->state().detection) != wanted)
                     trace.note("(" + token + " refused)");
             } else if (token == "side?") {
                 trace.note(QStringLiteral("s%1").arg(m.cycle()->state().side));

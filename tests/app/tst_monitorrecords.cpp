@@ -103,12 +103,12 @@ private slots:
         const QStringList aside = QDir(m.dir.path()).entryList({"ResStatistics.db.damaged-*"}, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(m.recordLines().filter(aside.first()).size() == 1, 3000);
-        QVERIFY(m.panel.messages.filter(aside.first()).size() == 1);
+        QTRY_VERIFY(m.panel.messages.filter(aside.first()).size() == 1);
         // A mould cycle wants a picture: the folder cannot be made.
         QVERIFY(m.mouldCycle());
         QTRY_COMPARE_WITH_TIMEOUT(m.cycle()->statusBits() & MonitorStatus::RecordsNotWriting,
                                   int(MonitorStatus::RecordsNotWriting), 5000);
-        QVERIFY(!m.panel.messages.filter("alarmimage").isEmpty());
+        QTRY_VERIFY(!m.panel.messages.filter("alarmimage").isEmpty());
         // Mended: the next pictures are written and the bit clears.
         QVERIFY(QFile::remove(m.dir.path("alarmimage")));
         QVERIFY(m.mouldCycle());
@@ -121,14 +121,15 @@ private slots:
         MonitorScenario m;
         QVERIFY(m.prepare());
         QVERIFY(m.start());
+        QVERIFY(m.core->record()->flush());  // the start-up's lines are in the old file
         QVERIFY(QFile::remove(m.dir.path("RECORD.db")));
         m.cycle()->SlotClearCount();
         QVERIFY(m.core->record()->flush());
         QVERIFY(QFile::exists(m.dir.path("RECORD.db")));
         const QStringList lines = m.recordLines();
         const QString notice = Text(Texts::RecordDeleted).arg("RECORD.db");
-        QVERIFY(lines.contains(notice));
-        QCOMPARE(lines.indexOf(Text(Texts::CountCleared)), lines.indexOf(notice) + 1);
+        QVERIFY2(lines.contains(notice), qPrintable(lines.join('|')));
+        QVERIFY2(lines.indexOf(Text(Texts::CountCleared)) == lines.indexOf(notice) + 1, qPrintable(lines.join('|')));
         QTRY_VERIFY_WITH_TIMEOUT(m.panel.messages.contains(notice), 3000);
     }
 
@@ -215,7 +216,7 @@ private slots:
         QVERIFY(m.start([](SysParam &p) { p.prodDetectEnable = 0; }));
         QCOMPARE(ParameterManager::instance()->language(), 1);
         m.cycle()->SlotManualTrig(0);
-        QCOMPARE(m.panel.current, QString("Warning: product detection is not enabled!"));
+        QTRY_VERIFY(m.panel.messages.contains(QString("Warning: product detection is not enabled!")));
     }
 };
 

@@ -57,10 +57,10 @@ private slots:
 
         m.panel.deferAnswers = true;
         commands->dontDetect();
-        QCOMPARE(m.panel.passwordBoxes, 1);
+        QTRY_COMPARE(m.panel.passwordBoxes, 1);
         QTest::qWait(300);  // passes go on while the box is up
         QVERIFY(m.panel.answerPassword(QStringLiteral("4321")));
-        QCOMPARE(m.panel.questions.size(), 1);  // both cameras shown: "all cameras?"
+        QTRY_COMPARE(m.panel.questions.size(), 1);  // both cameras shown: "all cameras?"
         QVERIFY(m.panel.openQuestion);
 
         // Meanwhile: the mould is cleared, the door re-detects it OK, clamping is allowed...
@@ -74,16 +74,16 @@ private slots:
 
         QVERIFY(m.panel.answerQuestion(true));
         QTest::qWait(600);
-        QCOMPARE(commands->state().screen, ScreenMode::NgAlarm);
-        QCOMPARE(commands->state().detection, DetectionState::Stopped);
+        QTRY_COMPARE(commands->state().screen, ScreenMode::NgAlarm);
+        QTRY_COMPARE(commands->state().detection, DetectionState::Stopped);
         QVERIFY(!m.clampingAllowedSince(before));
         QVERIFY(m.alarmOn());
         QCOMPARE(m.recordCount(Text(Texts::AllCamerasNoDetect)), 0);
 
         // The operator asks again for this stop: now the answer acts.
         commands->dontDetect();
-        QCOMPARE(m.panel.passwordBoxes, 1);  // still logged in
-        QCOMPARE(m.panel.questions.size(), 2);
+        QTRY_COMPARE(m.panel.passwordBoxes, 1);  // still logged in
+        QTRY_COMPARE(m.panel.questions.size(), 2);
         QVERIFY(m.panel.answerQuestion(true));
         QTRY_VERIFY_WITH_TIMEOUT(commands->state().screen != ScreenMode::NgAlarm, 2000);
         QCOMPARE(m.recordCount(Text(Texts::AllCamerasNoDetect)), 1);
@@ -115,12 +115,12 @@ private slots:
         QVERIFY(m.panel.questions.isEmpty());
         commands->startStop();
         QVERIFY(m.panel.answerPassword(QStringLiteral("wrong")));
-        QCOMPARE(m.panel.passwordBoxes, 3);  // asked again after a wrong password, saying so
-        QCOMPARE(m.panel.passwordNotices, (QStringList{QString(), QString(), Text(Texts::PasswordWrong)}));
+        QTRY_COMPARE(m.panel.passwordBoxes, 3);  // asked again after a wrong password, saying so
+        QTRY_COMPARE(m.panel.passwordNotices, (QStringList{QString(), QString(), Text(Texts::PasswordWrong)}));
         QTRY_COMPARE(m.recordCount(Text(Texts::PasswordWrong)), 1);  // counted where it can be read
         QVERIFY(m.panel.answerPassword(QStringLiteral("4321")));
-        QCOMPARE(m.panel.questions.size(), 1);
-        QCOMPARE(commands->state().loginLevel, 1);
+        QTRY_COMPARE(m.panel.questions.size(), 1);
+        QTRY_COMPARE(commands->state().loginLevel, 1);
 
         if (between == "ng")
             QVERIFY(ngStop(m));
@@ -130,19 +130,19 @@ private slots:
         QTest::qWait(300);
         const QString stopped = QCoreApplication::translate("MoJuWizard", "手动设置停止检测");
         if (between == "ng") {
-            QCOMPARE(commands->state().screen, ScreenMode::NgAlarm);
+            QTRY_COMPARE(commands->state().screen, ScreenMode::NgAlarm);
             QCOMPARE(m.recordCount(stopped), 0);
             QVERIFY(m.waitOutputs(true, 1));
         } else {
-            QCOMPARE(commands->state().detection, DetectionState::Stopped);
+            QTRY_COMPARE(commands->state().detection, DetectionState::Stopped);
             QCOMPARE(m.recordCount(stopped), 1);
         }
 
         // Start/stop again: ignored in the NG view; a stopped monitor starts without a question.
         commands->startStop();
-        QCOMPARE(m.panel.questions.size(), 1);
-        QCOMPARE(commands->state().detection, between == "ng" ? DetectionState::Stopped : DetectionState::Running);
-        QCOMPARE(commands->state().screen, between == "ng" ? ScreenMode::NgAlarm : ScreenMode::Monitoring);
+        QTRY_COMPARE(m.panel.questions.size(), 1);
+        QTRY_COMPARE(commands->state().detection, between == "ng" ? DetectionState::Stopped : DetectionState::Running);
+        QTRY_COMPARE(commands->state().screen, between == "ng" ? ScreenMode::NgAlarm : ScreenMode::Monitoring);
     }
 
     // "Add as template" in the NG alarm view: refused while all cameras are shown; for the
@@ -163,19 +163,19 @@ private slots:
         m.panel.answer = true;
 
         commands->addAsTemplate();  // both cameras shown
-        QCOMPARE(m.panel.current, Text(Texts::SwitchToAlarmCamera));
+        QTRY_COMPARE(m.panel.current, Text(Texts::SwitchToAlarmCamera));
         QVERIFY(m.panel.questions.isEmpty());
 
         const int before = m.board.lineCount();
         commands->showCamera(0);
         commands->addAsTemplate();
-        QCOMPARE(m.panel.questions.size(), 1);
+        QTRY_COMPARE(m.panel.questions.size(), 1);
         QCOMPARE(m.recordCount(Text(Texts::TemplateAdded).arg(1)), 1);
         QVERIFY(QFile::exists(m.dir.path("cammer12/template1.bmp")));
         // Camera 2 still sees the part: the stop stays.
-        QCOMPARE(commands->state().screen, ScreenMode::NgAlarm);
-        QVERIFY(commands->state().cameraOk.value(0));
-        QVERIFY(!commands->state().cameraOk.value(1));
+        QTRY_COMPARE(commands->state().screen, ScreenMode::NgAlarm);
+        QTRY_VERIFY(commands->state().cameraOk.value(0));
+        QTRY_VERIFY(!commands->state().cameraOk.value(1));
 
         commands->showCamera(1);
         commands->addAsTemplate();
@@ -185,7 +185,7 @@ private slots:
         // The learned part is judged OK from now on.
         QVERIFY(m.mouldCycle());
         QVERIFY(m.waitOutputs(false, 0));
-        QVERIFY(commands->state().screen != ScreenMode::NgAlarm);
+        QTRY_VERIFY(commands->state().screen != ScreenMode::NgAlarm);
     }
 
     // The settings button drops an advanced login to the operator's level (1 with password
@@ -206,12 +206,12 @@ private slots:
         CycleCommands *commands = m.core->commands();
         const QString hour = QDateTime::currentDateTime().toString(QStringLiteral("MMddhh"));
         QVERIFY(m.login(protectedByPassword ? QStringLiteral("8888") + hour : QStringLiteral("8888")));
-        QCOMPARE(commands->state().loginLevel, 2);
+        QTRY_COMPARE(commands->state().loginLevel, 2);
         int opened = 0;
         commands->openSettings([&] { ++opened; });
         QTRY_COMPARE(opened, 1);
         QTEST(commands->state().loginLevel, "level");
-        QCOMPARE(m.panel.passwordBoxes, 0);
+        QTRY_COMPARE(m.panel.passwordBoxes, 0);
 
         QVERIFY(m.mouldCycle());
         QVERIFY(ngStop(m));
@@ -232,15 +232,15 @@ private slots:
         int opened = 0;
         commands->openRegionEditor([&] { ++opened; });
         QCOMPARE(opened, 0);
-        QCOMPARE(commands->state().screen, ScreenMode::Monitoring);
+        QTRY_COMPARE(commands->state().screen, ScreenMode::Monitoring);
         QVERIFY(m.panel.answerPassword(QStringLiteral("4321")));
-        QCOMPARE(opened, 1);
-        QCOMPARE(commands->state().screen, ScreenMode::Editing);
-        QCOMPARE(m.panel.modes.last(), ScreenMode::Editing);
+        QTRY_COMPARE(opened, 1);
+        QTRY_COMPARE(commands->state().screen, ScreenMode::Editing);
+        QTRY_COMPARE(m.panel.modes.last(), ScreenMode::Editing);
         commands->closeRegionEditor();
-        QCOMPARE(commands->state().screen == ScreenMode::Editing, false);
-        QCOMPARE(m.panel.modes.last(), ScreenMode::Monitoring);
-        QCOMPARE(commands->state().detection, DetectionState::Running);
+        QTRY_COMPARE(commands->state().screen == ScreenMode::Editing, false);
+        QTRY_COMPARE(m.panel.modes.last(), ScreenMode::Monitoring);
+        QTRY_COMPARE(commands->state().detection, DetectionState::Running);
         // The templates are reloaded when the result display ends; the next mould verdict then
         // allows clamping.
         QTRY_COMPARE_WITH_TIMEOUT(commands->state().screen, ScreenMode::Monitoring, 3000);
@@ -271,16 +271,16 @@ private slots:
         platform.clearRecorded();
         m.panel.deferAnswers = true;
         m.core->offerPowerOff();
-        QCOMPARE(m.panel.questions.size(), 1);
+        QTRY_COMPARE(m.panel.questions.size(), 1);
         QVERIFY(platform.recorded().isEmpty());
         QVERIFY(m.panel.answerQuestion(answers[0]));
         if (answers[0]) {
             QVERIFY(m.waitOutputs(true));
             QCOMPARE(m.recordCount(Text(Texts::PowerOffManually)), 1);
-            QCOMPARE(m.panel.questions.size(), 2);
+            QTRY_COMPARE(m.panel.questions.size(), 2);
             QVERIFY(m.panel.answerQuestion(answers[1]));
         } else {
-            QCOMPARE(m.panel.questions.size(), 1);
+            QTRY_COMPARE(m.panel.questions.size(), 1);
             QCOMPARE(m.recordCount(Text(Texts::PowerOffManually)), 0);
         }
         QTEST(platform.recordedKinds(), "actions");

@@ -187,6 +187,7 @@ private slots:
         commands->confirmRestoredSettings();
         QVERIFY(m.panel.answerPassword(QStringLiteral("1111")));
         QVERIFY(m.panel.answerPassword(QStringLiteral("4321")));
+        QTRY_VERIFY(m.panel.openQuestion);
         QVERIFY(m.panel.questions.last().contains(copyTime));
         QVERIFY(m.panel.answerQuestion(false));
         QVERIFY(commands->state().settingsToConfirm);
@@ -194,9 +195,9 @@ private slots:
         // Yes: clamping waits for the next mould verdict, then follows it.
         commands->confirmRestoredSettings();  // logged in now: the question only
         QVERIFY(m.panel.answerQuestion(true));
-        QVERIFY(!commands->state().settingsToConfirm);
-        QCOMPARE(m.recordCount(Text(Texts::RestoredSettingsConfirmed).arg(copyTime)), 1);
-        QVERIFY(!QFileInfo::exists(m.dir.path(ParameterManager::kUnconfirmedFile)));
+        QTRY_VERIFY(!commands->state().settingsToConfirm);
+        QTRY_COMPARE(m.recordCount(Text(Texts::RestoredSettingsConfirmed).arg(copyTime)), 1);
+        QTRY_VERIFY(!QFileInfo::exists(m.dir.path(ParameterManager::kUnconfirmedFile)));
         QTest::qWait(300);
         QVERIFY(m.clampingCut());
         QVERIFY(m.allowClamping());

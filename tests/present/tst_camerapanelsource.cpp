@@ -33,27 +33,27 @@ private slots:
             p.filterSize = 7;
         }));
         WindowViews views(m.core.get());
-        QCOMPARE(views.commands(), m.core->commands());
-        QCOMPARE(views.cameraCount(), m.core->cameraCount());
+        QTRY_COMPARE(views.commands(), m.core->commands());
+        QTRY_COMPARE(views.cameraCount(), m.core->cameraCount());
         for (int c = 0; c < views.cameraCount(); ++c)
-            QVERIFY(views.camera(c));
-        QCOMPARE(views.camera(views.cameraCount()), nullptr);
-        QVERIFY(views.settings().cameraOn(0));
-        QVERIFY(!views.settings().cameraOn(1));
-        QVERIFY(views.settings().realtimeRoi);
-        QCOMPARE(views.settings().filterSize, 7);
+            QTRY_VERIFY(views.camera(c));
+        QTRY_COMPARE(views.camera(views.cameraCount()), nullptr);
+        QTRY_VERIFY(views.settings().cameraOn(0));
+        QTRY_VERIFY(!views.settings().cameraOn(1));
+        QTRY_VERIFY(views.settings().realtimeRoi);
+        QTRY_COMPARE(views.settings().filterSize, 7);
         ParameterManager *pm = m.core->parameters();
-        QCOMPARE(views.lamps()->label(IoLampsModel::Inputs, 1), pm->ioNames.inputs[1]);
+        QTRY_COMPARE(views.lamps()->label(IoLampsModel::Inputs, 1), pm->ioNames.inputs[1]);
 
-        QCOMPARE(views.status()->state().cameraCount, 2);
-        QCOMPARE(views.status()->state().shownCamera, m.core->commands()->state().shownCamera);
+        QTRY_COMPARE(views.status()->state().cameraCount, 2);
+        QTRY_COMPARE(views.status()->state().shownCamera, m.core->commands()->state().shownCamera);
         QSignalSpy changed(views.status(), &CycleStatusModel::changed);
         m.core->commands()->showCamera(1);
-        QCOMPARE(views.status()->state().shownCamera, 1);
-        QCOMPARE(changed.count(), 1);
+        QTRY_COMPARE(views.status()->state().shownCamera, 1);
+        QTRY_COMPARE(changed.count(), 1);
         m.core->commands()->setPagesOpen(true);
-        QVERIFY(views.status()->state().pagesOpen);
-        QCOMPARE(changed.count(), 2);
+        QTRY_VERIFY(views.status()->state().pagesOpen);
+        QTRY_COMPARE(changed.count(), 2);
     }
 
     // Without parts: no commands, no cameras, every panel enabled; the state is set by hand.

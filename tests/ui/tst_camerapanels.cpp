@@ -229,7 +229,7 @@ private slots:
         MonitorScenario m;
         QVERIFY(m.prepare());
         QVERIFY(m.start());
-        QCOMPARE(m.core->cameraCount(), 2);
+        QTRY_COMPARE(m.core->cameraCount(), 2);
         WindowViews views(m.core.get());
         CameraWgtBox box;
         box.resize(1600, 900);
@@ -237,29 +237,29 @@ private slots:
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         CameraWgt_DataWidget *p0 = box.panel(0), *p1 = box.panel(1);
-        QVERIFY(p0->isVisible() && p1->isVisible());
-        QCOMPARE(m.core->commands()->state().shownCamera, 2);
+        QTRY_VERIFY(p0->isVisible() && p1->isVisible());
+        QTRY_COMPARE(m.core->commands()->state().shownCamera, 2);
 
         QTest::mouseClick(p1->view(), Qt::LeftButton, Qt::NoModifier, p1->view()->rect().center());
-        QVERIFY(!p0->isVisible());
-        QVERIFY(p1->isVisible());
-        QCOMPARE(box.shownIndex(), 1);
-        QCOMPARE(m.core->commands()->state().shownCamera, 1);
-        QVERIFY(p1->normalTitle()->selector()->isVisible());
-        QVERIFY(!p1->normalTitle()->cameraLabel()->isVisible());
+        QTRY_VERIFY(!p0->isVisible());
+        QTRY_VERIFY(p1->isVisible());
+        QTRY_COMPARE(box.shownIndex(), 1);
+        QTRY_COMPARE(m.core->commands()->state().shownCamera, 1);
+        QTRY_VERIFY(p1->normalTitle()->selector()->isVisible());
+        QTRY_VERIFY(!p1->normalTitle()->cameraLabel()->isVisible());
         QTRY_VERIFY2(p1->width() > 1500, qPrintable(QString::number(p1->width())));  // the whole box
 
         // A press on the camera shown alone does not change the layout.
         QTest::mouseClick(p1->view(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-        QCOMPARE(box.shownIndex(), 1);
+        QTRY_COMPARE(box.shownIndex(), 1);
 
         QTest::mouseClick(p1->normalTitle()->selector()->button(MultipleBtnGroup::kAllCameras), Qt::LeftButton);
-        QVERIFY(p0->isVisible() && p1->isVisible());
-        QCOMPARE(box.shownIndex(), -1);
-        QCOMPARE(m.core->commands()->state().shownCamera, 2);
-        QVERIFY(!p0->normalTitle()->selector()->isVisible());
-        QVERIFY(p0->normalTitle()->cameraLabel()->isVisible());
-        QVERIFY(qAbs(p0->width() - p1->width()) <= 1);
+        QTRY_VERIFY(p0->isVisible() && p1->isVisible());
+        QTRY_COMPARE(box.shownIndex(), -1);
+        QTRY_COMPARE(m.core->commands()->state().shownCamera, 2);
+        QTRY_VERIFY(!p0->normalTitle()->selector()->isVisible());
+        QTRY_VERIFY(p0->normalTitle()->cameraLabel()->isVisible());
+        QTRY_VERIFY(qAbs(p0->width() - p1->width()) <= 1);
 
         // Camera 2 switched off in the settings: one panel, the table beside its image.
         SysParam off = *m.params;
@@ -268,16 +268,16 @@ private slots:
         box.RebuildCameraGrid();
         box.EqualiseCameraGrid();
         box.slotChangeCameraLayout(-1);
-        QVERIFY(p0->isVisible() && !p1->isVisible());
-        QVERIFY(p0->sideBySide());
+        QTRY_VERIFY(p0->isVisible() && !p1->isVisible());
+        QTRY_VERIFY(p0->sideBySide());
         QTest::mouseClick(p0->view(), Qt::LeftButton, Qt::NoModifier, p0->view()->rect().center());
-        QCOMPARE(box.shownIndex(), 0);
+        QTRY_COMPARE(box.shownIndex(), 0);
         QTest::mouseClick(p0->normalTitle()->selector()->button(1), Qt::LeftButton);
-        QVERIFY(box.messageBox()->isVisible());
-        QCOMPARE(box.messageBox()->text(), QStringLiteral("此相机未启用！"));
-        QCOMPARE(box.shownIndex(), 0);
-        QVERIFY(p0->isVisible() && !p1->isVisible());
-        QCOMPARE(m.core->commands()->state().shownCamera, 0);
+        QTRY_VERIFY(box.messageBox()->isVisible());
+        QTRY_COMPARE(box.messageBox()->text(), QStringLiteral("此相机未启用！"));
+        QTRY_COMPARE(box.shownIndex(), 0);
+        QTRY_VERIFY(p0->isVisible() && !p1->isVisible());
+        QTRY_COMPARE(m.core->commands()->state().shownCamera, 0);
     }
 
     // Zoom and pan of the camera shown alone: a drag pans only when zoomed and not on the

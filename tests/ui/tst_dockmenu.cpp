@@ -243,7 +243,7 @@ private slots:
 
         QTest::mouseClick(b, Qt::LeftButton);
         QuestionBox *q = s.m.wizard->questionBox();
-        QVERIFY(q->pending());
+        QTRY_VERIFY(q->pending());
         QCOMPARE(b->text(), stopText);  // nothing before the answer
         q->yesButton()->click();
         QTRY_COMPARE(s.state().detection, DetectionState::Stopped);
@@ -285,7 +285,7 @@ private slots:
         auto *b = s.menu->findChild<QToolButton *>(button);
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
-        QVERIFY(s.state().manualPending);
+        QTRY_VERIFY(s.state().manualPending);
         auto judgedByHand = [&] {
             for (const CycleState &st : seen)
                 if (st.screen == ScreenMode::ResultShown && st.shownStep == step)
@@ -352,10 +352,10 @@ private slots:
         QCOMPARE(s.state().loginLevel, 2);
 
         QTest::mouseClick(s.menu->findChild<QToolButton *>("pBtnSetSystem"), Qt::LeftButton);
-        QCOMPARE(s.state().loginLevel, level);
+        QTRY_COMPARE(s.state().loginLevel, level);
         QVERIFY(!s.m.wizard->passwordBox()->isVisible());
         NotYetPage *page = s.menu->notYetPage();
-        QVERIFY(page->isVisible());
+        QTRY_VERIFY(page->isVisible());
         QVERIFY(s.menu->pageShown());
         QCOMPARE(page->title(), QStringLiteral("系统参数"));
         QCOMPARE(page->text(), QStringLiteral("系统参数页面尚未提供。"));
@@ -373,7 +373,7 @@ private slots:
         QTest::mouseClick(s.menu->findChild<QToolButton *>("pBtnSetROI"), Qt::LeftButton);
         QTRY_COMPARE(s.state().screen, ScreenMode::Editing);
         NotYetPage *page = s.menu->notYetPage();
-        QVERIFY(page->isVisible());
+        QTRY_VERIFY(page->isVisible());
         QCOMPARE(page->title(), QStringLiteral("区域设置"));
         QTest::mouseClick(page->backButton(), Qt::LeftButton);
         QTRY_COMPARE(s.state().screen, ScreenMode::Monitoring);

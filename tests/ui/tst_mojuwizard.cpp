@@ -157,18 +157,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTRY_COMPARE(w->stateLabel()->text(), QStringLiteral("等待中"));
         QTest::mouseClick(w->startStopButton(), Qt::LeftButton);
-        QVERIFY(w->passwordBox()->isVisible());
-        QVERIFY(!w->questionBox()->isVisible());
+        QTRY_VERIFY(w->passwordBox()->isVisible());
+        QTRY_VERIFY(!w->questionBox()->isVisible());
         WindowScenario::enterPassword(w->passwordBox(), QStringLiteral("0000"));
         QTRY_VERIFY(w->passwordBox()->isVisible());  // wrong: asked again
-        QVERIFY(w->passwordBox()->field()->text().isEmpty());
+        QTRY_VERIFY(w->passwordBox()->field()->text().isEmpty());
         QTest::mouseClick(w->passwordBox()->cancelButton(), Qt::LeftButton);
         QTest::qWait(50);
-        QVERIFY(!w->passwordBox()->isVisible());
-        QVERIFY(!w->questionBox()->isVisible());
-        QCOMPARE(m.core->commands()->state().detection, DetectionState::Running);
-        QCOMPARE(m.core->commands()->state().loginLevel, 0);
-        QCOMPARE(w->startStopButton()->property("is_running").toBool(), true);
+        QTRY_VERIFY(!w->passwordBox()->isVisible());
+        QTRY_VERIFY(!w->questionBox()->isVisible());
+        QTRY_COMPARE(m.core->commands()->state().detection, DetectionState::Running);
+        QTRY_COMPARE(m.core->commands()->state().loginLevel, 0);
+        QTRY_COMPARE(w->startStopButton()->property("is_running").toBool(), true);
     }
 
     // A board that stops answering is on the banner at once, in red; when it answers again the
@@ -305,23 +305,23 @@ private slots:
         QVERIFY(showOverMonitor(m, w, views));
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(m.mouldCycle());
-        QVERIFY(!w.shownState().pagesOpen);
+        QTRY_VERIFY(!w.shownState().pagesOpen);
 
         QTest::mouseClick(w.menu()->mainPage()->systemButton(), Qt::LeftButton);
         NotYetPage *page = w.menu()->notYetPage();
-        QVERIFY(page->isVisible());
-        QVERIFY(w.menu()->pageShown());
-        QVERIFY(w.shownState().pagesOpen);
-        QVERIFY(m.core->commands()->state().pagesOpen);
+        QTRY_VERIFY(page->isVisible());
+        QTRY_VERIFY(w.menu()->pageShown());
+        QTRY_VERIFY(w.shownState().pagesOpen);
+        QTRY_VERIFY(m.core->commands()->state().pagesOpen);
 
         m.partLeft(true);
         QVERIFY(m.mouldCycle());
         QTRY_COMPARE_WITH_TIMEOUT(w.shownState().screen, ScreenMode::NgAlarm, 2000);
-        QVERIFY(!w.shownState().pagesOpen);
-        QVERIFY(!m.core->commands()->state().pagesOpen);
-        QVERIFY(!page->isVisible());
-        QVERIFY(!w.menu()->pageShown());
-        QVERIFY(w.ngActions()->isVisible());
+        QTRY_VERIFY(!w.shownState().pagesOpen);
+        QTRY_VERIFY(!m.core->commands()->state().pagesOpen);
+        QTRY_VERIFY(!page->isVisible());
+        QTRY_VERIFY(!w.menu()->pageShown());
+        QTRY_VERIFY(w.ngActions()->isVisible());
     }
 
     // While the pages are open (as the window says through the commands, here right after the
@@ -357,10 +357,12 @@ private slots:
                 commands->openRegionEditor([&] { ++opened; });
         };
         commands->setPagesOpen(true);
+        m.syncState();
         QVERIFY(commands->state().pagesOpen);
         run();
+        m.syncState();  // the commands were taken; what they asked has arrived
         QVERIFY2(m.panel.questions.isEmpty(), qPrintable(m.panel.questions.join('|')));
-        QCOMPARE(m.panel.passwordBoxes, 0);
+        QTRY_COMPARE(m.panel.passwordBoxes, 0);
         QCOMPARE(opened, 0);
         QCOMPARE(commands->state().detection, DetectionState::Running);
         QCOMPARE(commands->state().screen, ScreenMode::Monitoring);
@@ -368,16 +370,26 @@ private slots:
         QVERIFY(commands->state().pagesOpen);
 
         commands->setPagesOpen(false);
+        m.syncState();
         QVERIFY(!commands->state().pagesOpen);
+        QSignalSpy published(commands, &CycleCommands::sigStateChanged);
+        auto snapshotTaken = [&published] {
+            for (const QList<QVariant> &args : published) {
+                const CycleState st = args.at(0).value<CycleState>();
+                if (st.manualPending || (st.screen == ScreenMode::ResultShown && st.shownStep == 1))
+                    return true;
+            }
+            return false;
+        };
         run();
         if (command == "start/stop" || command == "re-sample")
-            QCOMPARE(m.panel.questions.size(), 1);  // answered no: detection runs on
+            QTRY_COMPARE(m.panel.questions.size(), 1);  // answered no: detection runs on
         else if (command == "mould snapshot")
-            QVERIFY(commands->state().manualPending);
+            QTRY_VERIFY(snapshotTaken());  // asked for, or already judged by hand
         else
-            QCOMPARE(opened, 1);
+            QTRY_COMPARE(opened, 1);
         if (command == "region editor")
-            QCOMPARE(commands->state().screen, ScreenMode::Editing);
+            QTRY_COMPARE(commands->state().screen, ScreenMode::Editing);
         QCOMPARE(commands->state().detection, DetectionState::Running);
     }
 };

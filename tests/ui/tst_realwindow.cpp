@@ -58,18 +58,18 @@ private slots:
         w->setGeometry(QGuiApplication::primaryScreen()->geometry());
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QCOMPARE(w->size(), QSize(1920, 1080));
+        QTRY_COMPARE(w->size(), QSize(1920, 1080));
         QTRY_COMPARE(w->stateLabel()->text(), QStringLiteral("等待中"));
-        QVERIFY(!shot(w, "window-1-running").isEmpty());
+        QTRY_VERIFY(!shot(w, "window-1-running").isEmpty());
 
         // Stop: the password box first (protection is on), typed on its own keypad.
         QTest::mouseClick(w->startStopButton(), Qt::LeftButton);
         PasswordBox *password = w->passwordBox();
-        QVERIFY(password->isVisible());
+        QTRY_VERIFY(password->isVisible());
         for (const char *k : {"4", "3"})
             QTest::mouseClick(password->keypad()->key(QLatin1String(k)), Qt::LeftButton);
-        QCOMPARE(password->field()->text(), QStringLiteral("43"));
-        QVERIFY(!shot(w, "window-2-password").isEmpty());
+        QTRY_COMPARE(password->field()->text(), QStringLiteral("43"));
+        QTRY_VERIFY(!shot(w, "window-2-password").isEmpty());
         for (const char *k : {"2", "1"})
             QTest::mouseClick(password->keypad()->key(QLatin1String(k)), Qt::LeftButton);
         QTest::mouseClick(password->okButton(), Qt::LeftButton);
@@ -77,22 +77,22 @@ private slots:
         // Then the question; detection runs until it is answered yes.
         QuestionBox *question = w->questionBox();
         QTRY_VERIFY(question->isVisible());
-        QCOMPARE(question->text(), QStringLiteral("确定要停止检测吗？"));
-        QCOMPARE(m.core->commands()->state().detection, DetectionState::Running);
-        QCOMPARE(m.core->commands()->state().loginLevel, 1);
-        QVERIFY(!shot(w, "window-3-question").isEmpty());
+        QTRY_COMPARE(question->text(), QStringLiteral("确定要停止检测吗？"));
+        QTRY_COMPARE(m.core->commands()->state().detection, DetectionState::Running);
+        QTRY_COMPARE(m.core->commands()->state().loginLevel, 1);
+        QTRY_VERIFY(!shot(w, "window-3-question").isEmpty());
         QTest::mouseClick(question->yesButton(), Qt::LeftButton);
         QTRY_COMPARE(m.core->commands()->state().detection, DetectionState::Stopped);
-        QCOMPARE(w->stateLabel()->text(), QStringLiteral("停止中"));
-        QCOMPARE(w->startStopButton()->text(), QStringLiteral("开始检测"));
-        QVERIFY(!question->isVisible() && !password->isVisible());
-        QVERIFY(!shot(w, "window-4-stopped").isEmpty());
+        QTRY_COMPARE(w->stateLabel()->text(), QStringLiteral("停止中"));
+        QTRY_COMPARE(w->startStopButton()->text(), QStringLiteral("开始检测"));
+        QTRY_VERIFY(!question->isVisible() && !password->isVisible());
+        QTRY_VERIFY(!shot(w, "window-4-stopped").isEmpty());
 
         // Start again: no question.
         QTest::mouseClick(w->startStopButton(), Qt::LeftButton);
         QTRY_COMPARE(m.core->commands()->state().detection, DetectionState::Running);
-        QCOMPARE(w->startStopButton()->text(), QStringLiteral("停止检测"));
-        QVERIFY(!question->isVisible());
+        QTRY_COMPARE(w->startStopButton()->text(), QStringLiteral("停止检测"));
+        QTRY_VERIFY(!question->isVisible());
 
         // The other languages, and the smaller panel, each with a box open.
         const struct {
@@ -104,7 +104,7 @@ private slots:
                      {3, {1280, 800}, "window-7-ja-1280x800"}};
         // English through the translator file, as the program installs it.
         QTranslator *english = installTranslator(qApp, 1, TestWorkDir::binDir());
-        QVERIFY(english);
+        QTRY_VERIFY(english);
         for (const auto &l : looks) {
             ParameterManager::instance()->setLanguage(l.language);
             if (l.language == 2)
@@ -123,7 +123,7 @@ private slots:
                 w->askPassword([](const QString &) {}, Text(Texts::PasswordWrong));
             else
                 w->ask(Text(Texts::RestartQuestion), [](bool) {});
-            QVERIFY(!shot(w, QLatin1String(l.name)).isEmpty());
+            QTRY_VERIFY(!shot(w, QLatin1String(l.name)).isEmpty());
             w->questionBox()->withdraw();
             w->passwordBox()->withdraw();
         }

@@ -66,6 +66,9 @@ public:
         wizard = std::make_unique<MoJuWizard>();
         core = std::make_unique<MonitorCore>(wizard->panel(), dir.path());
         core->build();
+        // What the cycle published while starting has arrived before the window reads it.
+        core->inCycle([] {});
+        QCoreApplication::processEvents();
         views = std::make_unique<WindowViews>(core.get());
         wizard->attach(views.get());
         // The start-up question of the simulated cameras (clear the bound serials?) is
