@@ -225,6 +225,8 @@ void InspectionCycle::restoreNgStop(const NgStopFile::Stop &stop)
         m_outputs->cut(Output::EjectorCut);
     m_outputs->publish();
     m_ngStop.restore(stop);
+    // Only a real re-detection ends it: the door already closed at the start is no closing.
+    m_parts.port->adoptInputLevels();
     SetStopDetect();
     // The results of before the restart are gone: the operator's "Don't Detect" works on any
     // camera, the re-detection judges afresh.

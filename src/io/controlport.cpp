@@ -196,6 +196,12 @@ bool ControlPort::CheckInputEdge(int index)
         m_inputSnapshot = (m_inputSnapshot & ~(1 << (routed - 1) | 1 << 3)) | (bit4 << (routed - 1));
     }
 
+    if (m_adoptLevels && m_ioThread->boardAnswering()) {
+        for (int k = 0; k < 8; ++k)
+            m_previousLevels[k] = (m_inputSnapshot >> k) & 1;
+        m_adoptLevels = false;
+    }
+
     const unsigned char raw = (m_inputSnapshot >> index) & 1;
     const bool edge = m_previousLevels[index] == 0 && raw == 1;
 

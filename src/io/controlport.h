@@ -65,6 +65,10 @@ public:
     // Orderly end: clamping cut and published, then waits (at most timeoutMs) until the board
     // reports driving that word. False when it did not (no board, silent board).
     bool cutClampingForExit(int timeoutMs);
+    // The inputs' levels as the board reports them next (once it answers) are taken as they
+    // are: an input already active then makes no edge. For a start that must wait for a real
+    // signal (a restored NG stop), not for what the machine already showed.
+    void adoptInputLevels() { m_adoptLevels = true; }
     bool InputLevel(int index) const;
     bool OutputBit(int index) const;
     bool CheckInputEdge(int index);
@@ -102,6 +106,7 @@ private:
     int m_lastPublished = -1;
     bool m_lastPublishedValid = false;
     bool m_doorReleased = false;
+    bool m_adoptLevels = false;             // adoptInputLevels() waits for the board's reading
     bool m_clampHold = false;
     uint32_t m_seenMouldOpenEdges = 0;      // mould-open edges in the input word last read
     uint32_t m_answeredMouldOpenEdges = 0;  // those the cycle has taken (answerMouldOpen)

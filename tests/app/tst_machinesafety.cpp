@@ -10,8 +10,12 @@
 #include "io/modbuscommands.h"
 #include "io/modbusserver.h"
 #include "monitorscenario.h"
+#include "app/recordstores.h"
+#include "records/resultstatistics.h"
 
 #include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -193,6 +197,60 @@ private slots:
         QVERIFY(!QFile::exists(m.dir.path("ngstop.txt")));
         QCOMPARE(m.core->modbus()->readRegister(1), uint16_t(0));
         QVERIFY(m.waitOutputs(false, 0));
+    }
+
+    // Restarted during an NG stop, the part taken out meanwhile: the restored stop waits for a
+    // real re-detection (the door closed at the start re-detects nothing), and the statistics
+    // rows of the cycles after it are written whole.
+    void restoredNgStopWaitsForARealRedetection()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        QVERIFY(m.allowClamping());
+        m.partLeft(true);
+        QVERIFY(m.mouldCycle());
+        QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 2, 2000);
+        m.stop();
+        m.partLeft(false);
+
+        const QDateTime restarted = QDateTime::currentDateTime();
+        QVERIFY(m.start());
+        QTest::qWait(1500);
+        QCOMPARE(int(m.cycle()->state().screen), 2);
+        QCOMPARE(int(m.cycle()->state().detection), 3);
+        QVERIFY(QFile::exists(m.dir.path("ngstop.txt")));
+        QVERIFY(m.clampingCut());
+
+        // The door opened and closed: re-detected, the mould is empty, the machine runs on.
+        m.release(MonitorScenario::DoorClosed);
+        QTest::qWait(400);
+        m.press(MonitorScenario::DoorClosed);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m.cycle()->state().screen), 0, 3000);
+        QVERIFY(m.waitOutputs(false));
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.mouldCycle());
+        bool written = false;
+        m.core->inCycle([&] { written = m.core->stores()->statistics()->waitForWrites(); });
+        QVERIFY(written);
+        QCOMPARE(m.cycle()->statusBits() & MonitorStatus::RecordsNotWriting, 0);
+        int rows = -1, incomplete = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("statsReader"));
+            db.setDatabaseName(m.dir.path("ResStatistics.db"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("select count(*), sum(roundstart is null or roundstart = '') from res_report "
+                                          "where detectstart >= '%1'")
+                               .arg(restarted.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))));
+            QVERIFY(q.next());
+            rows = q.value(0).toInt();
+            incomplete = q.value(1).toInt();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("statsReader"));
+        qInfo("statistics rows after the restart: %d, without their cycle's start: %d", rows, incomplete);
+        QVERIFY(rows >= 2);  // the re-detection and the two mould cycles, each camera
+        QCOMPARE(incomplete, 0);
     }
 
     // The cycle's thread frozen (under the stall limit) just as the mould opens: the IO link
