@@ -60,8 +60,10 @@ class TestFrameWarp : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { FrameWarp::forcePlainLoops(false); }
     void sameAsOpenCv_data();
     void sameAsOpenCv();
+    void randomMaps_data();
     void randomMaps();
     void cutOutSource();
     void sharedBuffer();
@@ -69,6 +71,7 @@ private slots:
 
 void TestFrameWarp::sameAsOpenCv_data()
 {
+    QTest::addColumn<bool>("plain");  // the plain loops forced (else AVX2 where the processor has it)
     QTest::addColumn<cv::Size>("size");
     QTest::addColumn<cv::Size>("out");
     QTest::addColumn<double>("angle");
@@ -77,28 +80,32 @@ void TestFrameWarp::sameAsOpenCv_data()
     QTest::addColumn<double>("px");  // perspective terms (homography only)
     QTest::addColumn<double>("py");
     const cv::Size hd(1920, 1080), vga(640, 480);
-    QTest::newRow("identity") << vga << vga << 0.0 << 1.0 << cv::Point2d(0, 0) << 0.0 << 0.0;
-    QTest::newRow("whole-pixel shift") << vga << vga << 0.0 << 1.0 << cv::Point2d(37, -22) << 0.0 << 0.0;
-    QTest::newRow("fractional shift") << vga << vga << 0.0 << 1.0 << cv::Point2d(3.3, -7.71) << 0.0 << 0.0;
-    QTest::newRow("camera shake, full frame") << hd << hd << 1.5 << 1.01 << cv::Point2d(12, -7) << 0.0 << 0.0;
-    QTest::newRow("part turned 17.3 degrees") << hd << hd << 17.3 << 1.0 << cv::Point2d(28, -31) << 0.0 << 0.0;
-    QTest::newRow("turned -29 degrees") << vga << vga << -29.0 << 1.0 << cv::Point2d(-5, 9) << 0.0 << 0.0;
-    QTest::newRow("half turn") << vga << vga << 180.0 << 1.0 << cv::Point2d(0, 0) << 0.0 << 0.0;
-    QTest::newRow("perspective") << hd << hd << 2.0 << 0.98 << cv::Point2d(20, 10) << 4e-5 << -3e-5;
-    QTest::newRow("strong perspective") << vga << vga << -8.0 << 1.1 << cv::Point2d(-40, 25) << 6e-4 << 5e-4;
-    QTest::newRow("mostly outside") << vga << vga << 10.0 << 1.0 << cv::Point2d(600, 430) << 0.0 << 0.0;
-    QTest::newRow("wholly outside") << vga << vga << 0.0 << 1.0 << cv::Point2d(5000, 0) << 0.0 << 0.0;
-    QTest::newRow("enlarged") << vga << vga << 5.0 << 3.7 << cv::Point2d(0, 0) << 0.0 << 0.0;
-    QTest::newRow("shrunk") << vga << vga << -5.0 << 0.27 << cv::Point2d(0, 0) << 1e-5 << 0.0;
-    QTest::newRow("odd sizes") << cv::Size(333, 101) << cv::Size(257, 131) << 7.0 << 1.0 << cv::Point2d(1.5, 2.5) << 1e-4 << 0.0;
-    QTest::newRow("narrow") << cv::Size(5, 300) << cv::Size(7, 290) << 3.0 << 1.0 << cv::Point2d(0.4, 0) << 0.0 << 0.0;
-    QTest::newRow("one row") << cv::Size(50, 1) << cv::Size(50, 1) << 0.0 << 1.0 << cv::Point2d(0.5, 0.25) << 0.0 << 0.0;
-    QTest::newRow("one pixel") << cv::Size(1, 1) << cv::Size(3, 3) << 0.0 << 1.0 << cv::Point2d(0.5, 0.5) << 0.0 << 0.0;
-    QTest::newRow("output wider than a block") << vga << cv::Size(1000, 17) << 12.0 << 1.0 << cv::Point2d(-3, 0) << 2e-5 << 1e-5;
+    for (const bool plain : {false, true}) {
+        const char *form = plain ? "plain" : "fast";
+        QTest::addRow("%s, identity", form) << plain << vga << vga << 0.0 << 1.0 << cv::Point2d(0, 0) << 0.0 << 0.0;
+        QTest::addRow("%s, whole-pixel shift", form) << plain << vga << vga << 0.0 << 1.0 << cv::Point2d(37, -22) << 0.0 << 0.0;
+        QTest::addRow("%s, fractional shift", form) << plain << vga << vga << 0.0 << 1.0 << cv::Point2d(3.3, -7.71) << 0.0 << 0.0;
+        QTest::addRow("%s, camera shake, full frame", form) << plain << hd << hd << 1.5 << 1.01 << cv::Point2d(12, -7) << 0.0 << 0.0;
+        QTest::addRow("%s, part turned 17.3 degrees", form) << plain << hd << hd << 17.3 << 1.0 << cv::Point2d(28, -31) << 0.0 << 0.0;
+        QTest::addRow("%s, turned -29 degrees", form) << plain << vga << vga << -29.0 << 1.0 << cv::Point2d(-5, 9) << 0.0 << 0.0;
+        QTest::addRow("%s, half turn", form) << plain << vga << vga << 180.0 << 1.0 << cv::Point2d(0, 0) << 0.0 << 0.0;
+        QTest::addRow("%s, perspective", form) << plain << hd << hd << 2.0 << 0.98 << cv::Point2d(20, 10) << 4e-5 << -3e-5;
+        QTest::addRow("%s, strong perspective", form) << plain << vga << vga << -8.0 << 1.1 << cv::Point2d(-40, 25) << 6e-4 << 5e-4;
+        QTest::addRow("%s, mostly outside", form) << plain << vga << vga << 10.0 << 1.0 << cv::Point2d(600, 430) << 0.0 << 0.0;
+        QTest::addRow("%s, wholly outside", form) << plain << vga << vga << 0.0 << 1.0 << cv::Point2d(5000, 0) << 0.0 << 0.0;
+        QTest::addRow("%s, enlarged", form) << plain << vga << vga << 5.0 << 3.7 << cv::Point2d(0, 0) << 0.0 << 0.0;
+        QTest::addRow("%s, shrunk", form) << plain << vga << vga << -5.0 << 0.27 << cv::Point2d(0, 0) << 1e-5 << 0.0;
+        QTest::addRow("%s, odd sizes", form) << plain << cv::Size(333, 101) << cv::Size(257, 131) << 7.0 << 1.0 << cv::Point2d(1.5, 2.5) << 1e-4 << 0.0;
+        QTest::addRow("%s, narrow", form) << plain << cv::Size(5, 300) << cv::Size(7, 290) << 3.0 << 1.0 << cv::Point2d(0.4, 0) << 0.0 << 0.0;
+        QTest::addRow("%s, one row", form) << plain << cv::Size(50, 1) << cv::Size(50, 1) << 0.0 << 1.0 << cv::Point2d(0.5, 0.25) << 0.0 << 0.0;
+        QTest::addRow("%s, one pixel", form) << plain << cv::Size(1, 1) << cv::Size(3, 3) << 0.0 << 1.0 << cv::Point2d(0.5, 0.5) << 0.0 << 0.0;
+        QTest::addRow("%s, output wider than a block", form) << plain << vga << cv::Size(1000, 17) << 12.0 << 1.0 << cv::Point2d(-3, 0) << 2e-5 << 1e-5;
+    }
 }
 
 void TestFrameWarp::sameAsOpenCv()
 {
+    QFETCH(bool, plain);
     QFETCH(cv::Size, size);
     QFETCH(cv::Size, out);
     QFETCH(double, angle);
@@ -108,6 +115,7 @@ void TestFrameWarp::sameAsOpenCv()
     QFETCH(double, py);
     const cv::Mat src = source(size, 5);
     const cv::Matx33d h = homography(cv::Point2f(size.width / 2.f, size.height / 2.f), angle, scale, shift, px, py);
+    FrameWarp::forcePlainLoops(plain);
     cv::Mat expected, ours;
     cv::warpPerspective(src, expected, cv::Mat(h), out, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
     FrameWarp::perspective(src, ours, h, out);
@@ -115,14 +123,24 @@ void TestFrameWarp::sameAsOpenCv()
     const cv::Matx23d a = affinePart(h);
     cv::warpAffine(src, expected, cv::Mat(a), out, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
     FrameWarp::affine(src, ours, a, out);
+    FrameWarp::forcePlainLoops(false);
     QCOMPARE(differing(ours, expected), 0);
     // The output must carry the picture, not only the border (unless the map leaves nothing).
     if (shift.x < 1000)
         QVERIFY(cv::countNonZero(ours) > 0);
 }
 
+void TestFrameWarp::randomMaps_data()
+{
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("fast") << false;
+    QTest::newRow("plain") << true;
+}
+
 void TestFrameWarp::randomMaps()
 {
+    QFETCH(bool, plain);
+    FrameWarp::forcePlainLoops(plain);
     // Maps of the kind registration and positioning make, drawn at random (fixed seed), on one
     // frame; a reused output buffer each time.
     const cv::Mat src = source(cv::Size(800, 600), 9);

@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <vector>
 
@@ -56,11 +57,13 @@ bool ownWarp(const cv::Mat &src, const cv::Mat &dst, cv::Size size)
            && (dst.empty() || dst.data != src.data);
 }
 
+std::atomic<bool> plainLoops{false};
+
 bool hasAvx2()
 {
 #if defined(MM_WARP_AVX2)
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return has && !plainLoops.load(std::memory_order_relaxed);
 #else
     return false;
 #endif
@@ -93,6 +96,11 @@ WarpKernels::Source sourceOf(const cv::Mat &src)
 bool FrameWarp::vectorised()
 {
     return hasAvx2();
+}
+
+void FrameWarp::forcePlainLoops(bool on)
+{
+    plainLoops.store(on, std::memory_order_relaxed);
 }
 
 void FrameWarp::perspective(const cv::Mat &src, cv::Mat &dst, const cv::Matx33d &map, cv::Size size)

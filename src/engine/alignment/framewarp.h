@@ -31,8 +31,11 @@ public:
     // dst(x, y) = src(M^-1 (x, y)), M the 2 x 3 affine map from source to output.
     static void affine(const cv::Mat &src, cv::Mat &dst, const cv::Matx23d &map, cv::Size size);
 
-    // Whether the AVX2 form runs on this processor (else the plain loops).
+    // Whether the AVX2 form runs (the processor has it and the plain loops are not forced).
     static bool vectorised();
+    // Forces the plain loops even where AVX2 is available (tests and comparisons; both forms
+    // give the same pixels).
+    static void forcePlainLoops(bool on);
 };
 
 } // namespace alignment
