@@ -69,20 +69,19 @@ bool hasAvx2()
 #endif
 }
 
-// Output tiles of kTileRows rows by `width` columns (a multiple of 8), row by row inside each.
-constexpr int kTileRows = 16;
+// The output column by column, `width` pixels wide (a multiple of 8), each from top to bottom.
+// A turned map reads a slanted band of the source: down a narrow column that band is a few
+// hundred pixels wide and stays in the second-level cache from one column to the next; across
+// the whole width it would not.
 constexpr int kTileWidth = 64;
 
 template <class Row>
 void forTiles(cv::Size size, int width, Row row)
 {
-    for (int y0 = 0; y0 < size.height; y0 += kTileRows) {
-        const int y1 = std::min(size.height, y0 + kTileRows);
-        for (int x = 0; x < size.width; x += width) {
-            const int to = std::min(size.width, x + width);
-            for (int y = y0; y < y1; ++y)
-                row(y, x, to);
-        }
+    for (int x = 0; x < size.width; x += width) {
+        const int to = std::min(size.width, x + width);
+        for (int y = 0; y < size.height; ++y)
+            row(y, x, to);
     }
 }
 
@@ -121,7 +120,6 @@ void FrameWarp::perspective(const cv::Mat &src, cv::Mat &dst, const cv::Matx33d 
     const int bw = std::min(kBlock * kBlock / bh, size.width);
     const WarpKernels::Source s = sourceOf(src);
     const bool avx2 = hasAvx2();
-    // Tile by tile, so that the source pixels a tile reads stay in the first-level cache.
     forTiles(size, bw, [&](int y, int from, int to) {
         uint8_t *d = dst.ptr<uint8_t>(y);
         if (avx2)
