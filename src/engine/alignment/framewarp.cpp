@@ -120,12 +120,16 @@ void FrameWarp::perspective(const cv::Mat &src, cv::Mat &dst, const cv::Matx33d 
     const int bw = std::min(kBlock * kBlock / bh, size.width);
     const WarpKernels::Source s = sourceOf(src);
     const bool avx2 = hasAvx2();
+    (void)avx2;
     forTiles(size, bw, [&](int y, int from, int to) {
         uint8_t *d = dst.ptr<uint8_t>(y);
-        if (avx2)
+#if defined(MM_WARP_AVX2)
+        if (avx2) {
             WarpKernels::avx2::perspectiveRow(s, d, from, to, y, M, bw);
-        else
-            WarpKernels::perspectiveRow(s, d, from, to, y, M, bw);
+            return;
+        }
+#endif
+        WarpKernels::perspectiveRow(s, d, from, to, y, M, bw);
     });
 }
 
@@ -169,12 +173,16 @@ void FrameWarp::affine(const cv::Mat &src, cv::Mat &dst, const cv::Matx23d &map,
     dst.create(size, CV_8UC1);
     const WarpKernels::Source s = sourceOf(src);
     const bool avx2 = hasAvx2();
+    (void)avx2;
     forTiles(size, kTileWidth, [&](int y, int from, int to) {
         uint8_t *d = dst.ptr<uint8_t>(y);
-        if (avx2)
+#if defined(MM_WARP_AVX2)
+        if (avx2) {
             WarpKernels::avx2::affineRow(s, d, from, to, rowX[y], rowY[y], adelta, bdelta);
-        else
-            WarpKernels::affineRow(s, d, from, to, rowX[y], rowY[y], adelta, bdelta);
+            return;
+        }
+#endif
+        WarpKernels::affineRow(s, d, from, to, rowX[y], rowY[y], adelta, bdelta);
     });
 }
 

@@ -4,7 +4,8 @@
 // their four neighbours inside the source, the neighbours are gathered and weighted in
 // vector registers, else each of the eight goes through samplePixel. Built with -mavx2 and
 // without floating-point contraction; called only when the processor has AVX2. Everything
-// here has internal linkage or lives in the avx2 namespace.
+// here has internal linkage or lives in the avx2 namespace, and no library template is used
+// (an AVX2 copy of one could stand in for the shared one elsewhere).
 
 #include "engine/alignment/warpkernels.h"
 
@@ -12,13 +13,22 @@
 
 #include <immintrin.h>
 
-#include <algorithm>
 #include <climits>
 
 namespace WarpKernels {
 namespace avx2 {
 
 namespace {
+
+inline int smaller(int a, int b) { return a < b ? a : b; }
+// OpenCV's clamp of a position to the int range: max(INT_MIN, min(INT_MAX, v)), compared
+// the same way.
+inline double clampToInt(double v)
+{
+    const double hi = double(INT_MAX), lo = double(INT_MIN);
+    const double m = v < hi ? v : hi;
+    return lo < m ? m : lo;
+}
 
 // Weighted sum of the four neighbours of eight pixels, all inside: sx, sy the top-left
 // neighbours, fx, fy the fractions (0..31). Returns the eight results in the low 64 bits.
@@ -95,7 +105,7 @@ void perspectiveRow(const Source &src, uint8_t *dst, int from, int to, int row, 
     const __m256d zero = _mm256_setzero_pd(), tab = _mm256_set1_pd(double(kFraction));
     const __m256d four = _mm256_set1_pd(4.0);
     for (int bx = from; bx < to; bx += blockWidth) {
-        const int bw = std::min(blockWidth, to - bx);
+        const int bw = smaller(blockWidth, to - bx);
         const double X0 = M[0] * bx + M[1] * row + M[2];
         const double Y0 = M[3] * bx + M[4] * row + M[5];
         const double W0 = M[6] * bx + M[7] * row + M[8];
@@ -117,8 +127,8 @@ void perspectiveRow(const Source &src, uint8_t *dst, int from, int to, int row, 
         for (; x1 < bw; ++x1) {
             double W = W0 + M[6] * x1;
             W = W != 0.0 ? double(kFraction) / W : 0.0;
-            const double fX = std::max(double(INT_MIN), std::min(double(INT_MAX), (X0 + M[0] * x1) * W));
-            const double fY = std::max(double(INT_MIN), std::min(double(INT_MAX), (Y0 + M[3] * x1) * W));
+            const double fX = clampToInt((X0 + M[0] * x1) * W);
+            const double fY = clampToInt((Y0 + M[3] * x1) * W);
             dst[bx + x1] = samplePixel(src, roundToInt(fX), roundToInt(fY));
         }
     }
