@@ -3,6 +3,7 @@
 // CPU time is that of the whole process (OpenCV runs parts of SIFT, matching and warps on
 // worker threads), so it reads as work done even on a busy machine.
 #include "engine/alignment/framealigner.h"
+#include "engine/alignment/framewarp.h"
 #include "engine/alignment/positioningmodel.h"
 #include "engine/alignment/registrationmodel.h"
 #include "engine/alignment/shapemodel.h"
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 #include <opencv2/calib3d.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -566,6 +568,58 @@ void BM_Capture_PartScene_Sequence(benchmark::State &state)
     state.counters["warped"] = rig.alignment.aligner(0).lastRegistered();
 }
 BENCHMARK(BM_Capture_PartScene_Sequence)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The capture of BM_Capture_PartScene_Sequence stage by stage, each timed by the process CPU
+// clock inside the one-thread scope processCapture runs in: registration (all of it, and its
+// warp alone), the positioning search, the correction warp, the detection run. For comparison
+// the two warps as OpenCV makes them (same pixels) on the same frames: cvRegistrationWarpMs,
+// cvCorrectionWarpMs.
+void BM_Capture_PartScene_Stages(benchmark::State &state)
+{
+    EngineRig rig(true);
+    FrameAligner &aligner = rig.alignment.aligner(0);
+    RegistrationModel &registration = aligner.registration();
+    const PositioningModel &positioning = aligner.positioning();
+    cv::Mat registered, corrected, warped, H;
+    PositioningResult r;
+    double ms[7] = {};
+    for (auto _ : state) {
+        cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range &) {
+            double t = processCpuMs();
+            auto lap = [&t](double &sum) {
+                const double now = processCpuMs();
+                sum += now - t;
+                t = now;
+            };
+            registration.registerFrame(rig.raw, registered, &H);
+            lap(ms[0]);
+            FrameWarp::perspective(rig.raw, warped, cv::Matx33d(H), rig.raw.size());
+            lap(ms[1]);
+            cv::warpPerspective(rig.raw, warped, H, rig.raw.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+            lap(ms[2]);
+            r = positioning.search(registered);
+            lap(ms[3]);
+            PositioningModel::rotateFrame(registered, corrected, cv::Point2d(positioning.centre()), r.dx, r.dy, r.angle);
+            lap(ms[4]);
+            cv::warpAffine(registered, warped, PositioningModel::correctionMatrix(cv::Point2d(positioning.centre()), r.dx, r.dy, r.angle),
+                           registered.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+            lap(ms[5]);
+            rig.engine.run(0, corrected);
+            lap(ms[6]);
+        });
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["registrationMs"] = ms[0] / n;
+    state.counters["registrationWarpMs"] = ms[1] / n;
+    state.counters["cvRegistrationWarpMs"] = ms[2] / n;
+    state.counters["searchMs"] = ms[3] / n;
+    state.counters["correctionWarpMs"] = ms[4] / n;
+    state.counters["cvCorrectionWarpMs"] = ms[5] / n;
+    state.counters["runMs"] = ms[6] / n;
+    state.counters["found"] = r.found;
+    state.counters["tracked"] = registration.lastTracked();
+}
+BENCHMARK(BM_Capture_PartScene_Stages)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_Capture_PartScene_RunOnly(benchmark::State &state)
 {

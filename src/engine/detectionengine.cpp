@@ -8,6 +8,7 @@
 
 
 #include <glog/logging.h>
+#include <opencv2/core/utility.hpp>
 
 #include <algorithm>
 #include <cfloat>
@@ -239,6 +240,17 @@ bool DetectionEngine::greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat
 
 const cv::Mat &DetectionEngine::processCapture(int step, const cv::Mat &input)
 {
+    // The whole capture runs as the one item of an OpenCV parallel loop: OpenCV runs the
+    // parallel loops nested in it (resize, pyramids, optical flow) on this thread instead of
+    // handing them to its worker threads. Cameras captured side by side then each keep to
+    // their own thread, and no camera waits for a worker that another camera's work keeps
+    // off the processor; the results are the same either way.
+    cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range &) { capture(step, input); });
+    return m_lastFrame;
+}
+
+void DetectionEngine::capture(int step, const cv::Mat &input)
+{
     const cv::Mat raw = input;  // input may be the last frame itself
     // The last frame may still be read by whoever kept it (a result picture waiting to be
     // written): the corrected frame goes into a buffer nobody holds.
@@ -251,7 +263,6 @@ const cv::Mat &DetectionEngine::processCapture(int step, const cv::Mat &input)
         m_lastFrame = raw;
     }
     run(step, m_lastFrame);
-    return m_lastFrame;
 }
 
 cv::Mat &DetectionEngine::patchImage(const cv::Size &size)

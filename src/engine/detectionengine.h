@@ -124,6 +124,8 @@ private:
     struct Work {
         cv::Mat effective;
     };
+    // processCapture's work: alignment and the run, m_lastFrame the frame used.
+    void capture(int step, const cv::Mat &raw);
     const cv::Mat &to8Bit(const cv::Mat &frame, cv::Mat &buffer) const;
     void clearResultImage();
     // The grey-range functions (spot, black area, white area, white count): the pixels of patch

@@ -9,6 +9,12 @@
 
 #include <QtTest>
 
+#include <opencv2/core/utility.hpp>
+
+#include <mutex>
+#include <set>
+#include <thread>
+
 using namespace scene;
 
 namespace {
@@ -37,6 +43,34 @@ public:
     int dx = 20;
 };
 
+// The threads an OpenCV parallel loop of busy items runs on.
+std::set<std::thread::id> loopThreads()
+{
+    std::mutex lock;
+    std::set<std::thread::id> ids;
+    cv::parallel_for_(cv::Range(0, 32), [&](const cv::Range &range) {
+        volatile double sink = 0;
+        for (int i = range.start; i < range.end; ++i)
+            for (int k = 0; k < 400000; ++k)
+                sink = sink + k;
+        std::lock_guard<std::mutex> hold(lock);
+        ids.insert(std::this_thread::get_id());
+    }, 32);
+    return ids;
+}
+
+// An alignment stage that notes the threads its OpenCV loop ran on.
+class ThreadProbeAlignment : public FrameAlignment {
+public:
+    void prepare(int) override {}
+    bool align(int, const cv::Mat &, cv::Mat &) override
+    {
+        threads = loopThreads();
+        return false;
+    }
+    std::set<std::thread::id> threads;
+};
+
 } // namespace
 
 class TestDetectionEngine : public QObject {
@@ -63,6 +97,7 @@ private slots:
     void nothingToJudge();
     void previewOfEditedRegion();
     void alignmentHook();
+    void captureKeepsOpenCvOnItsThread();
     void runAllocatesNoFrame();
 };
 
@@ -523,6 +558,40 @@ void TestDetectionEngine::alignmentHook()
     alignment.active = false;
     QCOMPARE(rig.engine->processCapture(0, raw).data, raw.data);
     QCOMPARE(int(rig.engine->results().stepOK), 0);
+}
+
+void TestDetectionEngine::captureKeepsOpenCvOnItsThread()
+{
+    // Cameras captured side by side must not queue for OpenCV's worker threads: within a
+    // capture, OpenCV's parallel loops run on the capturing thread alone.
+    const int threadsBefore = cv::getNumThreads();
+    cv::setNumThreads(2);
+    bool spread = false;
+    for (int attempt = 0; attempt < 3 && !spread; ++attempt)
+        spread = loopThreads().size() > 1;
+    if (!spread) {
+        cv::setNumThreads(threadsBefore);
+        QSKIP("OpenCV runs no parallel loop on a second thread here");
+    }
+    Rig rig;
+    addCleanTemplates(rig);
+    ThreadProbeAlignment probe;
+    rig.engine->setAlignment(&probe);
+    rig.add(0, cv::Rect(250, 150, 200, 150), DetectionSet::FnDefect, 3, 25, 100);
+    rig.engine->create();
+    const cv::Mat frame = cavity(4);
+    const cv::Mat &used = rig.engine->processCapture(0, frame);
+    cv::setNumThreads(threadsBefore);
+    QCOMPARE(probe.threads, (std::set<std::thread::id>{std::this_thread::get_id()}));
+    QCOMPARE(used.data, frame.data);
+    QCOMPARE(int(rig.engine->results().stepOK), 1);
+    // After the capture OpenCV spreads its loops again.
+    cv::setNumThreads(2);
+    spread = false;
+    for (int attempt = 0; attempt < 3 && !spread; ++attempt)
+        spread = loopThreads().size() > 1;
+    cv::setNumThreads(threadsBefore);
+    QVERIFY(spread);
 }
 
 void TestDetectionEngine::runAllocatesNoFrame()

@@ -1,5 +1,7 @@
 #include "engine/alignment/positioningmodel.h"
 
+#include "engine/alignment/framewarp.h"
+
 #include <glog/logging.h>
 #include <opencv2/imgproc.hpp>
 
@@ -109,8 +111,8 @@ void PositioningModel::rotateFrame(const cv::Mat &input, cv::Mat &corrected, cv:
                                    int dx, int dy, double angle)
 {
     const cv::Mat frame = (corrected.data == input.data && !input.empty()) ? input.clone() : input;
-    cv::warpAffine(frame, corrected, correctionMatrix(centre, dx, dy, angle), frame.size(),
-                   cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    // cv::warpAffine's pixels (bilinear, border 0), on this thread.
+    FrameWarp::affine(frame, corrected, correctionMatrix(centre, dx, dy, angle), frame.size());
 }
 
 } // namespace alignment

@@ -1,5 +1,7 @@
 #include "engine/alignment/registrationmodel.h"
 
+#include "engine/alignment/framewarp.h"
+
 #include <glog/logging.h>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -260,8 +262,8 @@ bool RegistrationModel::registerFrame(const cv::Mat &frame, cv::Mat &registered,
         return false;
     }
     const cv::Mat src = registered.data == frame.data ? frame.clone() : frame;
-    cv::warpPerspective(src, registered, H, frame.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                        cv::Scalar::all(0));
+    // cv::warpPerspective's pixels (bilinear, border 0), on this thread.
+    FrameWarp::perspective(src, registered, cv::Matx33d(H), frame.size());
     if (homography)
         H.copyTo(*homography);
     return true;
