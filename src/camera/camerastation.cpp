@@ -63,7 +63,6 @@ CameraStation::CameraStation(int c, CameraInterface *camera, QObject *parent)
         simulated = kind == 0;
         m_serial = camera->serialNumber();
         captureBuffer.reset(size_t(std::max(0, camera->frameBytes())));
-        displayBuffer.assign(captureBuffer.size(), 0);
     }
     m_healthTimer.setParent(this);  // moves with the station to the thread that runs it
     m_healthTimer.setInterval(1000);
@@ -139,7 +138,7 @@ bool CameraStation::pollFrame(bool liveSource)
     const size_t bytes = size_t(std::max(0, m_camera->frameBytes()));
     if (captureBuffer.size() != bytes) {
         captureBuffer.reset(bytes);
-        displayBuffer.assign(bytes, 0);
+        displayFrame.release();
     }
     // The frame goes into a buffer no reader holds; the current one stays when nothing came.
     // The simulated camera always copies its picture (and answers false).
@@ -151,8 +150,7 @@ bool CameraStation::pollFrame(bool liveSource)
     displayTime = 0;
     const SysParam *p = params(false);
     if ((!p || !p->useExternalTrigger) && liveSource) {
-        std::memcpy(displayBuffer.data(), captureBuffer.data(),
-                    std::min(displayBuffer.size(), captureBuffer.size()));
+        displayFrame = captureBuffer.frame();
         displayTime = QDateTime::currentMSecsSinceEpoch();
         emit sigRepaint();
     }

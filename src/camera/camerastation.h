@@ -114,7 +114,7 @@ public:
     int frameCounter = 0;             // frames the poll received
     qint64 displayTime = 0;           // ms since the epoch of the displayed frame, 0 = none
     CaptureBuffer captureBuffer;      // frameBytes; the detection run reads it
-    std::vector<uchar> displayBuffer; // what the view paints
+    cv::Mat displayFrame;             // the frame shown live: the capture buffer's, shared (no copy)
 
 signals:
     void sigRepaint();

@@ -361,7 +361,8 @@ void TestCameraStation::framePoll()
     QVERIFY(st->pollFrame());
     QCOMPARE(st->frameCounter, 1);
     QCOMPARE(st->captureBuffer.bytes(), frame);
-    QCOMPARE(st->displayBuffer, frame);
+    QCOMPARE(std::vector<uchar>(st->displayFrame.data, st->displayFrame.data + st->displayFrame.total()), frame);
+    QCOMPARE(st->displayFrame.data, st->captureBuffer.data());  // shown, not copied
     QVERIFY(st->displayTime > 0);
     QCOMPARE(repaint.count(), 1);
     QVERIFY(!st->pollFrame());  // nothing new
@@ -408,7 +409,7 @@ void TestCameraStation::framePollWithoutLiveDisplay()
     DvpSim_PushFrame(0, DVP_FORMAT_MONO8, frame.data(), 32, 8, 4);
     QVERIFY(st->pollFrame(liveSource));
     QCOMPARE(st->captureBuffer.bytes(), frame);                   // detection still sees it
-    QCOMPARE(st->displayBuffer, std::vector<uchar>(32, 0)); // the display does not
+    QVERIFY(st->displayFrame.empty());                            // the display does not
     QCOMPARE(st->displayTime, qint64(0));
 }
 
