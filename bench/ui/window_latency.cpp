@@ -7,8 +7,9 @@
 //   window    the same with the main window (two panels, dock, lamps, menu) and beside it four
 //             camera panels of 1920 x 1080 frames in a 1920 x 1080 box, every view repainted
 //             on every new frame (10 frames per second per camera)
-// Reported: median, p99 and worst gap of each phase, and the window's worst minus the
-// baseline's worst (to stay under 20 ms).
+// Reported: median, p99 and worst gap of each phase, and the window's worst and p99 minus the
+// baseline's (with the cycle on its own thread the window adds at most 2 ms to the worst, 1 ms
+// to the p99).
 //
 // The board simulator, demo-setup and the factory data come from the build's bin/ beside
 // build/bench (or --bin-dir DIR). When they are missing, the monitor does not start or a mould
@@ -183,6 +184,9 @@ int main(int argc, char **argv)
                 base.count);
     std::printf("  window + 4 panels at 10 fps   %6.2f / %6.2f / %6.2f  (%d)\n", win.median, win.p99, win.worst,
                 win.count);
-    std::printf("  worst with window - worst without: %+.2f ms (target: under 20)\n", win.worst - base.worst);
+    std::printf("  worst with window - worst without: %+.2f ms (target: at most +2; the worst gap of both is a\n"
+                "  detection step, which varies by a few ms from run to run on a busy machine)\n",
+                win.worst - base.worst);
+    std::printf("  p99 with window - p99 without:     %+.2f ms (target: within 1)\n", win.p99 - base.p99);
     return 0;
 }
