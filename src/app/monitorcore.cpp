@@ -33,6 +33,10 @@
 
 #include <glog/logging.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 MonitorCore::MonitorCore(OperatorPanel *panel, const QString &dir, QObject *parent)
     : QObject(parent), m_panel(panel), m_dir(dir), m_params(ParameterManager::instance()->activeParams)
 {
@@ -247,6 +251,11 @@ void MonitorCore::build()
     LOG(INFO) << "monitor running: IO device " << m_port->deviceName().toStdString() << ", Modbus port "
               << m_modbus->serverPort();
 
+    // The screens yield the cores to the machine: the thread that builds the monitor (the GUI
+    // thread) runs at a lower priority than the cycle, its detection workers and the IO thread,
+    // all started before (threads it starts later inherit it).
+    yieldToTheCycle();
+
     // Asked once everything stands, so whenever the answer comes it finds the monitor whole.
     askCameraQuestion(cameraQuestion);
 }
@@ -426,6 +435,14 @@ void MonitorCore::restartProgram()
     QThread::msleep(3000);
     platform.restartProgram();
     emit sigQuitRequested();
+}
+
+void MonitorCore::yieldToTheCycle()
+{
+    // Lowering one's own priority needs no privilege; only this thread is concerned.
+    const pid_t thread = pid_t(syscall(SYS_gettid));
+    if (setpriority(PRIO_PROCESS, id_t(thread), kScreenNice) != 0)
+        LOG(WARNING) << "the GUI thread's priority could not be lowered";
 }
 
 QList<QObject *> MonitorCore::cycleObjects() const

@@ -94,6 +94,9 @@ public:
     // How long the end waits for the cycle's thread to hand its objects back (a pass in
     // progress finishes first; a pass takes milliseconds).
     static constexpr int kCycleHomeWaitMs = 2000;
+    // The GUI thread's nice value once the monitor is built (0 is the default, 19 the lowest):
+    // on two cores, painting gives way to detection.
+    static constexpr int kScreenNice = 10;
 
     // Stops and closes every camera, side by side (bounded wait for their device threads).
     void closeCameras();
@@ -122,6 +125,8 @@ private:
     // Brings them back to this thread (bounded wait). False when the cycle's thread did not
     // answer in time: its objects are then left where they are.
     bool bringCycleHome();
+    // Lowers the calling (GUI) thread's priority to kScreenNice.
+    static void yieldToTheCycle();
     // Ends the cycle's thread (after the stores closed there).
     void endCycleThread();
     QList<QObject *> cycleObjects() const;
