@@ -49,11 +49,14 @@ private slots:
         QTRY_COMPARE(views.status()->state().shownCamera, m.core->commands()->state().shownCamera);
         QSignalSpy changed(views.status(), &CycleStatusModel::changed);
         m.core->commands()->showCamera(1);
+        // The model says it changed with each published change (the running cycle may publish
+        // others in between: its inputs, its countdowns).
         QTRY_COMPARE(views.status()->state().shownCamera, 1);
-        QTRY_COMPARE(changed.count(), 1);
+        QVERIFY(changed.count() >= 1);
+        const int before = changed.count();
         m.core->commands()->setPagesOpen(true);
         QTRY_VERIFY(views.status()->state().pagesOpen);
-        QTRY_COMPARE(changed.count(), 2);
+        QVERIFY(changed.count() > before);
     }
 
     // Without parts: no commands, no cameras, every panel enabled; the state is set by hand.
