@@ -45,6 +45,10 @@ CameraWgt_DataWidget_Title_Normal::CameraWgt_DataWidget_Title_Normal(int camera,
 QString CameraWgt_DataWidget_Title_Normal::resultStyle(CycleStatusModel::Badge b)
 {
     using Badge = CycleStatusModel::Badge;
+    // A cleared step: the painter's cleared colour, a smaller font for the longer word.
+    if (b == Badge::Cleared)
+        return QStringLiteral("QLabel#_lab_result{color:black;background-color:%1;font-size:24px;text-align:center;}")
+            .arg(CameraViewPainter::clearedColour().name());
     return QStringLiteral("QLabel#_lab_result{color:white;background-color:%1;font-size:45px;text-align:center;}")
         .arg(b == Badge::Ok   ? QLatin1String("#4CAF50")
              : b == Badge::Ng ? QLatin1String("#F44336")
@@ -74,9 +78,7 @@ void CameraWgt_DataWidget_Title_Normal::updateStatus()
     const QVariant shown = m_result->property("badge");
     if (!shown.isValid() || shown.toInt() != int(badge)) {
         m_result->setStyleSheet(resultStyle(badge));
-        m_result->setText(badge == Badge::Ok   ? QStringLiteral("OK")
-                          : badge == Badge::Ng ? QStringLiteral("NG")
-                                               : QStringLiteral("—"));
+        m_result->setText(CycleStatusModel::badgeText(badge));
         m_result->setProperty("badge", int(badge));
         m_result->setProperty("isok", badge != Badge::Ng);
         m_result->repaint();

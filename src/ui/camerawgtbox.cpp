@@ -41,6 +41,7 @@ CameraWgtBox::~CameraWgtBox() = default;
 
 void CameraWgtBox::attach(const WindowViews &views)
 {
+    m_context.ngView = views.ngView();
     attach(views.status(), views.commands(), views.settings(), views.cameras());
 }
 
@@ -208,6 +209,13 @@ void CameraWgtBox::refreshResults()
     const int step = m_context.model ? m_context.model->state().currentDetect : 0;
     for (CameraWgt_DataWidget *p : m_panels)
         p->refreshResults(step);
+}
+
+void CameraWgtBox::refreshNewResults()
+{
+    const int step = m_context.model ? m_context.model->state().currentDetect : 0;
+    for (CameraWgt_DataWidget *p : m_panels)
+        p->refreshResults(step, false);
 }
 
 void CameraWgtBox::updateStatus()

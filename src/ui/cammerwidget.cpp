@@ -2,6 +2,8 @@
 
 #include "present/camerapanelsource.h"
 #include "present/cyclestatusmodel.h"
+#include "present/ngviewmodel.h"
+#include "present/presenttexts.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +19,8 @@ CammerWidget::CammerWidget(int camera, CameraPanelContext *context, QWidget *par
     connect(m_blink, &AlarmBlink::sigRepaint, this, qOverload<>(&QWidget::update));
     if (m_context->model)
         connect(m_context->model, &CycleStatusModel::changed, this, &CammerWidget::stateChanged);
+    if (m_context->ngView)
+        connect(m_context->ngView, &NgViewModel::changed, this, qOverload<>(&QWidget::update));
 }
 
 void CammerWidget::setSource(CameraPanelSource *source)
@@ -70,6 +74,19 @@ CameraViewScene CammerWidget::scene() const
         s.heldResults = m_source->results();
         s.results = s.heldResults.get();
     }
+    if (m_context->ngView) {
+        switch (m_context->ngView->frame(m_camera)) {
+        case NgViewModel::Frame::Ng:
+            s.panelFrame = CameraViewScene::FrameNg;
+            break;
+        case NgViewModel::Frame::Cleared:
+            s.panelFrame = CameraViewScene::FrameCleared;
+            s.frameText = m_context->ngView->panelInfo(m_camera);
+            break;
+        case NgViewModel::Frame::None:
+            break;
+        }
+    }
     s.recordPicture = m_recordPicture;
     s.blinkPhase = m_blink->blinkPhase();
     if (m_extras)
@@ -81,7 +98,18 @@ void CammerWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0x11, 0x16, 0x1A));
-    m_painter.paint(painter, size(), scene());
+    const CameraViewScene sc = scene();
+    const bool live = sc.pictureSource == CameraViewScene::SourceClosed || sc.pictureSource == CameraViewScene::SourceLive;
+    if (m_source && live && sc.frame.empty()) {
+        // Before the first capture: say so rather than show a black panel.
+        painter.setPen(QColor(0xB0, 0xBE, 0xC5));
+        QFont f = font();
+        f.setPixelSize(kWaitingTextPx);
+        painter.setFont(f);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, Text(PresentTexts::WaitingForPicture));
+        return;
+    }
+    m_painter.paint(painter, size(), sc);
 }
 
 void CammerWidget::mousePressEvent(QMouseEvent *event)
@@ -95,6 +123,11 @@ void CammerWidget::mousePressEvent(QMouseEvent *event)
     if (m_context->shownIndex < 0) {
         if (!drawing)
             emit sigChangeCameraLayout(m_camera);
+        return;
+    }
+    // The NG alarm view: a second tap on the camera shown alone brings all cameras back.
+    if (state && state->screen == ScreenMode::NgAlarm && shownAlone()) {
+        emit sigChangeCameraLayout(-1);
         return;
     }
     if (shownAlone())

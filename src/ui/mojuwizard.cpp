@@ -12,6 +12,7 @@
 #include "passwordbox.h"
 #include "app/cyclecommands.h"
 #include "present/cyclestatusmodel.h"
+#include "present/ngviewmodel.h"
 #include "present/windowviews.h"
 #include "questionbox.h"
 #include "uitexts.h"
@@ -105,6 +106,7 @@ void MoJuWizard::attach(WindowViews *views)
     m_dock = new DottomDockWidget(*views, this);
     static_cast<QVBoxLayout *>(layout())->addWidget(m_dock);
     connect(m_model, &CycleStatusModel::changed, this, &MoJuWizard::refresh);
+    connect(views->ngView(), &NgViewModel::changed, this, &MoJuWizard::showNgTexts);
     CycleCommands *commands = views->commands();
     connect(m_confirmSettings, &QPushButton::clicked, this, [commands] { commands->confirmRestoredSettings(); });
     refresh();
@@ -169,13 +171,13 @@ void MoJuWizard::refresh()
         m_ngStopShown = s.ngStops;
     if (!layoutFor(s.screen) && newNgStop)
         ChangeCammer();
+    showNgTexts();
 
-    // The result tables follow each judged step (and the shown step of the NG view).
-    const int judged = s.counters.total * 16 + s.shownStep * 2 + (s.phase == DisplayPhase::Done ? 1 : 0);
-    if (m_box && judged != m_resultsShownFor) {
-        m_resultsShownFor = judged;
-        m_box->refreshResults();
-    }
+    // The result tables follow every published state: the results a state arrives with are
+    // those of the step it judged (a camera publishes its results before the cycle its state),
+    // so the table never lags behind the verdict it stands under.
+    if (m_box)
+        m_box->refreshNewResults();
 }
 
 bool MoJuWizard::eventFilter(QObject *watched, QEvent *event)
@@ -260,6 +262,18 @@ void MoJuWizard::SlotLoopShowTask()
 {
     if (m_box)
         m_box->updateStatus();
+    if (m_views)
+        m_views->ngView()->poll();  // a re-detection that is still NG publishes no new state
+}
+
+void MoJuWizard::showNgTexts()
+{
+    if (!m_views || !m_ngActions || !m_box)
+        return;
+    const NgViewModel *ng = m_views->ngView();
+    if (!ng->active())
+        return;
+    m_ngActions->showTexts(ng->title(), ng->hint(m_box->shownIndex()), ng->feedback());
 }
 
 // --- ScreenDialogs ------------------------------------------------------------------------

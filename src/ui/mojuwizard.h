@@ -95,6 +95,8 @@ private:
 
     void refresh();
     void fitBanner();
+    // The NG alarm view's title, hint and feedback from the views' NG view model.
+    void showNgTexts();
     // Returns true when the layout changed (the shown camera was then taken from the state).
     bool layoutFor(ScreenMode mode);
 
@@ -111,7 +113,6 @@ private:
     DottomDockWidget *m_dock = nullptr;
     FloatSlider *m_slider = nullptr;
     int m_layoutMode = -1;
-    int m_resultsShownFor = -1;
     bool m_bannerFitQueued = false;
     int m_ngStopShown = -1;  // the NG stop (CycleState::ngStops) the NG view was opened for
     MessageBox *m_message;
