@@ -119,6 +119,14 @@ QString NgViewModel::stillNgLine() const
     return QString();
 }
 
+void NgViewModel::noteAddTemplate(int camera)
+{
+    if (!active() || camera < 0)
+        return;
+    m_addAsked = camera;
+    m_atAddAsked = resultKeys();
+}
+
 void NgViewModel::poll()
 {
     if (!active())
@@ -129,6 +137,12 @@ void NgViewModel::poll()
     m_lastKeys = keys;
     if (keys != m_atStop)
         m_redetected = true;
+    // Only after a "yes" does the cycle add the template and judge the camera again.
+    if (m_addAsked >= 0 && keys.value(m_addAsked) != m_atAddAsked.value(m_addAsked)) {
+        if (!m_added.contains(m_addAsked))
+            m_added << m_addAsked;
+        m_addAsked = -1;
+    }
     stateChanged();
 }
 
@@ -142,15 +156,16 @@ void NgViewModel::stateChanged()
             m_stop = s.ngStops;
             m_atStop = m_lastKeys = resultKeys();
             m_redetected = false;
+            m_addAsked = -1;
+            m_added.clear();
         }
         // Open now: released since the stop, and the door's input is low.
         if (s.doorReleased && !(s.inputs & (1 << kDoorInput)))
             lines << Text(PresentTexts::NgDoorOpen);
         for (int c = 0; c < s.cameraCount; ++c) {
-            const PictureState p = s.picture(c, s.currentDetect);
-            if (p == PictureState::ClearedAddTemplate)
+            if (m_added.contains(c) || s.picture(c, s.currentDetect) == PictureState::ClearedAddTemplate)
                 lines << Text(PresentTexts::NgTemplateAdded).arg(stepName(s.currentDetect)).arg(c + 1);
-            else if (p == PictureState::ClearedDontDetect)
+            if (s.cleared(c) || s.picture(c, s.currentDetect) == PictureState::ClearedDontDetect)
                 lines << Text(PresentTexts::NgCameraNotDetected).arg(c + 1);
         }
         if (m_redetected) {

@@ -38,6 +38,9 @@ public:
 
     // New results published by a camera since the last look: feedback follows (changed()).
     void poll();
+    // The operator asked to add camera c's picture as a template: once the step has been
+    // judged again (the cycle adds the template, then re-detects), the feedback says so.
+    void noteAddTemplate(int camera);
 
 signals:
     void changed();
@@ -57,5 +60,8 @@ private:
     QVector<const void *> m_atStop;    // the results each camera had published when it began
     QVector<const void *> m_lastKeys;  // the results seen by the last poll
     bool m_redetected = false;         // a camera judged the step again during this stop
+    int m_addAsked = -1;               // the camera whose picture the operator asked to add
+    QVector<const void *> m_atAddAsked;  // the results when that was asked
+    QVector<int> m_added;              // cameras whose template was added during this stop
     QString m_feedback;
 };

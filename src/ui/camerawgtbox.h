@@ -82,6 +82,8 @@ public slots:
 signals:
     // The zoomed picture was panned.
     void sigPanned();
+    // A camera shown alone, or all of them again (slotChangeCameraLayout).
+    void sigLayoutChanged(int index);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -5,7 +5,9 @@
 #include "present/ngviewmodel.h"
 #include "present/presenttexts.h"
 
+#include <QLineF>
 #include <QMouseEvent>
+#include <QTouchEvent>
 #include <QPainter>
 
 CammerWidget::CammerWidget(int camera, CameraPanelContext *context, QWidget *parent)
@@ -15,6 +17,7 @@ CammerWidget::CammerWidget(int camera, CameraPanelContext *context, QWidget *par
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumSize(160, 90);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents);  // a two-finger pinch zooms the camera shown alone
     m_blink = new AlarmBlink([this] { return !m_context->model || m_context->model->cameraOk(m_camera); }, this);
     connect(m_blink, &AlarmBlink::sigRepaint, this, qOverload<>(&QWidget::update));
     if (m_context->model)
@@ -94,6 +97,38 @@ CameraViewScene CammerWidget::scene() const
     return s;
 }
 
+bool CammerWidget::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        const auto *touch = static_cast<QTouchEvent *>(event);
+        const QList<QTouchEvent::TouchPoint> &points = touch->touchPoints();
+        if (!shownAlone() || points.size() != 2 || event->type() == QEvent::TouchEnd
+            || event->type() == QEvent::TouchCancel) {
+            m_pinchDistance = 0;
+            // One finger: the pointer events Qt makes of it (tap, pan) do the rest.
+            return QWidget::event(event);
+        }
+        const qreal distance = QLineF(points[0].pos(), points[1].pos()).length();
+        if (m_pinchDistance <= 0) {
+            m_pinchDistance = distance;
+            m_pinchZoom = m_context->zoom.factor();
+            const QPointF centre = (points[0].pos() + points[1].pos()) / 2;
+            m_context->zoom.press(centre, size(), imageSize());
+        } else if (distance > 0) {
+            emit sigPinchZoom(qBound(ViewZoom::kMin, m_pinchZoom * distance / m_pinchDistance, ViewZoom::kMax));
+        }
+        event->accept();
+        return true;
+    }
+    default:
+        return QWidget::event(event);
+    }
+}
+
 void CammerWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -125,8 +160,9 @@ void CammerWidget::mousePressEvent(QMouseEvent *event)
             emit sigChangeCameraLayout(m_camera);
         return;
     }
-    // The NG alarm view: a second tap on the camera shown alone brings all cameras back.
-    if (state && state->screen == ScreenMode::NgAlarm && shownAlone()) {
+    // The NG alarm view: a second tap on the camera shown alone brings all cameras back
+    // (zoomed in, a press pans instead; the camera box still brings all back).
+    if (state && state->screen == ScreenMode::NgAlarm && shownAlone() && m_context->zoom.factor() <= ViewZoom::kMin) {
         emit sigChangeCameraLayout(-1);
         return;
     }

@@ -60,8 +60,11 @@ signals:
     void sigChangeCameraLayout(int index);
     // The zoomed picture was panned (the zoom slider's reset count restarts).
     void sigPanned();
+    // A two-finger pinch on the camera shown alone asks for this zoom (1.00 .. 5.00).
+    void sigPinchZoom(double zoom);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -70,6 +73,9 @@ private:
     static constexpr int kWaitingTextPx = 24;  // "waiting for the first picture"
 
     void stateChanged();
+    // A pinch's start: the zoom and the distance of the two fingers (0: no pinch running).
+    double m_pinchZoom = 1.0;
+    qreal m_pinchDistance = 0;
 
     int m_camera;
     CameraPanelContext *m_context;

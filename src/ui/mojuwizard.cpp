@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariant>
 
@@ -68,6 +69,11 @@ MoJuWizard::MoJuWizard(QWidget *parent) : QWidget(parent)
     m_question = new QuestionBox(this);
     m_password = new PasswordBox(this);
     m_keypads = new KeypadHost(this);
+    // The boxes keep to the corner of the menu column and the dock, off the middle of the
+    // camera pictures (where the regions and their NG spots are).
+    for (OverlayBox *box : {static_cast<OverlayBox *>(m_message), static_cast<OverlayBox *>(m_question),
+                            static_cast<OverlayBox *>(m_password)})
+        box->setPlace([this] { return rect().adjusted(0, 0, -kBoxMargin, -kBoxMargin); });
 
     m_task = new QTimer(this);
     m_task->setInterval(100);
@@ -96,6 +102,8 @@ void MoJuWizard::attach(WindowViews *views)
     m_slider->hide();
     m_box->attachSlider(m_slider);
     m_box->attach(*views);
+    connect(m_box, &CameraWgtBox::sigLayoutChanged, this, &MoJuWizard::placeSlider);
+    m_box->installEventFilter(this);  // the slider follows the box's size
     m_menu = new MenuBtnWidget(views->commands(), m_middle);
     m_ngActions = new NgActionsPage(views->commands(), m_menu->editorPage());
     auto *page = new QVBoxLayout(m_menu->editorPage());
@@ -107,6 +115,8 @@ void MoJuWizard::attach(WindowViews *views)
     static_cast<QVBoxLayout *>(layout())->addWidget(m_dock);
     connect(m_model, &CycleStatusModel::changed, this, &MoJuWizard::refresh);
     connect(views->ngView(), &NgViewModel::changed, this, &MoJuWizard::showNgTexts);
+    connect(m_ngActions->addTemplateButton(), &QToolButton::clicked, this,
+            [this] { m_views->ngView()->noteAddTemplate(m_box->shownIndex()); });
     CycleCommands *commands = views->commands();
     connect(m_confirmSettings, &QPushButton::clicked, this, [commands] { commands->confirmRestoredSettings(); });
     refresh();
@@ -191,6 +201,8 @@ bool MoJuWizard::eventFilter(QObject *watched, QEvent *event)
             fitBanner();
         }, Qt::QueuedConnection);
     }
+    if (watched == m_box && event->type() == QEvent::Resize)
+        placeSlider();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -226,6 +238,7 @@ bool MoJuWizard::layoutFor(ScreenMode mode)
     const int layoutClass = mode == ScreenMode::ResultShown ? int(ScreenMode::Monitoring) : int(mode);
     if (layoutClass == m_layoutMode)
         return false;
+    const bool first = m_layoutMode < 0;
     m_layoutMode = layoutClass;
     const bool alarmOrEditing = mode == ScreenMode::NgAlarm || mode == ScreenMode::Editing;
     // The dock goes in the NG alarm view and while regions are edited; the menu column then
@@ -238,7 +251,14 @@ bool MoJuWizard::layoutFor(ScreenMode mode)
         m_box->setPictureSource(mode == ScreenMode::NgAlarm ? 1 : -1);
         m_box->applyScreenMode(mode);
     }
-    ChangeCammer();
+    // The window opens on every camera (the box told the cycle so when it was attached; the
+    // state read here may not carry that yet); later layouts follow the cycle's shown camera.
+    if (first && mode != ScreenMode::NgAlarm && mode != ScreenMode::Editing && m_box) {
+        m_box->slotChangeCameraLayout(-1);
+        placeSlider();
+    } else {
+        ChangeCammer();
+    }
     return true;
 }
 
@@ -248,14 +268,23 @@ void MoJuWizard::ChangeCammer()
         return;
     const CycleState &s = m_model->state();
     m_box->slotChangeCameraLayout(s.shownCamera >= s.cameraCount ? -1 : s.shownCamera);
-    const int source = m_box->context()->pictureSource;
-    if (m_slider) {
-        const bool alone = m_box->shownIndex() >= 0;
-        m_slider->setVisible(alone && source != -1 && source != 1);
-        if (m_slider->isVisible())
-            m_slider->move((width() - m_slider->width()) / 2, height() - 75 - m_slider->height());
-    }
+    placeSlider();
     m_box->MScaleSetToMin();
+}
+
+void MoJuWizard::placeSlider()
+{
+    if (!m_slider || !m_box)
+        return;
+    // Zoom and pan belong to a camera shown alone, on any picture but the templates being drawn on.
+    const bool alone = m_box->shownIndex() >= 0;
+    m_slider->setVisible(alone && m_box->context()->pictureSource != CameraViewScene::SourceTemplate);
+    if (!m_slider->isVisible())
+        return;
+    // Centred under the camera box, above the dock (or the window's bottom edge).
+    const QRect box(m_box->mapTo(this, QPoint(0, 0)), m_box->size());
+    m_slider->move(box.left() + (box.width() - m_slider->width()) / 2, box.bottom() - kSliderGap - m_slider->height());
+    m_slider->raise();
 }
 
 void MoJuWizard::SlotLoopShowTask()

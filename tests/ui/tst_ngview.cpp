@@ -4,7 +4,8 @@
 // tap or its camera box all cameras again; the title names the NG camera; every action says
 // what it did (door open, still NG with the region and its value, a template added); a step
 // cleared by the operator reads as cleared, not OK; the result table always stands under the
-// verdict it belongs to.
+// verdict it belongs to. Zoom and pan are reachable on a camera shown alone: the slider, and a
+// two-finger pinch.
 #include "app/cyclecommands.h"
 #include "app/monitorscenario.h"
 #include "base/language.h"
@@ -20,11 +21,14 @@
 #include "ui/camerawgt_datawidget_title_setroi.h"
 #include "ui/camerawgtbox.h"
 #include "ui/cammerwidget.h"
+#include "ui/floatslider.h"
+#include "ui/multiplebtngroup.h"
 #include "ui/look.h"
 #include "ui/mojuwizard.h"
 #include "ui/ngactionspage.h"
 #include "ui/questionbox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -91,11 +95,24 @@ struct NgWindow {
         QTest::qWait(400);
         m.press(MonitorScenario::DoorClosed);
     }
-    // The question of an NG action, answered on the window's own box.
+    // The question of an NG action, answered on the window's own box. The box sits in the
+    // window's bottom right corner, off the middle of every camera picture (the regions).
     bool answerYes()
     {
         if (!QTest::qWaitFor([this] { return w.questionBox()->isVisible(); }, 3000))
             return false;
+        const QRect box = w.questionBox()->geometry();
+        if (!w.rect().contains(box) || w.width() - box.right() > 40 || w.height() - box.bottom() > 40)
+            return false;
+        for (CameraWgt_DataWidget *p : w.cameraBox()->panels()) {
+            if (!p->isVisible())
+                continue;
+            const QPoint middle = p->view()->mapTo(&w, p->view()->rect().center());
+            if (box.contains(middle)) {
+                qWarning("the question box covers the middle of camera %d's picture", p->camera() + 1);
+                return false;
+            }
+        }
         QTest::mouseClick(w.questionBox()->yesButton(), Qt::LeftButton);
         return true;
     }
@@ -272,6 +289,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(checked, 4000);
         disconnect(watch);
         QVERIFY(agreed);
+    }
+
+    // A camera shown alone while monitoring: the zoom slider appears and zooms its picture; a
+    // two-finger pinch zooms too; all cameras again: the slider goes, the zoom is back at 1.00.
+    void zoomOnACameraAlone()
+    {
+        NgWindow n;
+        QVERIFY(n.start());
+        QVERIFY(n.w.zoomSlider()->isHidden());
+        n.tapPicture(0);
+        QTRY_COMPARE(n.box()->shownIndex(), 0);
+        QVERIFY(n.w.zoomSlider()->isVisible());
+        const QRect slider(n.w.zoomSlider()->mapTo(&n.w, QPoint(0, 0)), n.w.zoomSlider()->size());
+        QVERIFY(n.w.rect().contains(slider));
+        n.w.zoomSlider()->setValue(250);
+        QCOMPARE(n.box()->zoom().factor(), 2.5);
+        n.w.zoomSlider()->setToMinimum();
+        QCOMPARE(n.box()->zoom().factor(), 1.0);
+
+        // Two fingers moving apart to twice their distance: twice the zoom.
+        CammerWidget *view = n.panel(0)->view();
+        QTouchDevice *device = QTest::createTouchDevice();
+        const QPoint c = view->rect().center();
+        QTest::touchEvent(view, device).press(0, c - QPoint(50, 0), view).press(1, c + QPoint(50, 0), view);
+        QTest::touchEvent(view, device).move(0, c - QPoint(75, 0), view).move(1, c + QPoint(75, 0), view);
+        QTest::touchEvent(view, device).move(0, c - QPoint(100, 0), view).move(1, c + QPoint(100, 0), view);
+        QTest::touchEvent(view, device).release(0, c - QPoint(100, 0), view).release(1, c + QPoint(100, 0), view);
+        QTRY_COMPARE(n.box()->zoom().factor(), 2.0);
+        QCOMPARE(n.w.zoomSlider()->value(), 200);
+
+        // All cameras again through the selector: no slider, zoom 1.00.
+        QAbstractButton *all = n.panel(0)->normalTitle()->selector()->button(MultipleBtnGroup::kAllCameras);
+        QVERIFY(all);
+        QTest::mouseClick(all, Qt::LeftButton);
+        QTRY_COMPARE(n.box()->shownIndex(), -1);
+        QVERIFY(n.w.zoomSlider()->isHidden());
+        QCOMPARE(n.box()->zoom().factor(), 1.0);
     }
 };
 

@@ -2,7 +2,8 @@
 // 1024 x 768: monitoring with one camera shown alone and with all, and the NG alarm view.
 // Each visible label and button is measured with its own font (QFontMetrics): a one-line text
 // is as wide as its room at most, a word-wrapped one needs no more lines than its height holds
-// and breaks no word of a space-separated language.
+// and breaks no word of a space-separated language. Each state looked at is saved as a picture
+// (into $MM_TOUR_DIR/textfit, else build/screenshots/textfit).
 #include "app/cyclecommands.h"
 #include "app/monitorscenario.h"
 #include "base/language.h"
@@ -141,11 +142,16 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
 
+        const QString shots = qEnvironmentVariable("MM_TOUR_DIR", TestWorkDir::binDir() + "/../screenshots") + "/textfit";
+        QVERIFY(QDir().mkpath(shots));
         QStringList problems;
+        int shot = 0;
         auto look = [&](const char *state) {
             QTest::qWait(400);  // the 100 ms task has written the status lines
             for (const QString &p : cutTexts(&w))
                 problems << QStringLiteral("%1: %2").arg(QLatin1String(state), p);
+            const QString file = QStringLiteral("%1/%2-%3.png").arg(shots, QString::fromLatin1(QTest::currentDataTag())).arg(++shot);
+            QVERIFY(w.grab().save(file));
         };
         // Monitoring, all cameras; a verdict shown; one camera alone.
         QTRY_VERIFY(w.shownState().cameraCount > 0);
