@@ -4,9 +4,11 @@
 #include "multiplebtngroup.h"
 #include "present/camerapanelsource.h"
 #include "present/cyclestatusmodel.h"
+#include "present/presenttexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QVariant>
 
 namespace {
@@ -32,12 +34,19 @@ CameraWgt_DataWidget_Title_Normal::CameraWgt_DataWidget_Title_Normal(int camera,
     m_status->setMinimumWidth(1);
     m_result = new QLabel(this);
     m_result->setObjectName(QStringLiteral("_lab_result"));
-    m_result->setMinimumSize(100, 50);
+    m_result->setMinimumSize(kResultWidth, kResultHeight);
     m_result->setAlignment(Qt::AlignCenter);
-    m_row->addWidget(m_cameraLabel);
-    m_row->addWidget(m_selector);
-    m_row->addWidget(m_counters, 1);
-    m_row->addWidget(m_status);
+    auto *lines = new QVBoxLayout;
+    lines->setContentsMargins(0, 2, 0, 2);
+    lines->setSpacing(0);
+    auto *first = new QHBoxLayout;
+    first->setSpacing(10);
+    first->addWidget(m_cameraLabel);
+    first->addWidget(m_selector);
+    first->addWidget(m_counters, 1);
+    lines->addLayout(first);
+    lines->addWidget(m_status);
+    m_row->addLayout(lines, 1);
     m_row->addWidget(m_result);
     setStyleSheet(styleText());
 }
@@ -65,10 +74,10 @@ void CameraWgt_DataWidget_Title_Normal::updateStatus()
     const bool counted = m_camera >= 0 && m_camera < 8;
     const int fps = m_source ? m_source->framesPerSecond() : 0;
     setTextIfChanged(m_counters,
-                     coloured("#ffffff", tr("帧率 ")) + coloured("#00ffff", QString::number(fps)) + QLatin1Char(' ') +
-                         coloured("#ffffff", tr("NG数 ")) +
+                     coloured("#ffffff", Text(PresentTexts::CounterFps)) + coloured("#00ffff", QString::number(fps)) + QLatin1Char(' ') +
+                         coloured("#ffffff", Text(PresentTexts::CounterNg)) +
                          coloured("#00ffff", QString::number(counted ? n.cameraNg[m_camera] : 0)) + QLatin1Char(' ') +
-                         coloured("#ffffff", tr("总数 ")) +
+                         coloured("#ffffff", Text(PresentTexts::CounterTotal)) +
                          coloured("#00ffff", QString::number(counted ? n.cameraTotal[m_camera] : 0)) + QLatin1Char(' '));
 
     // The result label is restyled only when the verdict changes: a style sheet costs a
@@ -89,6 +98,8 @@ QString CameraWgt_DataWidget_Title_Normal::styleText() const
 {
     return CameraWgt_DataWidget_Title::styleText() +
            QStringLiteral("QWidget#CameraWgt_DataWidget_Title_Normal{background-color:#1B2126;}"
-                          "QLabel#_lab_detectreport{font-size:18px;padding:0 4px;}"
+                          "QLabel#_lab_detectreport{font-size:17px;padding:0 4px;}"
+                          "QLabel#_lab_runstatus{font-size:18px;}"
+                          "QLabel#cameraLabel{font-size:20px;}"
                           "QLabel#_lab_result{margin:4px;border-radius:8px;font-weight:bold;}");
 }

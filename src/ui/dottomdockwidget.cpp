@@ -18,7 +18,7 @@ namespace {
 const char *const kDockStyle = R"(
 QWidget#pWgtDottomDock { background-color: #1B2126; }
 QPushButton#_btn_repick, QPushButton#_btn_startstop {
-    min-width: 170px; min-height: 80px; max-height: 80px;
+    min-width: 160px; min-height: 80px; max-height: 80px;
     padding: 0px 14px; border: none; border-radius: 0px;
     text-align: right; font-size: 26px; font-weight: bold; color: #ffffff;
 }

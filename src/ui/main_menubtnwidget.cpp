@@ -17,7 +17,7 @@ QPushButton#pBtnLogo {
     background-color: #262E34; border: none; border-radius: 0px; min-height: 0px; min-width: 0px; padding: 0px;
 }
 QToolButton[menuButton="true"] {
-    min-height: 84px; border: none; border-radius: 0px; padding: 2px 2px;
+    min-height: 74px; border: none; border-radius: 0px; padding: 2px 2px;
     background-color: #4F5963; color: #ffffff; font-size: 20px; font-weight: bold;
 }
 QToolButton[menuButton="true"]:pressed { background-color: #2687F2; }

@@ -16,7 +16,7 @@ NgActionsPage::NgActionsPage(CycleCommands *commands, QWidget *parent) : QWidget
         "QWidget#_NgActions { background-color: #1B2126; }"
         "QLabel#_lab_ngtitle { color: #ffffff; background-color: #D32F2F; font-size: 24px; font-weight: bold;"
         " padding: 10px 0px; }"
-        "QLabel#_lab_nghint { color: #ffffff; font-size: 17px; }"
+        "QLabel#_lab_nghint { color: #ffffff; font-size: 16px; }"
         "QLabel#_lab_ngfeedback { color: #1B2126; background-color: #FFC107; font-size: 18px; font-weight: bold;"
         " border-radius: 6px; padding: 6px; }"
         "QToolButton { border: none; border-radius: 6px; background-color: #4F5963; color: #ffffff;"
@@ -38,7 +38,7 @@ NgActionsPage::NgActionsPage(CycleCommands *commands, QWidget *parent) : QWidget
         b->setIconSize(QSize(48, 48));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setMinimumHeight(130);
+        b->setMinimumHeight(kButtonHeight);
         b->setFocusPolicy(Qt::NoFocus);
         col->addWidget(b);
         return b;

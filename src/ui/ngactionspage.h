@@ -30,6 +30,9 @@ public:
     void showTexts(const QString &title, const QString &hint, const QString &feedback);
 
 private:
+    // The action buttons: big targets for a gloved finger that leave the hint room at 768 px.
+    static constexpr int kButtonHeight = 112;
+
     CycleCommands *m_commands;
     QLabel *m_title;
     QLabel *m_hint;

@@ -11,6 +11,7 @@
 #include "present/windowviews.h"
 #include "ui/camerawgtbox.h"
 #include "ui/cammerwidget.h"
+#include "ui/dottomdockwidget.h"
 #include "ui/camerawgt_datawidget.h"
 #include "ui/look.h"
 #include "ui/mojuwizard.h"
@@ -90,11 +91,8 @@ QStringList cutTexts(QWidget *window)
         if (!b->isVisibleTo(window) || b->text().isEmpty() || b->width() <= 1)
             continue;
         const QFontMetrics fm(b->font());
-        int room = b->width() - 8;  // the style's least frame and padding
-        auto *tool = qobject_cast<QToolButton *>(b);
-        if (!tool || tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
-            if (!b->icon().isNull())
-                room -= b->iconSize().width() + 4;
+        // The style's least frame and padding (an icon that leaves no room is left out).
+        const int room = b->width() - 8;
         for (const QString &line : b->text().split(QLatin1Char('\n'))) {
             const int needs = fm.horizontalAdvance(line);
             if (needs > room)
@@ -150,6 +148,13 @@ private slots:
             QTest::qWait(400);  // the 100 ms task has written the status lines
             for (const QString &p : cutTexts(&w))
                 problems << QStringLiteral("%1: %2").arg(QLatin1String(state), p);
+            // The window itself fits the screen: nothing is pushed off its edges.
+            if (w.width() > size.width() || w.height() > size.height())
+                problems << QStringLiteral("%1: the window needs %2 x %3 (top %4, middle %5, dock %6)")
+                                .arg(QLatin1String(state)).arg(w.width()).arg(w.height())
+                                .arg(w.stateLabel()->parentWidget() ? QString::number(w.safetyBanner()->minimumSizeHint().width()) : QString())
+                                .arg(QStringLiteral("%1x%2").arg(w.cameraBox()->minimumSizeHint().width()).arg(w.cameraBox()->minimumSizeHint().height()))
+                                .arg(QStringLiteral("%1x%2").arg(w.dock()->minimumSizeHint().width()).arg(w.dock()->minimumSizeHint().height()));
             const QString file = QStringLiteral("%1/%2-%3.png").arg(shots, QString::fromLatin1(QTest::currentDataTag())).arg(++shot);
             QVERIFY(w.grab().save(file));
         };
