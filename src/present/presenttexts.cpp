@@ -159,7 +159,7 @@ const LangText PhraseParamB = {{"，参数B由%1改为%2", ", Changing parameter
 const LangText PhraseParamC = {{"，参数C由%1改为%2", ", Changing parameter C from %1 to %2", "，參數C由%1改為%2",
                                 "、パラメータCを%1から%2に変更"}};
 
-const LangText NgViewTitle = {{"NG报警：%1号相机", "NG alarm: camera %1", "NG報警：%1號相機", "NG警報：カメラ %1"}};
+const LangText NgViewTitle = {{"NG报警\n%1号相机", "NG alarm\ncamera %1", "NG報警\n%1號相機", "NG警報\nカメラ %1"}};
 const LangText NgViewNoCamera = {{"NG报警（重启前的停机）", "NG alarm (stop from before the restart)",
                                   "NG報警（重新啟動前的停機）", "NG警報（再起動前の停止）"}};
 const LangText NgHintAll = {{"红框为报警相机。点图像单独显示该相机；开关安全门重新检测。",

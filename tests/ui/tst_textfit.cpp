@@ -93,6 +93,15 @@ QStringList cutTexts(QWidget *window)
         const QFontMetrics fm(b->font());
         // The style's least frame and padding (an icon that leaves no room is left out).
         const int room = b->width() - 8;
+        // A text under an icon: the icon and every line of the text inside the button's height.
+        auto *tool = qobject_cast<QToolButton *>(b);
+        if (tool && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+            const int lines = b->text().count(QLatin1Char('\n')) + 1;
+            const int needs = lines * fm.lineSpacing() + (b->icon().isNull() ? 0 : b->iconSize().height());
+            if (needs > b->height())
+                problems << QStringLiteral("%1 '%2': needs %3 px high, has %4")
+                                .arg(b->objectName(), b->text()).arg(needs).arg(b->height());
+        }
         for (const QString &line : b->text().split(QLatin1Char('\n'))) {
             const int needs = fm.horizontalAdvance(line);
             if (needs > room)
