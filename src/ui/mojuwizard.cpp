@@ -1,6 +1,8 @@
 #include "mojuwizard.h"
 
+#include "camerawgt_datawidget.h"
 #include "camerawgtbox.h"
+#include "cammerwidget.h"
 #include "dottomdockwidget.h"
 #include "floatslider.h"
 #include "keypadhost.h"
@@ -281,9 +283,12 @@ void MoJuWizard::placeSlider()
     m_slider->setVisible(alone && m_box->context()->pictureSource != CameraViewScene::SourceTemplate);
     if (!m_slider->isVisible())
         return;
-    // Centred under the camera box, above the dock (or the window's bottom edge).
-    const QRect box(m_box->mapTo(this, QPoint(0, 0)), m_box->size());
-    m_slider->move(box.left() + (box.width() - m_slider->width()) / 2, box.bottom() - kSliderGap - m_slider->height());
+    // Across the lower part of the picture shown alone (not over its result table).
+    const CameraWgt_DataWidget *panel = m_box->panel(m_box->shownIndex());
+    const QWidget *picture = panel ? static_cast<const QWidget *>(panel->view()) : m_box;
+    const QRect area(picture->mapTo(this, QPoint(0, 0)), picture->size());
+    m_slider->resize(qMin(kSliderWidth, area.width() - 2 * kSliderGap), m_slider->sizeHint().height());
+    m_slider->move(area.left() + (area.width() - m_slider->width()) / 2, area.bottom() - kSliderGap - m_slider->height());
     m_slider->raise();
 }
 

@@ -99,8 +99,9 @@ private:
     void showNgTexts();
     // The zoom slider over the camera shown alone (hidden when all are shown).
     void placeSlider();
-    static constexpr int kSliderGap = 12;
-    static constexpr int kBoxMargin = 8;   // between a question box and the window's right edge  // between the slider and the camera box's bottom
+    static constexpr int kSliderGap = 12;     // between the slider and the picture's edges
+    static constexpr int kSliderWidth = 640;  // the zoom slider at most
+    static constexpr int kBoxMargin = 8;      // between a question box and the window's edges
     // Returns true when the layout changed (the shown camera was then taken from the state).
     bool layoutFor(ScreenMode mode);
 

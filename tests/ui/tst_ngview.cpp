@@ -303,6 +303,10 @@ private slots:
         QVERIFY(n.w.zoomSlider()->isVisible());
         const QRect slider(n.w.zoomSlider()->mapTo(&n.w, QPoint(0, 0)), n.w.zoomSlider()->size());
         QVERIFY(n.w.rect().contains(slider));
+        // Over the picture shown alone, wide enough for a finger to drag.
+        const QRect picture(n.panel(0)->view()->mapTo(&n.w, QPoint(0, 0)), n.panel(0)->view()->size());
+        QVERIFY(picture.contains(slider));
+        QVERIFY(slider.width() >= 300);
         n.w.zoomSlider()->setValue(250);
         QCOMPARE(n.box()->zoom().factor(), 2.5);
         n.w.zoomSlider()->setToMinimum();
