@@ -190,10 +190,6 @@ const LangText ClearedShort = {{"已解除", "Cleared", "已解除", "解除"}};
 
 const LangText WaitingForPicture = {{"等待第一张图像…", "Waiting for the first picture…", "等待第一張圖像…", "最初の画像を待っています…"}};
 
-const LangText CounterFps = {{"帧率 ", "FPS ", "幀率 ", "FPS "}};
-const LangText CounterNg = {{"NG数 ", "NG ", "NG數 ", "NG数 "}};
-const LangText CounterTotal = {{"总数 ", "Total ", "總數 ", "総数 "}};
-
 namespace {
 const LangText StepProduct = {{"成品", "Product", "成品", "製品"}};
 const LangText StepMold = {{"模腔", "Cavity", "模腔", "キャビティ"}};

@@ -101,10 +101,6 @@ extern const LangText CameraList;             // "%1, %2": joins camera numbers
 
 extern const LangText ClearedShort;          // the result badge of a cleared step
 extern const LangText WaitingForPicture;     // a camera view before its first capture
-// The counters of a camera panel's title (each followed by its number).
-extern const LangText CounterFps;
-extern const LangText CounterNg;
-extern const LangText CounterTotal;
 // Step names: standard machine 0 product, 1 mould; two-colour and turntable the four sides.
 QString stepName(int step, int machineType);
 

@@ -4,7 +4,6 @@
 #include "multiplebtngroup.h"
 #include "present/camerapanelsource.h"
 #include "present/cyclestatusmodel.h"
-#include "present/presenttexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +39,7 @@ CameraWgt_DataWidget_Title_Normal::CameraWgt_DataWidget_Title_Normal(int camera,
     lines->setContentsMargins(0, 2, 0, 2);
     lines->setSpacing(0);
     auto *first = new QHBoxLayout;
-    first->setSpacing(10);
+    first->setSpacing(4);
     first->addWidget(m_cameraLabel);
     first->addWidget(m_selector);
     first->addWidget(m_counters, 1);
@@ -74,10 +73,10 @@ void CameraWgt_DataWidget_Title_Normal::updateStatus()
     const bool counted = m_camera >= 0 && m_camera < 8;
     const int fps = m_source ? m_source->framesPerSecond() : 0;
     setTextIfChanged(m_counters,
-                     coloured("#ffffff", Text(PresentTexts::CounterFps)) + coloured("#00ffff", QString::number(fps)) + QLatin1Char(' ') +
-                         coloured("#ffffff", Text(PresentTexts::CounterNg)) +
+                     coloured("#ffffff", tr("帧率 ")) + coloured("#00ffff", QString::number(fps)) + QLatin1Char(' ') +
+                         coloured("#ffffff", tr("NG数 ")) +
                          coloured("#00ffff", QString::number(counted ? n.cameraNg[m_camera] : 0)) + QLatin1Char(' ') +
-                         coloured("#ffffff", Text(PresentTexts::CounterTotal)) +
+                         coloured("#ffffff", tr("总数 ")) +
                          coloured("#00ffff", QString::number(counted ? n.cameraTotal[m_camera] : 0)) + QLatin1Char(' '));
 
     // The result label is restyled only when the verdict changes: a style sheet costs a
@@ -98,7 +97,7 @@ QString CameraWgt_DataWidget_Title_Normal::styleText() const
 {
     return CameraWgt_DataWidget_Title::styleText() +
            QStringLiteral("QWidget#CameraWgt_DataWidget_Title_Normal{background-color:#1B2126;}"
-                          "QLabel#_lab_detectreport{font-size:17px;padding:0 4px;}"
+                          "QLabel#_lab_detectreport{font-size:15px;padding:0 2px;}"
                           "QLabel#_lab_runstatus{font-size:18px;}"
                           "QLabel#cameraLabel{font-size:20px;}"
                           "QLabel#_lab_result{margin:4px;border-radius:8px;font-weight:bold;}");

@@ -23,7 +23,7 @@ public:
 
 private:
     // The result badge: "OK" / "NG" in 45 px type, readable from two metres.
-    static constexpr int kResultWidth = 96;
+    static constexpr int kResultWidth = 90;
     static constexpr int kResultHeight = 50;
 
     QLabel *m_counters;
