@@ -88,11 +88,11 @@ QString NgViewModel::panelInfo(int camera) const
     return Text(PresentTexts::PanelOkPicture).arg(stepName(s.currentDetect));
 }
 
-QVector<const void *> NgViewModel::resultKeys() const
+NgViewModel::Held NgViewModel::resultKeys() const
 {
-    QVector<const void *> keys;
+    Held keys;
     for (CameraPanelSource *source : m_sources)
-        keys << (source ? static_cast<const void *>(source->results().get()) : nullptr);
+        keys << (source ? source->results() : nullptr);
     return keys;
 }
 
@@ -131,7 +131,7 @@ void NgViewModel::poll()
 {
     if (!active())
         return;
-    const QVector<const void *> keys = resultKeys();
+    const Held keys = resultKeys();
     if (keys == m_lastKeys)
         return;
     m_lastKeys = keys;

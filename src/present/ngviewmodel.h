@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/cyclestate.h"
+#include "engine/detectionengine.h"
 
 #include <QObject>
 #include <QString>
 #include <QVector>
+
+#include <memory>
 
 class CameraPanelSource;
 class CycleStatusModel;
@@ -50,18 +53,21 @@ private:
     static constexpr int kDoorInput = 1;
 
     void stateChanged();
-    QVector<const void *> resultKeys() const;
+    // The results each camera published last. Held, not only compared by address: a results
+    // copy let go could be followed by a new one at the same address.
+    using Held = QVector<std::shared_ptr<const DetectionEngine::Results>>;
+    Held resultKeys() const;
     QString stillNgLine() const;
     QString stepName(int step) const;
 
     CycleStatusModel *m_status;
     QVector<CameraPanelSource *> m_sources;
     int m_stop = -1;                   // the NG stop (CycleState::ngStops) followed
-    QVector<const void *> m_atStop;    // the results each camera had published when it began
-    QVector<const void *> m_lastKeys;  // the results seen by the last poll
+    Held m_atStop;    // the results each camera had published when it began
+    Held m_lastKeys;  // the results seen by the last poll
     bool m_redetected = false;         // a camera judged the step again during this stop
     int m_addAsked = -1;               // the camera whose picture the operator asked to add
-    QVector<const void *> m_atAddAsked;  // the results when that was asked
+    Held m_atAddAsked;                 // the results when that was asked
     QVector<int> m_added;              // cameras whose template was added during this stop
     QString m_feedback;
 };

@@ -138,10 +138,12 @@ void CameraWgt_DataWidget::setInfo(const QString &text)
 
 void CameraWgt_DataWidget::refreshResults(int step, bool force)
 {
-    const void *results = m_source ? static_cast<const void *>(m_source->results().get()) : nullptr;
+    std::shared_ptr<const void> results;
+    if (m_source)
+        results = m_source->results();
     if (!force && results == m_tableResults && step == m_tableStep)
         return;
-    m_tableResults = results;
+    m_tableResults = std::move(results);
     m_tableStep = step;
     m_table->setRows(m_source ? m_source->resultRows(step) : QVector<ResultTableModel::Row>());
 }

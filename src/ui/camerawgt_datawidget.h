@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class CameraPanelSource;
 class CameraReportForm;
@@ -92,7 +93,8 @@ private:
     CammerWidget *m_view;
     CameraReportForm *m_table;
     QPushButton *m_hide;
-    // What the table shows: the results it was made from, and the step.
-    const void *m_tableResults = nullptr;
+    // What the table shows: the results it was made from (held: a copy let go could be
+    // followed by a new one at the same address), and the step.
+    std::shared_ptr<const void> m_tableResults;
     int m_tableStep = -1;
 };
