@@ -66,10 +66,14 @@ struct CycleState {
     QVector<double> countdown;       // per step timer: seconds until the capture (0: not running)
     QVector<int> pendingCameras;     // product side, mould side: cameras whose step is awaited
     QVector<PictureState> pictures;  // camera * 8 + step
+    // Per camera: bit s set while step s stands cleared by the operator ("Don't Detect"), until
+    // the next cycle starts; such a verdict is the operator's, not an OK.
+    QVector<int> clearedSteps;
     ProductionCounters counters;
 
     bool running() const { return detection != DetectionState::Stopped; }
     PictureState picture(int camera, int step) const { return pictures.value(camera * 8 + step); }
+    bool cleared(int camera) const { return clearedSteps.value(camera) != 0; }
 
     bool operator==(const CycleState &o) const
     {
@@ -83,7 +87,7 @@ struct CycleState {
             && restoredCopyTime == o.restoredCopyTime
             && pendingCameras == o.pendingCameras && cycleTimeTenths == o.cycleTimeTenths
             && outputs == o.outputs && inputs == o.inputs && cameraOk == o.cameraOk && countdown == o.countdown
-            && pictures == o.pictures && std::memcmp(&counters, &o.counters, sizeof counters) == 0;
+            && pictures == o.pictures && clearedSteps == o.clearedSteps && std::memcmp(&counters, &o.counters, sizeof counters) == 0;
     }
     bool operator!=(const CycleState &o) const { return !(*this == o); }
 };

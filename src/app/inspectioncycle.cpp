@@ -623,6 +623,12 @@ CycleState InspectionCycle::state() const
     st.cameraOk = cameraVerdicts();
     st.countdown = m_stepTimers->shown(stepCount());
     st.pictures = m_pictures.all(cameraCount());
+    for (int i = 0; i < cameraCount(); ++i) {
+        int cleared = 0;
+        for (int d = 0; d < stepCount(); ++d)
+            cleared |= m_parts.stations[i]->dontDetect[d] ? 1 << d : 0;
+        st.clearedSteps << cleared;
+    }
     st.counters = m_counting.counters();
     return st;
 }

@@ -7,6 +7,7 @@
 #include "present/windowsettings.h"
 #include "viewzoom.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
@@ -304,6 +305,8 @@ QColor CameraViewPainter::outlineColour(const CameraViewScene &s, int step, int 
         || s.results->roiOK[step][k] != 0;
     const bool temperature = set && validStep(step) && k >= 0 && k < DetectionSet::kMaxRois
         && set->function[step][k] == DetectionSet::FnTemperature;
+    if (s.panelFrame == CameraViewScene::FrameCleared && !roiOk)
+        return clearedColour();  // NG found, then cleared by the operator: not OK
     if (roiOk || (s.cameraOk && !temperature))
         return QColor(Qt::green);
     return QColor(Qt::red);
@@ -357,13 +360,15 @@ QVector<CameraViewPainter::Label> CameraViewPainter::labels(const CameraViewScen
 CameraViewPainter::LabelBitmap CameraViewPainter::labelBitmap(const Label &label) const
 {
     const QFontMetricsF fm(m_font);
-    QImage full(QSize(int(std::ceil(fm.horizontalAdvance(label.text))) + 4, int(std::ceil(fm.height()))),
+    QImage full(QSize(int(std::ceil(fm.horizontalAdvance(label.text))) + 2 * kLabelPlatePadding,
+                      int(std::ceil(fm.height()))),
                 QImage::Format_ARGB32_Premultiplied);
-    full.fill(Qt::transparent);
+    // A dark plate under the text: the label reads on a bright part as on a dark one.
+    full.fill(kLabelPlate);
     QPainter p(&full);
     p.setFont(m_font);
     p.setPen(label.colour);
-    p.drawText(QPointF(0, m_ascent), label.text);
+    p.drawText(QPointF(kLabelPlatePadding, m_ascent), label.text);
     p.end();
     // Only the inked part is kept: fewer pixels to blend at every paint.
     const cv::Mat argb(full.height(), full.width(), CV_8UC4, full.bits(), size_t(full.bytesPerLine()));
@@ -405,8 +410,11 @@ void CameraViewPainter::drawLabel(QPainter &painter, const Label &label)
         text.prepare(painter.transform(), m_font);
         it = m_texts.insert(label.text, text);
     }
+    const QSizeF textSize = it->size();
+    painter.fillRect(QRectF(at.x(), at.y(), textSize.width() + 2 * kLabelPlatePadding, textSize.height()),
+                     QColor::fromRgba(kLabelPlate));
     painter.setPen(label.colour);
-    painter.drawStaticText(at, *it);
+    painter.drawStaticText(at + QPointF(kLabelPlatePadding, 0), *it);
 }
 
 void CameraViewPainter::paint(QPainter &painter, QSize view, const CameraViewScene &s)
@@ -545,6 +553,28 @@ void CameraViewPainter::paintFull(QPainter &painter, QSize view, const CameraVie
         painter.drawText(QRect(10, h - 40, 150, 25), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                          QStringLiteral("%1 :").arg(Text(kAreaText)));
         painter.fillRect(QRect(160, h - 40, 25, 25), kGuideAreaColour);
+    }
+    painter.restore();
+    paintFrame(painter, view, s);
+}
+
+void CameraViewPainter::paintFrame(QPainter &painter, QSize view, const CameraViewScene &s)
+{
+    if (s.panelFrame == CameraViewScene::FrameNone)
+        return;
+    const QColor colour = s.panelFrame == CameraViewScene::FrameNg ? QColor(Qt::red) : clearedColour();
+    const int w = kFrameWidth;
+    painter.save();
+    painter.setPen(QPen(colour, w, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(w / 2.0, w / 2.0, view.width() - w, view.height() - w));
+    if (!s.frameText.isEmpty()) {
+        painter.setFont(m_legendFont);
+        const QFontMetrics fm(m_legendFont);
+        const QRect plate(w, w, fm.horizontalAdvance(s.frameText) + 2 * w, fm.height() + w);
+        painter.fillRect(plate, colour);
+        painter.setPen(Qt::black);
+        painter.drawText(plate, Qt::AlignCenter, s.frameText);
     }
     painter.restore();
 }

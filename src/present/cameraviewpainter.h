@@ -75,6 +75,12 @@ struct CameraViewScene {
     int blinkPhase = 0;          // 1: NG spots are red
     bool cameraOk = true;        // the camera's OK flag
 
+    // The frame around the whole view: none, NG (the camera stopped the machine: red), or
+    // cleared by the operator (its own colour, with frameText on a plate at the top).
+    enum PanelFrame { FrameNone = 0, FrameNg = 1, FrameCleared = 2 };
+    int panelFrame = FrameNone;
+    QString frameText;
+
     // System values.
     bool realtimeRoi = false;
     bool showAllParams = false;
@@ -99,6 +105,13 @@ class CameraViewPainter {
 public:
     static constexpr int kLabelWidth = 400;
     static constexpr int kLabelHeight = 25;
+    // The frame of an NG or cleared camera: wide enough to see at two metres.
+    static constexpr int kFrameWidth = 8;
+    // The plate under a region's label: nearly opaque black, a little wider than the text.
+    static constexpr QRgb kLabelPlate = 0xD0000000;
+    static constexpr int kLabelPlatePadding = 3;
+    // A step cleared by the operator: neither the green of OK nor the red of NG.
+    static QColor clearedColour() { return QColor(0xD0, 0x7C, 0xFF); }
 
     struct Label {
         int roi = -1;     // region index
@@ -132,6 +145,7 @@ private:
     // display image (allocated once per frame size).
     QImage displayImage(const cv::Mat &frame);
     void drawLabel(QPainter &painter, const Label &label);
+    void paintFrame(QPainter &painter, QSize view, const CameraViewScene &scene);
     struct LabelBitmap;
     LabelBitmap labelBitmap(const Label &label) const;
 

@@ -162,7 +162,21 @@ CycleStatusModel::Badge CycleStatusModel::cameraBadge(int camera) const
 {
     if (detectionOff())
         return Badge::Idle;
+    if (m_state.screen != ScreenMode::Editing
+        && (m_state.cleared(camera) || m_state.picture(camera, m_state.currentDetect) == PictureState::ClearedDontDetect))
+        return Badge::Cleared;
     return cameraOk(camera) ? Badge::Ok : Badge::Ng;
+}
+
+QString CycleStatusModel::badgeText(Badge badge)
+{
+    switch (badge) {
+    case Badge::Ok: return QStringLiteral("OK");
+    case Badge::Ng: return QStringLiteral("NG");
+    case Badge::Cleared: return Text(PresentTexts::ClearedShort);
+    case Badge::Idle: break;
+    }
+    return QStringLiteral("—");
 }
 
 QString CycleStatusModel::confirmSettingsText() const { return Text(PresentTexts::ConfirmRestoredSettings); }

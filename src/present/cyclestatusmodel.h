@@ -39,8 +39,11 @@ public:
     bool cameraOk(int camera) const { return m_state.cameraOk.value(camera, true); }
     // The camera's result badge: its last verdict while detection runs, none while it is
     // stopped (a stopped monitor judges nothing: no green OK).
-    enum class Badge { Ok, Ng, Idle };
+    // A step the operator cleared ("Don't Detect") reads as cleared, neither OK nor NG.
+    enum class Badge { Ok, Ng, Idle, Cleared };
     Badge cameraBadge(int camera) const;
+    // The badge's text ("OK", "NG", a dash when idle, the cleared text).
+    static QString badgeText(Badge badge);
     // Detection is stopped and nothing judges the mould (an NG stop, also stopped, shows its
     // verdict instead).
     bool detectionOff() const { return !m_state.running() && m_state.screen != ScreenMode::NgAlarm; }

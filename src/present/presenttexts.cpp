@@ -159,6 +159,37 @@ const LangText PhraseParamB = {{"，参数B由%1改为%2", ", Changing parameter
 const LangText PhraseParamC = {{"，参数C由%1改为%2", ", Changing parameter C from %1 to %2", "，參數C由%1改為%2",
                                 "、パラメータCを%1から%2に変更"}};
 
+const LangText NgViewTitle = {{"NG报警\n%1号相机", "NG alarm\ncamera %1", "NG報警\n%1號相機", "NG警報\nカメラ %1"}};
+const LangText NgViewNoCamera = {{"NG报警（重启前的停机）", "NG alarm (stop from before the restart)",
+                                  "NG報警（重新啟動前的停機）", "NG警報（再起動前の停止）"}};
+const LangText NgHintAll = {{"红框为报警相机。点图像单独显示该相机；开关安全门重新检测。",
+                             "Red frame: NG camera. Tap a picture to show it alone. Open and close the door to re-detect.",
+                             "紅框為報警相機。點圖像單獨顯示該相機；開關安全門重新檢測。",
+                             "赤枠が NG カメラ。画像をタップで単独表示。安全扉の開閉で再検査。"}};
+const LangText NgHintAlone = {{"再点图像或相机框回到全部相机。“不检测”“添加模板”作用于此相机。",
+                               "Tap the picture or camera box again for all cameras. Don't Detect and Add As Temp act on this camera.",
+                               "再點圖像或相機框回到全部相機。「不檢測」「添加模板」作用於此相機。",
+                               "画像かカメラ枠を再タップで全カメラ表示。「検査しない」「テンプレート追加」はこのカメラに作用。"}};
+const LangText NgDoorOpen = {{"安全门已打开：关上安全门即重新检测", "Door open: close it to re-detect",
+                              "安全門已打開：關上安全門即重新檢測", "安全扉が開いています：閉じると再検査"}};
+const LangText NgStillNg = {{"仍为NG：%1号相机，区域%2，%3 %4 %5", "Still NG: camera %1, region %2, %3 %4 %5",
+                             "仍為NG：%1號相機，區域%2，%3 %4 %5", "まだ NG：カメラ %1、領域 %2、%3 %4 %5"}};
+const LangText NgRedetecting = {{"正在重新检测…", "Re-detecting…", "正在重新檢測…", "再検査中…"}};
+const LangText NgTemplateAdded = {{"已添加模板到%2号相机的%1，正在重新检测",
+                                   "Template added to %1 of camera %2, re-detecting",
+                                   "已新增模板到%2號相機的%1，正在重新檢測",
+                                   "カメラ %2 の%1にテンプレートを追加、再検査中"}};
+const LangText NgCameraNotDetected = {{"%1号相机本次不检测，正在重新检测", "Camera %1 not detected this time, re-detecting",
+                                       "%1號相機本次不檢測，正在重新檢測", "カメラ %1 は今回検査しない、再検査中"}};
+const LangText ClearedByOperator = {{"操作员已解除", "Cleared by the operator", "操作員已解除", "作業者が解除"}};
+const LangText PanelNgPicture = {{"NG：%1", "NG: %1", "NG：%1", "NG：%1"}};
+const LangText PanelOkPicture = {{"%1：OK", "%1: OK", "%1：OK", "%1：OK"}};
+const LangText CameraList = {{"%1、%2", "%1, %2", "%1、%2", "%1、%2"}};
+
+const LangText ClearedShort = {{"已解除", "Cleared", "已解除", "解除"}};
+
+const LangText WaitingForPicture = {{"等待第一张图像…", "Waiting for the first picture…", "等待第一張圖像…", "最初の画像を待っています…"}};
+
 namespace {
 const LangText StepProduct = {{"成品", "Product", "成品", "製品"}};
 const LangText StepMold = {{"模腔", "Cavity", "模腔", "キャビティ"}};

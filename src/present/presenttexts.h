@@ -84,6 +84,23 @@ extern const LangText PhraseParamA;
 extern const LangText PhraseParamB;
 extern const LangText PhraseParamC;
 
+// The NG alarm view: which cameras are NG, what to do, and what the last action did.
+extern const LangText NgViewTitle;            // %1 the NG cameras ("2" or "1, 2")
+extern const LangText NgViewNoCamera;         // the stop came back after a restart: no verdict shown
+extern const LangText NgHintAll;              // all cameras shown
+extern const LangText NgHintAlone;            // one camera shown alone
+extern const LangText NgDoorOpen;
+extern const LangText NgStillNg;              // %1 camera, %2 region, %3 value, %4 ">" or "<", %5 limit
+extern const LangText NgRedetecting;
+extern const LangText NgTemplateAdded;        // %1 step name, %2 camera
+extern const LangText NgCameraNotDetected;    // %1 camera
+extern const LangText ClearedByOperator;
+extern const LangText PanelNgPicture;         // %1 step name: the NG picture of the stop
+extern const LangText PanelOkPicture;         // %1 step name: a camera the stop did not find NG
+extern const LangText CameraList;             // "%1, %2": joins camera numbers
+
+extern const LangText ClearedShort;          // the result badge of a cleared step
+extern const LangText WaitingForPicture;     // a camera view before its first capture
 // Step names: standard machine 0 product, 1 mould; two-colour and turntable the four sides.
 QString stepName(int step, int machineType);
 

@@ -5,6 +5,7 @@
 #include "present/camerapanelsource.h"
 #include "present/cyclestatusmodel.h"
 #include "present/iolampsmodel.h"
+#include "present/ngviewmodel.h"
 
 WindowViews::WindowViews() : WindowViews(Parts{}) {}
 
@@ -21,6 +22,7 @@ WindowViews::WindowViews(const Parts &parts)
         }
         m_cameras << source;
     }
+    m_ngView = std::make_unique<NgViewModel>(m_status.get(), m_cameras);
     if (parts.params)
         m_settings = WindowSettings::from(*parts.params);
 }

@@ -13,6 +13,7 @@ class ControlPort;
 class CycleCommands;
 class CycleStatusModel;
 class IoLampsModel;
+class NgViewModel;
 class MonitorCore;
 struct IoNames;
 struct SysParam;
@@ -48,6 +49,8 @@ public:
     CameraPanelSource *camera(int c) const { return m_cameras.value(c); }
     const QVector<CameraPanelSource *> &cameras() const { return m_cameras; }
     IoLampsModel *lamps() const { return m_lamps.get(); }
+    // The NG alarm view's cameras, hints and feedback.
+    NgViewModel *ngView() const { return m_ngView.get(); }
     const WindowSettings &settings() const { return m_settings; }
 
     // The parts of a built monitor.
@@ -59,5 +62,6 @@ private:
     std::vector<std::unique_ptr<CameraPanelSource>> m_owned;
     QVector<CameraPanelSource *> m_cameras;
     std::unique_ptr<IoLampsModel> m_lamps;
+    std::unique_ptr<NgViewModel> m_ngView;
     WindowSettings m_settings;
 };

@@ -7,6 +7,7 @@
 #include "multiplebtngroup.h"
 #include "present/camerapanelsource.h"
 #include "present/cyclestatusmodel.h"
+#include "present/ngviewmodel.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -57,8 +58,15 @@ CameraWgt_DataWidget::CameraWgt_DataWidget(int camera, CameraPanelContext *conte
     for (CameraWgt_DataWidget_Title *t : {static_cast<CameraWgt_DataWidget_Title *>(m_normal),
                                           static_cast<CameraWgt_DataWidget_Title *>(m_setRoi)})
         connect(t->selector(), &MultipleBtnGroup::sigClicked, this, &CameraWgt_DataWidget::selectorClicked);
+    // The camera box of the NG alarm view: this camera alone, or all cameras again.
+    connect(m_setRoi, &CameraWgt_DataWidget_Title_SetROI::sigCameraLabelPressed, this, [this] {
+        if (m_context->model && m_context->model->state().screen == ScreenMode::NgAlarm)
+            emit sigChangeCameraLayout(m_context->shownIndex == m_camera ? -1 : m_camera);
+    });
     if (m_context->model)
         connect(m_context->model, &CycleStatusModel::changed, this, &CameraWgt_DataWidget::stateChanged);
+    if (m_context->ngView)
+        connect(m_context->ngView, &NgViewModel::changed, this, &CameraWgt_DataWidget::stateChanged);
     stateChanged();
 }
 
@@ -128,8 +136,15 @@ void CameraWgt_DataWidget::setInfo(const QString &text)
     setSingleCamera(m_context->shownIndex >= 0);
 }
 
-void CameraWgt_DataWidget::refreshResults(int step)
+void CameraWgt_DataWidget::refreshResults(int step, bool force)
 {
+    std::shared_ptr<const void> results;
+    if (m_source)
+        results = m_source->results();
+    if (!force && results == m_tableResults && step == m_tableStep)
+        return;
+    m_tableResults = std::move(results);
+    m_tableStep = step;
     m_table->setRows(m_source ? m_source->resultRows(step) : QVector<ResultTableModel::Row>());
 }
 
@@ -145,6 +160,9 @@ void CameraWgt_DataWidget::selectorClicked(int id)
 void CameraWgt_DataWidget::stateChanged()
 {
     placeHideButton();
+    // The NG alarm view names each panel's picture: the stop's NG picture, OK, or cleared.
+    if (m_context->ngView && m_context->ngView->active())
+        m_setRoi->setInfo(m_context->ngView->panelInfo(m_camera));
 }
 
 void CameraWgt_DataWidget::placeHideButton()

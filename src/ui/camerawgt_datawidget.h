@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class CameraPanelSource;
 class CameraReportForm;
@@ -61,7 +62,8 @@ public:
     // The picture information on the editing page (switches to it).
     void setInfo(const QString &text);
     // The table's rows: the regions of `step` of the running set with the last run's results.
-    void refreshResults(int step);
+    // Unless forced, only when the camera published new results or the step changed.
+    void refreshResults(int step, bool force = true);
 
 signals:
     void sigChangeCameraLayout(int index);
@@ -91,4 +93,8 @@ private:
     CammerWidget *m_view;
     CameraReportForm *m_table;
     QPushButton *m_hide;
+    // What the table shows: the results it was made from (held: a copy let go could be
+    // followed by a new one at the same address), and the step.
+    std::shared_ptr<const void> m_tableResults;
+    int m_tableStep = -1;
 };

@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QVariant>
 
 namespace {
@@ -32,12 +33,19 @@ CameraWgt_DataWidget_Title_Normal::CameraWgt_DataWidget_Title_Normal(int camera,
     m_status->setMinimumWidth(1);
     m_result = new QLabel(this);
     m_result->setObjectName(QStringLiteral("_lab_result"));
-    m_result->setMinimumSize(100, 50);
+    m_result->setMinimumSize(kResultWidth, kResultHeight);
     m_result->setAlignment(Qt::AlignCenter);
-    m_row->addWidget(m_cameraLabel);
-    m_row->addWidget(m_selector);
-    m_row->addWidget(m_counters, 1);
-    m_row->addWidget(m_status);
+    auto *lines = new QVBoxLayout;
+    lines->setContentsMargins(0, 2, 0, 2);
+    lines->setSpacing(0);
+    auto *first = new QHBoxLayout;
+    first->setSpacing(4);
+    first->addWidget(m_cameraLabel);
+    first->addWidget(m_selector);
+    first->addWidget(m_counters, 1);
+    lines->addLayout(first);
+    lines->addWidget(m_status);
+    m_row->addLayout(lines, 1);
     m_row->addWidget(m_result);
     setStyleSheet(styleText());
 }
@@ -45,6 +53,10 @@ CameraWgt_DataWidget_Title_Normal::CameraWgt_DataWidget_Title_Normal(int camera,
 QString CameraWgt_DataWidget_Title_Normal::resultStyle(CycleStatusModel::Badge b)
 {
     using Badge = CycleStatusModel::Badge;
+    // A cleared step: the painter's cleared colour, a smaller font for the longer word.
+    if (b == Badge::Cleared)
+        return QStringLiteral("QLabel#_lab_result{color:black;background-color:%1;font-size:24px;text-align:center;}")
+            .arg(CameraViewPainter::clearedColour().name());
     return QStringLiteral("QLabel#_lab_result{color:white;background-color:%1;font-size:45px;text-align:center;}")
         .arg(b == Badge::Ok   ? QLatin1String("#4CAF50")
              : b == Badge::Ng ? QLatin1String("#F44336")
@@ -74,9 +86,7 @@ void CameraWgt_DataWidget_Title_Normal::updateStatus()
     const QVariant shown = m_result->property("badge");
     if (!shown.isValid() || shown.toInt() != int(badge)) {
         m_result->setStyleSheet(resultStyle(badge));
-        m_result->setText(badge == Badge::Ok   ? QStringLiteral("OK")
-                          : badge == Badge::Ng ? QStringLiteral("NG")
-                                               : QStringLiteral("—"));
+        m_result->setText(CycleStatusModel::badgeText(badge));
         m_result->setProperty("badge", int(badge));
         m_result->setProperty("isok", badge != Badge::Ng);
         m_result->repaint();
@@ -87,6 +97,8 @@ QString CameraWgt_DataWidget_Title_Normal::styleText() const
 {
     return CameraWgt_DataWidget_Title::styleText() +
            QStringLiteral("QWidget#CameraWgt_DataWidget_Title_Normal{background-color:#1B2126;}"
-                          "QLabel#_lab_detectreport{font-size:18px;padding:0 4px;}"
+                          "QLabel#_lab_detectreport{font-size:15px;padding:0 2px;}"
+                          "QLabel#_lab_runstatus{font-size:18px;}"
+                          "QLabel#cameraLabel{font-size:20px;}"
                           "QLabel#_lab_result{margin:4px;border-radius:8px;font-weight:bold;}");
 }

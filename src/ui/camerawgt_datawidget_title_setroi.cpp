@@ -1,6 +1,8 @@
 #include "camerawgt_datawidget_title_setroi.h"
 
+#include "cammerwidget.h"
 #include "multiplebtngroup.h"
+#include "present/cyclestatusmodel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,6 +29,14 @@ void CameraWgt_DataWidget_Title_SetROI::setInfo(const QString &text)
     setTextIfChanged(m_info, text);
 }
 
+void CameraWgt_DataWidget_Title_SetROI::updateStatus()
+{
+    CameraWgt_DataWidget_Title::updateStatus();
+    const bool ngView = m_context->model && m_context->model->state().screen == ScreenMode::NgAlarm;
+    if (m_status->isHidden() != ngView)
+        m_status->setVisible(!ngView);
+}
+
 void CameraWgt_DataWidget_Title_SetROI::setSingleCamera(bool)
 {
     m_cameraLabel->setVisible(true);
@@ -37,7 +47,7 @@ QString CameraWgt_DataWidget_Title_SetROI::styleText() const
 {
     return CameraWgt_DataWidget_Title::styleText() +
            QStringLiteral("QWidget#CameraWgt_DataWidget_Title_SetROI{background-color:#1B2126;}"
-                          "QLabel#cameraLabel{min-width:96px;min-height:64px;background-color:#4F5963;"
+                          "QLabel#cameraLabel{min-width:128px;min-height:64px;background-color:#4F5963;"
                           "border-radius:6px;qproperty-alignment:AlignCenter;}"
                           "QLabel#_lab_info{font-size:22px;color:#FFC107;}");
 }

@@ -13,6 +13,9 @@ public:
     void setInfo(const QString &text);
 
     void setSingleCamera(bool single) override;
+    // In the NG alarm view the status line gives way to the picture line (the state stands at
+    // the top of the window already).
+    void updateStatus() override;
     QString styleText() const override;
 
 signals:

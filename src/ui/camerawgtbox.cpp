@@ -41,6 +41,7 @@ CameraWgtBox::~CameraWgtBox() = default;
 
 void CameraWgtBox::attach(const WindowViews &views)
 {
+    m_context.ngView = views.ngView();
     attach(views.status(), views.commands(), views.settings(), views.cameras());
 }
 
@@ -68,6 +69,12 @@ void CameraWgtBox::attach(CycleStatusModel *model, CycleCommands *commands, cons
         connect(p, &CameraWgt_DataWidget::sigChangeCameraLayout, this, &CameraWgtBox::slotChangeCameraLayout);
         connect(p, &CameraWgt_DataWidget::sigMessage, this, &CameraWgtBox::showMessage);
         connect(p->view(), &CammerWidget::sigPanned, this, &CameraWgtBox::sigPanned);
+        connect(p->view(), &CammerWidget::sigPinchZoom, this, [this](double zoom) {
+            if (m_slider)
+                m_slider->setValue(qRound(zoom * 100));  // the zoom follows through updateValue
+            else
+                MScale(float(zoom));
+        });
         m_panels << p;
     }
     setPanelsEnabled(settings);
@@ -169,6 +176,7 @@ void CameraWgtBox::slotChangeCameraLayout(int index)
     if (m_commands)
         m_commands->showCamera(index == -1 ? m_panels.size() : index);
     repaintViews();
+    emit sigLayoutChanged(index);
 }
 
 void CameraWgtBox::MScale(float zoom)
@@ -208,6 +216,13 @@ void CameraWgtBox::refreshResults()
     const int step = m_context.model ? m_context.model->state().currentDetect : 0;
     for (CameraWgt_DataWidget *p : m_panels)
         p->refreshResults(step);
+}
+
+void CameraWgtBox::refreshNewResults()
+{
+    const int step = m_context.model ? m_context.model->state().currentDetect : 0;
+    for (CameraWgt_DataWidget *p : m_panels)
+        p->refreshResults(step, false);
 }
 
 void CameraWgtBox::updateStatus()

@@ -62,6 +62,9 @@ public:
 
     // The result tables after a step ran: the regions of the judged step with their results.
     void refreshResults();
+    // The same for the panels whose camera published new results or whose step changed since
+    // (the window calls it with every published state, so table and verdict agree).
+    void refreshNewResults();
     // The status texts of the current title of every visible panel (the 100 ms task).
     void updateStatus();
     // Repaints the views (a new frame, a verdict).
@@ -79,6 +82,8 @@ public slots:
 signals:
     // The zoomed picture was panned.
     void sigPanned();
+    // A camera shown alone, or all of them again (slotChangeCameraLayout).
+    void sigLayoutChanged(int index);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

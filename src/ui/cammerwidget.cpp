@@ -2,8 +2,12 @@
 
 #include "present/camerapanelsource.h"
 #include "present/cyclestatusmodel.h"
+#include "present/ngviewmodel.h"
+#include "present/presenttexts.h"
 
+#include <QLineF>
 #include <QMouseEvent>
+#include <QTouchEvent>
 #include <QPainter>
 
 CammerWidget::CammerWidget(int camera, CameraPanelContext *context, QWidget *parent)
@@ -13,10 +17,13 @@ CammerWidget::CammerWidget(int camera, CameraPanelContext *context, QWidget *par
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumSize(160, 90);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents);  // a two-finger pinch zooms the camera shown alone
     m_blink = new AlarmBlink([this] { return !m_context->model || m_context->model->cameraOk(m_camera); }, this);
     connect(m_blink, &AlarmBlink::sigRepaint, this, qOverload<>(&QWidget::update));
     if (m_context->model)
         connect(m_context->model, &CycleStatusModel::changed, this, &CammerWidget::stateChanged);
+    if (m_context->ngView)
+        connect(m_context->ngView, &NgViewModel::changed, this, qOverload<>(&QWidget::update));
 }
 
 void CammerWidget::setSource(CameraPanelSource *source)
@@ -70,6 +77,19 @@ CameraViewScene CammerWidget::scene() const
         s.heldResults = m_source->results();
         s.results = s.heldResults.get();
     }
+    if (m_context->ngView) {
+        switch (m_context->ngView->frame(m_camera)) {
+        case NgViewModel::Frame::Ng:
+            s.panelFrame = CameraViewScene::FrameNg;
+            break;
+        case NgViewModel::Frame::Cleared:
+            s.panelFrame = CameraViewScene::FrameCleared;
+            s.frameText = m_context->ngView->panelInfo(m_camera);
+            break;
+        case NgViewModel::Frame::None:
+            break;
+        }
+    }
     s.recordPicture = m_recordPicture;
     s.blinkPhase = m_blink->blinkPhase();
     if (m_extras)
@@ -77,11 +97,54 @@ CameraViewScene CammerWidget::scene() const
     return s;
 }
 
+bool CammerWidget::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        const auto *touch = static_cast<QTouchEvent *>(event);
+        const QList<QTouchEvent::TouchPoint> &points = touch->touchPoints();
+        if (!shownAlone() || points.size() != 2 || event->type() == QEvent::TouchEnd
+            || event->type() == QEvent::TouchCancel) {
+            m_pinchDistance = 0;
+            // One finger: the pointer events Qt makes of it (tap, pan) do the rest.
+            return QWidget::event(event);
+        }
+        const qreal distance = QLineF(points[0].pos(), points[1].pos()).length();
+        if (m_pinchDistance <= 0) {
+            m_pinchDistance = distance;
+            m_pinchZoom = m_context->zoom.factor();
+            const QPointF centre = (points[0].pos() + points[1].pos()) / 2;
+            m_context->zoom.press(centre, size(), imageSize());
+        } else if (distance > 0) {
+            emit sigPinchZoom(qBound(ViewZoom::kMin, m_pinchZoom * distance / m_pinchDistance, ViewZoom::kMax));
+        }
+        event->accept();
+        return true;
+    }
+    default:
+        return QWidget::event(event);
+    }
+}
+
 void CammerWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0x11, 0x16, 0x1A));
-    m_painter.paint(painter, size(), scene());
+    const CameraViewScene sc = scene();
+    const bool live = sc.pictureSource == CameraViewScene::SourceClosed || sc.pictureSource == CameraViewScene::SourceLive;
+    if (m_source && live && sc.frame.empty()) {
+        // Before the first capture: say so rather than show a black panel.
+        painter.setPen(QColor(0xB0, 0xBE, 0xC5));
+        QFont f = font();
+        f.setPixelSize(kWaitingTextPx);
+        painter.setFont(f);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, Text(PresentTexts::WaitingForPicture));
+        return;
+    }
+    m_painter.paint(painter, size(), sc);
 }
 
 void CammerWidget::mousePressEvent(QMouseEvent *event)
@@ -95,6 +158,12 @@ void CammerWidget::mousePressEvent(QMouseEvent *event)
     if (m_context->shownIndex < 0) {
         if (!drawing)
             emit sigChangeCameraLayout(m_camera);
+        return;
+    }
+    // The NG alarm view: a second tap on the camera shown alone brings all cameras back
+    // (zoomed in, a press pans instead; the camera box still brings all back).
+    if (state && state->screen == ScreenMode::NgAlarm && shownAlone() && m_context->zoom.factor() <= ViewZoom::kMin) {
+        emit sigChangeCameraLayout(-1);
         return;
     }
     if (shownAlone())

@@ -12,12 +12,14 @@
 
 class CameraPanelSource;
 class CycleStatusModel;
+class NgViewModel;
 
 // What the camera views of one box share: the cycle's state, the running settings, the zoom
 // of the camera shown alone, the editor's picture source and which camera is shown alone.
 // Owned by CameraWgtBox; the views read it when they paint and handle the pointer.
 struct CameraPanelContext {
     CycleStatusModel *model = nullptr;
+    NgViewModel *ngView = nullptr;  // the NG alarm view's frames (null: none drawn)
     WindowSettings settings;
     ViewZoom zoom;
     int pictureSource = CameraViewScene::SourceClosed;
@@ -27,7 +29,8 @@ struct CameraPanelContext {
 // The camera view of a panel: paints its source's latest frame with the regions and their
 // verdicts through CameraViewPainter (the frame is a view over the station's capture buffer),
 // blinks the NG spots once a second after an NG verdict, and handles the pointer outside
-// editing: a press while all panels are shown asks for this camera alone; on the camera shown
+// editing: a press while all panels are shown asks for this camera alone; in the NG alarm view
+// a press on the camera shown alone asks for all cameras again; elsewhere on the camera shown
 // alone a press sets the zoom centre and a drag pans the zoomed picture.
 class CammerWidget : public QWidget {
     Q_OBJECT
@@ -57,14 +60,22 @@ signals:
     void sigChangeCameraLayout(int index);
     // The zoomed picture was panned (the zoom slider's reset count restarts).
     void sigPanned();
+    // A two-finger pinch on the camera shown alone asks for this zoom (1.00 .. 5.00).
+    void sigPinchZoom(double zoom);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    static constexpr int kWaitingTextPx = 24;  // "waiting for the first picture"
+
     void stateChanged();
+    // A pinch's start: the zoom and the distance of the two fingers (0: no pinch running).
+    double m_pinchZoom = 1.0;
+    qreal m_pinchDistance = 0;
 
     int m_camera;
     CameraPanelContext *m_context;

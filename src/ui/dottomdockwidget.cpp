@@ -18,9 +18,9 @@ namespace {
 const char *const kDockStyle = R"(
 QWidget#pWgtDottomDock { background-color: #1B2126; }
 QPushButton#_btn_repick, QPushButton#_btn_startstop {
-    min-width: 170px; min-height: 80px; max-height: 80px;
-    padding: 0px 14px; border: none; border-radius: 0px;
-    text-align: right; font-size: 26px; font-weight: bold; color: #ffffff;
+    min-width: 160px; min-height: 80px; max-height: 80px;
+    padding: 0px 10px; border: none; border-radius: 0px;
+    text-align: right; font-size: 24px; font-weight: bold; color: #ffffff;
 }
 QPushButton#_btn_repick { background-color: #4F5963; }
 QPushButton#_btn_startstop { background-color: #2687F2; }

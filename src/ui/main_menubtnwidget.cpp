@@ -17,7 +17,7 @@ QPushButton#pBtnLogo {
     background-color: #262E34; border: none; border-radius: 0px; min-height: 0px; min-width: 0px; padding: 0px;
 }
 QToolButton[menuButton="true"] {
-    min-height: 84px; border: none; border-radius: 0px; padding: 2px 2px;
+    min-height: 74px; border: none; border-radius: 0px; padding: 2px 2px;
     background-color: #4F5963; color: #ffffff; font-size: 20px; font-weight: bold;
 }
 QToolButton[menuButton="true"]:pressed { background-color: #2687F2; }
@@ -91,11 +91,14 @@ void Main_MenuBtnWidget::showEvent(QShowEvent *event)
 void Main_MenuBtnWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // Room of one button: the column shared by seven buttons and the logo's share; two lines of
-    // text take about 56 px with the padding.
-    const int button = height() * 4 / 29;
-    const int icon = qBound(24, button - 60, 40);
-    for (QToolButton *b : {m_system, m_area, m_statistics, m_temperature, m_cavity, m_product})
+    // Each button's text keeps its lines whole; the icon takes what is left of the button's
+    // height (40 px at most, none below 16 px).
+    for (QToolButton *b : {m_system, m_area, m_statistics, m_temperature, m_cavity, m_product, m_help}) {
+        const int lines = b->text().count(QLatin1Char('\n')) + 1;
+        const int text = lines * b->fontMetrics().lineSpacing() + kTextPadding;
+        int icon = qMin(b == m_help ? kHelpIcon : kMaxIcon, b->height() - text);
+        if (icon < kMinIcon)
+            icon = 0;
         b->setIconSize(QSize(icon, icon));
-    m_help->setIconSize(QSize(qMin(icon, 32), qMin(icon, 32)));
+    }
 }

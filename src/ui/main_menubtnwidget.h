@@ -32,6 +32,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static constexpr int kMaxIcon = 40;      // a menu button's icon at most
+    static constexpr int kHelpIcon = 32;     // the help button's, a smaller button
+    static constexpr int kMinIcon = 16;      // below this the icon is left out
+    static constexpr int kTextPadding = 10;  // the button's padding and the gap under the icon
+
     QToolButton *addButton(const char *objectName, const QString &text, const char *icon);
 
     QPushButton *m_logo;

@@ -1,6 +1,8 @@
 #include "mojuwizard.h"
 
+#include "camerawgt_datawidget.h"
 #include "camerawgtbox.h"
+#include "cammerwidget.h"
 #include "dottomdockwidget.h"
 #include "floatslider.h"
 #include "keypadhost.h"
@@ -12,6 +14,7 @@
 #include "passwordbox.h"
 #include "app/cyclecommands.h"
 #include "present/cyclestatusmodel.h"
+#include "present/ngviewmodel.h"
 #include "present/windowviews.h"
 #include "questionbox.h"
 #include "uitexts.h"
@@ -21,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariant>
 
@@ -67,6 +71,11 @@ MoJuWizard::MoJuWizard(QWidget *parent) : QWidget(parent)
     m_question = new QuestionBox(this);
     m_password = new PasswordBox(this);
     m_keypads = new KeypadHost(this);
+    // The boxes keep to the corner of the menu column and the dock, off the middle of the
+    // camera pictures (where the regions and their NG spots are).
+    for (OverlayBox *box : {static_cast<OverlayBox *>(m_message), static_cast<OverlayBox *>(m_question),
+                            static_cast<OverlayBox *>(m_password)})
+        box->setPlace([this] { return rect().adjusted(0, 0, -kBoxMargin, -kBoxMargin); });
 
     m_task = new QTimer(this);
     m_task->setInterval(100);
@@ -95,6 +104,8 @@ void MoJuWizard::attach(WindowViews *views)
     m_slider->hide();
     m_box->attachSlider(m_slider);
     m_box->attach(*views);
+    connect(m_box, &CameraWgtBox::sigLayoutChanged, this, &MoJuWizard::placeSlider);
+    m_box->installEventFilter(this);  // the slider follows the box's size
     m_menu = new MenuBtnWidget(views->commands(), m_middle);
     m_ngActions = new NgActionsPage(views->commands(), m_menu->editorPage());
     auto *page = new QVBoxLayout(m_menu->editorPage());
@@ -105,6 +116,9 @@ void MoJuWizard::attach(WindowViews *views)
     m_dock = new DottomDockWidget(*views, this);
     static_cast<QVBoxLayout *>(layout())->addWidget(m_dock);
     connect(m_model, &CycleStatusModel::changed, this, &MoJuWizard::refresh);
+    connect(views->ngView(), &NgViewModel::changed, this, &MoJuWizard::showNgTexts);
+    connect(m_ngActions->addTemplateButton(), &QToolButton::clicked, this,
+            [this] { m_views->ngView()->noteAddTemplate(m_box->shownIndex()); });
     CycleCommands *commands = views->commands();
     connect(m_confirmSettings, &QPushButton::clicked, this, [commands] { commands->confirmRestoredSettings(); });
     refresh();
@@ -169,13 +183,13 @@ void MoJuWizard::refresh()
         m_ngStopShown = s.ngStops;
     if (!layoutFor(s.screen) && newNgStop)
         ChangeCammer();
+    showNgTexts();
 
-    // The result tables follow each judged step (and the shown step of the NG view).
-    const int judged = s.counters.total * 16 + s.shownStep * 2 + (s.phase == DisplayPhase::Done ? 1 : 0);
-    if (m_box && judged != m_resultsShownFor) {
-        m_resultsShownFor = judged;
-        m_box->refreshResults();
-    }
+    // The result tables follow every published state: the results a state arrives with are
+    // those of the step it judged (a camera publishes its results before the cycle its state),
+    // so the table never lags behind the verdict it stands under.
+    if (m_box)
+        m_box->refreshNewResults();
 }
 
 bool MoJuWizard::eventFilter(QObject *watched, QEvent *event)
@@ -189,6 +203,8 @@ bool MoJuWizard::eventFilter(QObject *watched, QEvent *event)
             fitBanner();
         }, Qt::QueuedConnection);
     }
+    if (watched == m_box && event->type() == QEvent::Resize)
+        placeSlider();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -224,6 +240,7 @@ bool MoJuWizard::layoutFor(ScreenMode mode)
     const int layoutClass = mode == ScreenMode::ResultShown ? int(ScreenMode::Monitoring) : int(mode);
     if (layoutClass == m_layoutMode)
         return false;
+    const bool first = m_layoutMode < 0;
     m_layoutMode = layoutClass;
     const bool alarmOrEditing = mode == ScreenMode::NgAlarm || mode == ScreenMode::Editing;
     // The dock goes in the NG alarm view and while regions are edited; the menu column then
@@ -236,7 +253,14 @@ bool MoJuWizard::layoutFor(ScreenMode mode)
         m_box->setPictureSource(mode == ScreenMode::NgAlarm ? 1 : -1);
         m_box->applyScreenMode(mode);
     }
-    ChangeCammer();
+    // The window opens on every camera (the box told the cycle so when it was attached; the
+    // state read here may not carry that yet); later layouts follow the cycle's shown camera.
+    if (first && mode != ScreenMode::NgAlarm && mode != ScreenMode::Editing && m_box) {
+        m_box->slotChangeCameraLayout(-1);
+        placeSlider();
+    } else {
+        ChangeCammer();
+    }
     return true;
 }
 
@@ -246,20 +270,44 @@ void MoJuWizard::ChangeCammer()
         return;
     const CycleState &s = m_model->state();
     m_box->slotChangeCameraLayout(s.shownCamera >= s.cameraCount ? -1 : s.shownCamera);
-    const int source = m_box->context()->pictureSource;
-    if (m_slider) {
-        const bool alone = m_box->shownIndex() >= 0;
-        m_slider->setVisible(alone && source != -1 && source != 1);
-        if (m_slider->isVisible())
-            m_slider->move((width() - m_slider->width()) / 2, height() - 75 - m_slider->height());
-    }
+    placeSlider();
     m_box->MScaleSetToMin();
+}
+
+void MoJuWizard::placeSlider()
+{
+    if (!m_slider || !m_box)
+        return;
+    // Zoom and pan belong to a camera shown alone, on any picture but the templates being drawn on.
+    const bool alone = m_box->shownIndex() >= 0;
+    m_slider->setVisible(alone && m_box->context()->pictureSource != CameraViewScene::SourceTemplate);
+    if (!m_slider->isVisible())
+        return;
+    // Across the lower part of the picture shown alone (not over its result table).
+    const CameraWgt_DataWidget *panel = m_box->panel(m_box->shownIndex());
+    const QWidget *picture = panel ? static_cast<const QWidget *>(panel->view()) : m_box;
+    const QRect area(picture->mapTo(this, QPoint(0, 0)), picture->size());
+    m_slider->resize(qMin(kSliderWidth, area.width() - 2 * kSliderGap), m_slider->sizeHint().height());
+    m_slider->move(area.left() + (area.width() - m_slider->width()) / 2, area.bottom() - kSliderGap - m_slider->height());
+    m_slider->raise();
 }
 
 void MoJuWizard::SlotLoopShowTask()
 {
     if (m_box)
         m_box->updateStatus();
+    if (m_views)
+        m_views->ngView()->poll();  // a re-detection that is still NG publishes no new state
+}
+
+void MoJuWizard::showNgTexts()
+{
+    if (!m_views || !m_ngActions || !m_box)
+        return;
+    const NgViewModel *ng = m_views->ngView();
+    if (!ng->active())
+        return;
+    m_ngActions->showTexts(ng->title(), ng->hint(m_box->shownIndex()), ng->feedback());
 }
 
 // --- ScreenDialogs ------------------------------------------------------------------------

@@ -73,8 +73,8 @@ public:
 public slots:
     // Shows this state (also the texts again, after a change of language); attached only.
     void showState(const CycleState &state);
-    // The shown camera again (all panels, or the one shown alone), the zoom slider shown only
-    // for one camera alone with a picture source other than none and live, zoom back to 1.00.
+    // The shown camera again (all panels, or the one shown alone), the zoom slider shown for
+    // a camera shown alone (not on the templates being drawn on), zoom back to 1.00.
     void ChangeCammer();
     // The 100 ms task: status texts of the visible panels.
     void SlotLoopShowTask();
@@ -95,6 +95,13 @@ private:
 
     void refresh();
     void fitBanner();
+    // The NG alarm view's title, hint and feedback from the views' NG view model.
+    void showNgTexts();
+    // The zoom slider over the camera shown alone (hidden when all are shown).
+    void placeSlider();
+    static constexpr int kSliderGap = 12;     // between the slider and the picture's edges
+    static constexpr int kSliderWidth = 640;  // the zoom slider at most
+    static constexpr int kBoxMargin = 8;      // between a question box and the window's edges
     // Returns true when the layout changed (the shown camera was then taken from the state).
     bool layoutFor(ScreenMode mode);
 
@@ -111,7 +118,6 @@ private:
     DottomDockWidget *m_dock = nullptr;
     FloatSlider *m_slider = nullptr;
     int m_layoutMode = -1;
-    int m_resultsShownFor = -1;
     bool m_bannerFitQueued = false;
     int m_ngStopShown = -1;  // the NG stop (CycleState::ngStops) the NG view was opened for
     MessageBox *m_message;

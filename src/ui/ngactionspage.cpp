@@ -16,7 +16,9 @@ NgActionsPage::NgActionsPage(CycleCommands *commands, QWidget *parent) : QWidget
         "QWidget#_NgActions { background-color: #1B2126; }"
         "QLabel#_lab_ngtitle { color: #ffffff; background-color: #D32F2F; font-size: 24px; font-weight: bold;"
         " padding: 10px 0px; }"
-        "QLabel#_lab_nghint { color: #ffffff; font-size: 17px; }"
+        "QLabel#_lab_nghint { color: #ffffff; font-size: 16px; }"
+        "QLabel#_lab_ngfeedback { color: #1B2126; background-color: #FFC107; font-size: 18px; font-weight: bold;"
+        " border-radius: 6px; padding: 6px; }"
         "QToolButton { border: none; border-radius: 6px; background-color: #4F5963; color: #ffffff;"
         " font-size: 21px; font-weight: bold; padding: 6px 2px; }"
         "QToolButton#pBtnReCheck { background-color: #2687F2; }"
@@ -36,7 +38,7 @@ NgActionsPage::NgActionsPage(CycleCommands *commands, QWidget *parent) : QWidget
         b->setIconSize(QSize(48, 48));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setMinimumHeight(130);
+        b->setMinimumHeight(kButtonHeight);
         b->setFocusPolicy(Qt::NoFocus);
         col->addWidget(b);
         return b;
@@ -44,6 +46,12 @@ NgActionsPage::NgActionsPage(CycleCommands *commands, QWidget *parent) : QWidget
     m_redetect = button("pBtnReCheck", "retrain");
     m_dontDetect = button("pBtnNoCheck", "ng");
     m_addTemplate = button("pBtnAddTemp", "ok");
+    m_feedback = new QLabel(this);
+    m_feedback->setObjectName(QStringLiteral("_lab_ngfeedback"));
+    m_feedback->setWordWrap(true);
+    m_feedback->setAlignment(Qt::AlignCenter);
+    m_feedback->hide();
+    col->addWidget(m_feedback);
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("_lab_nghint"));
     m_hint->setWordWrap(true);
@@ -71,4 +79,15 @@ void NgActionsPage::retranslate()
     m_dontDetect->setText(tr("不检测"));
     m_addTemplate->setText(tr("添加模板"));
     m_hint->setText(tr("开关安全门重新检测；\n先点相机图像选择报警相机，\n再点“不检测”或“添加模板”。"));
+}
+
+void NgActionsPage::showTexts(const QString &title, const QString &hint, const QString &feedback)
+{
+    if (m_title->text() != title)
+        m_title->setText(title);
+    if (m_hint->text() != hint)
+        m_hint->setText(hint);
+    if (m_feedback->text() != feedback)
+        m_feedback->setText(feedback);
+    m_feedback->setVisible(!feedback.isEmpty());
 }

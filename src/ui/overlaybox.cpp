@@ -47,6 +47,13 @@ void OverlayBox::centre()
         adjustSize();
         const QSize s = size().boundedTo(host->size());
         resize(s);
+        const QRect place = m_place ? m_place() : QRect();
+        if (place.isValid()) {
+            const int x = qMax(0, place.right() + 1 - s.width());
+            const int y = qBound(0, place.bottom() + 1 - s.height(), host->height() - s.height());
+            move(x, y);
+            return;
+        }
         move((host->width() - s.width()) / 2, (host->height() - s.height()) / 2);
     }
 }

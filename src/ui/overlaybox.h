@@ -2,12 +2,15 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class QLabel;
 class QVBoxLayout;
 
-// A box drawn over its host widget (a child, not a window of its own): centred, raised above
-// its siblings, kept centred when the host is resized. It never blocks anything: the rest of
-// the screen stays usable while it is shown.
+// A box drawn over its host widget (a child, not a window of its own): centred, or against the
+// side of the host the host names (setPlace: over the menu column and the dock, away from the
+// camera pictures), raised above its siblings, kept there when the host is resized. It never
+// blocks anything: the rest of the screen stays usable while it is shown.
 class OverlayBox : public QFrame {
     Q_OBJECT
 public:
@@ -15,6 +18,10 @@ public:
 
     QString title() const;
     QString text() const;
+
+    // Where the box goes: a rectangle of the host (null or none set: centred in the host). The
+    // box keeps to its bottom right corner, growing leftwards and upwards as its text needs.
+    void setPlace(std::function<QRect()> place) { m_place = std::move(place); }
 
 protected:
     void popUp(const QString &title, const QString &text);
@@ -24,4 +31,7 @@ protected:
     QLabel *m_title;
     QLabel *m_text;
     QVBoxLayout *m_layout;
+
+private:
+    std::function<QRect()> m_place;
 };
