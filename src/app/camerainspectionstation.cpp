@@ -10,6 +10,8 @@
 #include "engine/templatelibrary.h"
 #include "params/parammanager.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonObject>
 
 #include <glog/logging.h>
@@ -79,11 +81,7 @@ void CameraInspectionStation::softTrigger() { m_station->softTrigger(); }
 void CameraInspectionStation::runStep(int step)
 {
     m_lastStep = step;
-    if (m_station->simulated) {
-        // The simulated camera steps to its next stored picture for every inspection.
-        m_station->camera()->softTrigger();
-        m_station->pollFrame(true);
-    }
+    nextSimulatedPicture();
     m_engine->results().stepTemperatures.clear();
     const cv::Mat frame = capturedFrame();
     if (frame.empty())
@@ -153,11 +151,88 @@ void CameraInspectionStation::resetResults()
     publishResults();
 }
 
+void CameraInspectionStation::nextSimulatedPicture()
+{
+    // The simulated camera steps to its next stored picture for every inspection and every
+    // sampled template, as a real camera delivers a new frame for each.
+    if (m_station->simulated) {
+        m_station->camera()->softTrigger();
+        m_station->pollFrame(true);
+    }
+}
+
+void CameraInspectionStation::sampleTemplate(int step)
+{
+    nextSimulatedPicture();
+    saveReTrainImage(step);
+}
+
 void CameraInspectionStation::saveReTrainImage(int step)
 {
     const cv::Mat frame = capturedFrame();
     if (!frame.empty() && m_templates->resample(step, frame))
         m_engine->train(step);
+}
+
+namespace {
+
+// The template files of one step's folder (slots and the ignore image).
+const QStringList kTemplateFiles{QStringLiteral("template*.bmp"), QStringLiteral("ignorepoint.bmp")};
+// Where a step's templates are kept during a re-sampling, inside its folder.
+const char *const kKeptFolder = "kept";
+
+void removeFiles(const QDir &dir)
+{
+    for (const QString &name : dir.entryList(kTemplateFiles, QDir::Files))
+        QFile::remove(dir.filePath(name));
+}
+
+bool copyFiles(const QDir &from, const QDir &to)
+{
+    bool ok = true;
+    for (const QString &name : from.entryList(kTemplateFiles, QDir::Files))
+        ok = QFile::copy(from.filePath(name), to.filePath(name)) && ok;
+    return ok;
+}
+
+} // namespace
+
+void CameraInspectionStation::keepTemplates()
+{
+    for (int s = 0; s < m_steps; ++s) {
+        const QDir folder(m_templates->folder(s));
+        QDir kept(folder.filePath(QLatin1String(kKeptFolder)));
+        kept.removeRecursively();
+        if (!folder.mkpath(QLatin1String(kKeptFolder)) || !copyFiles(folder, kept))
+            LOG(WARNING) << "camera " << m_c + 1 << ": the templates of step " << s + 1 << " could not be kept aside";
+    }
+}
+
+void CameraInspectionStation::dropKeptTemplates()
+{
+    for (int s = 0; s < m_steps; ++s)
+        QDir(QDir(m_templates->folder(s)).filePath(QLatin1String(kKeptFolder))).removeRecursively();
+}
+
+bool CameraInspectionStation::restoreKeptTemplates()
+{
+    bool any = false;
+    for (int s = 0; s < m_steps; ++s) {
+        const QDir folder(m_templates->folder(s));
+        QDir kept(folder.filePath(QLatin1String(kKeptFolder)));
+        if (!kept.exists())
+            continue;
+        removeFiles(folder);
+        any = copyFiles(kept, folder) || any;
+        kept.removeRecursively();
+    }
+    if (!any)
+        return false;
+    m_templates->load(m_steps);
+    for (int s = 0; s < m_steps; ++s)
+        m_engine->train(s);
+    publishResults();
+    return true;
 }
 
 void CameraInspectionStation::deleteAllTemplates()

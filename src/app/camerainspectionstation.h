@@ -62,6 +62,10 @@ public:
     void resetResults() override;
 
     void saveReTrainImage(int step) override;
+    void sampleTemplate(int step) override;
+    void keepTemplates() override;
+    void dropKeptTemplates() override;
+    bool restoreKeptTemplates() override;
     void deleteAllTemplates() override;
     void reloadTemplates(int step) override;
     int addTemplate(int step) override;
@@ -81,6 +85,9 @@ public:
                         std::function<void(const QString &)> lines);
 
 private:
+    // The simulated camera's next stored picture (nothing for a real camera).
+    void nextSimulatedPicture();
+
     // Keeps what the engine reports during a run until the cycle's thread delivers it.
     struct HeldRecords : DetectionRecorder {
         std::vector<DetectionRecord> records;

@@ -63,6 +63,7 @@ void CycleCommands::openRegionEditor(std::function<void()> open)
 }
 
 void CycleCommands::closeRegionEditor() { post([](InspectionCycle *c) { c->SlotReturn(); }); }
+void CycleCommands::discardResample() { post([](InspectionCycle *c) { c->SlotDiscardResample(); }); }
 void CycleCommands::setPagesOpen(bool open) { post([open](InspectionCycle *c) { c->setPagesOpen(open); }); }
 void CycleCommands::showCamera(int camera) { post([camera](InspectionCycle *c) { c->showCamera(camera); }); }
 void CycleCommands::clearCounters() { post([](InspectionCycle *c) { c->SlotClearCount(); }); }

@@ -44,8 +44,11 @@ public:
     // The menu's settings and region-editor buttons: `open` runs once the login allows it.
     void openSettings(std::function<void()> open);
     void openRegionEditor(std::function<void()> open);
-    // The region editor's return (editing screen only).
+    // The region editor's return (editing screen only); after a re-sampling it takes the new
+    // templates.
     void closeRegionEditor();
+    // After a re-sampling: the new templates are thrown away, the ones of before come back.
+    void discardResample();
     // The screen's pages (settings, region editor, camera order, IO names) opened or closed:
     // while they are open the cycle refuses the commands that must wait for them.
     void setPagesOpen(bool open);

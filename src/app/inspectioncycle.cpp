@@ -849,8 +849,11 @@ void InspectionCycle::perform(const OperatorAct &act)
         }
         break;
     case Kind::ResampleWithoutEditor:
-        if (detectState == DetectionState::Retraining)
+        // No login for the page that takes or discards them: the new templates stay.
+        if (detectState == DetectionState::Retraining) {
+            m_templates.takeResample();
             detectState = DetectionState::Running;
+        }
         break;
     case Kind::ConfirmRestoredSettings:
         // Clamping stays held until the next mould verdict, as after any start.
@@ -894,6 +897,21 @@ void InspectionCycle::SlotReturn()
     StateScope scope(this);
     if (screenMode != ScreenMode::Editing)
         return;
+    if (detectState == DetectionState::Retraining) {
+        m_templates.takeResample();
+        recordLine(Text(Texts::ResampleTaken));
+    }
+    screenMode = ScreenMode::Monitoring;
+    BackTrain();
+}
+
+void InspectionCycle::SlotDiscardResample()
+{
+    StateScope scope(this);
+    if (screenMode != ScreenMode::Editing || detectState != DetectionState::Retraining)
+        return;
+    m_templates.discardResample();
+    recordLine(Text(Texts::ResampleDiscarded));
     screenMode = ScreenMode::Monitoring;
     BackTrain();
 }

@@ -140,7 +140,11 @@ public slots:
     // The menu's region button: after the login the editor opens (`open`), screen mode Editing.
     void SlotAdjustArea(std::function<void()> open);
     // The editor closes: back to monitoring; opened for editing, detection resumes (BackTrain).
+    // After a re-sampling the new templates are taken.
     void SlotReturn();
+    // After a re-sampling (the editing screen it opened): the new templates are thrown away,
+    // the ones of before come back, and detection resumes as after the editor's return.
+    void SlotDiscardResample();
     // The Modbus commands: clear the counters; switch to parameter group g.
     void SlotClearCount();
     void SlotChangeParamGroup(int g);

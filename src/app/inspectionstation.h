@@ -36,12 +36,21 @@ public:
     virtual void resetResults() = 0;
 
     // Templates.
+    // The frame of the last run becomes the only template of step (slot 0).
     virtual void saveReTrainImage(int step) = 0;
+    // Re-sampling: the camera's next frame becomes the only template of step.
+    virtual void sampleTemplate(int step) { saveReTrainImage(step); }
     virtual void deleteAllTemplates() = 0;
     virtual void reloadTemplates(int step) = 0;
     // Adds the frame of the last run as a template of step and retrains the step. Returns the
     // slot, or a negative number when nothing was added.
     virtual int addTemplate(int step) { (void)step; return -1; }
+    // Re-sampling: the templates as they are now are kept aside before they go, until the new
+    // ones are taken (dropKeptTemplates) or thrown away (restoreKeptTemplates: the kept ones
+    // come back and the steps are trained on them; false when there were none to bring back).
+    virtual void keepTemplates() {}
+    virtual void dropKeptTemplates() {}
+    virtual bool restoreKeptTemplates() { return false; }
     // The latest frame as a BMP file (test images).
     virtual bool saveFrame(const QString &path) const = 0;
     // Copies the tested frame into the NG image ring of the step.

@@ -9,17 +9,35 @@ bool isEnabled(const QVector<bool> &enabled, int step) { return enabled.value(st
 void TemplateUpkeep::startResample(const QVector<bool> &enabled)
 {
     for (InspectionStation *st : m_stations) {
+        st->keepTemplates();
         st->deleteAllTemplates();
         for (int s = 0; s < enabled.size(); ++s)
             st->needTemplate[s] = enabled[s];
     }
 }
 
+void TemplateUpkeep::takeResample()
+{
+    for (InspectionStation *st : m_stations)
+        st->dropKeptTemplates();
+}
+
+bool TemplateUpkeep::discardResample()
+{
+    bool any = false;
+    for (InspectionStation *st : m_stations) {
+        for (bool &need : st->needTemplate)
+            need = false;
+        any = st->restoreKeptTemplates() || any;
+    }
+    return any;
+}
+
 bool TemplateUpkeep::sampled(InspectionStation *st, int step, const QVector<bool> &enabled)
 {
     if (st->needTemplate[step]) {
         if (isEnabled(enabled, step))
-            st->saveReTrainImage(step);
+            st->sampleTemplate(step);
         st->needTemplate[step] = false;
     }
     st->resetResults();

@@ -11,8 +11,13 @@ class TemplateUpkeep {
 public:
     explicit TemplateUpkeep(const QVector<InspectionStation *> &stations) : m_stations(stations) {}
 
-    // Every template goes; every enabled step of every camera awaits its next frame.
+    // Every template goes (kept aside until the re-sampling is taken or discarded); every
+    // enabled step of every camera awaits its next frame.
     void startResample(const QVector<bool> &enabled);
+    // The new templates are taken: the kept ones go.
+    void takeResample();
+    // The new templates are thrown away: the kept ones come back. False when none did.
+    bool discardResample();
     // A camera's step ran while re-sampling: its frame becomes the template if one was awaited.
     // True once no enabled step of any camera awaits one.
     bool sampled(InspectionStation *st, int step, const QVector<bool> &enabled);

@@ -74,6 +74,10 @@ const LangText NoInputSignal = {{"警告：没有输入信号", "Warnning: No In
                                  "警告：入力信号がありません"}};
 const LangText ResamplingTemplate = {{"重新采集模板", "Resampling template", "重新採集模板",
                                       "テンプレートを再取得します"}};
+const LangText ResampleTaken = {{"新模板已采用", "The new templates are taken", "新模板已採用",
+                                 "新しいテンプレートを採用しました"}};
+const LangText ResampleDiscarded = {{"已放弃新模板，恢复原模板", "The new templates were discarded: the templates of before are back",
+                                     "已放棄新模板，恢復原模板", "新しいテンプレートを破棄し、元のテンプレートに戻しました"}};
 const LangText ResampleQuestion = {{"确定要重新采集模板吗？", "Be sure to resample the template?",
                                     "確定要重新採集模板嗎？", "テンプレートを再取得してもよろしいですか？"}};
 const LangText CameraNgPiece = {{"相机%1 ", "Camera %1 ", "相機%1 ", "カメラ%1 "}};

@@ -37,6 +37,8 @@ extern const LangText ClearRecordManually;
 extern const LangText CameraUnavailable;
 extern const LangText NoInputSignal;
 extern const LangText ResamplingTemplate;
+extern const LangText ResampleTaken;
+extern const LangText ResampleDiscarded;
 extern const LangText ResampleQuestion;
 extern const LangText CameraNgPiece;
 extern const LangText AlarmPiece;

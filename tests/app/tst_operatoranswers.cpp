@@ -285,6 +285,79 @@ private slots:
         }
         QTEST(platform.recordedKinds(), "actions");
     }
+
+    // A re-sampling ends on the page it opens: "done" takes the new templates, "discard" brings
+    // back the ones of before, byte for byte; either way monitoring resumes and the next mould
+    // is judged (never the NG alarm's state outside an NG stop).
+    void resampleTakenOrDiscarded_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("done") << false;
+        QTest::newRow("discard") << true;
+    }
+    void resampleTakenOrDiscarded()
+    {
+        QFETCH(bool, discard);
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        m.partLeft(false);  // the cameras show the clean mould on every trigger
+        CycleCommands *commands = m.core->commands();
+        const QMap<QString, QByteArray> before = templateFiles(m);
+        QVERIFY(!before.isEmpty());
+
+        m.panel.answer = true;
+        commands->reTrain();
+        QTRY_COMPARE(commands->state().detection, DetectionState::Retraining);
+        m.panel.answer = false;
+        // Deleting every template also took the simulated cameras' pictures (they replay the
+        // template folders of step 5): the cavity is put back in front of them.
+        m.partLeft(false);
+        // Mould openings sample (nothing is judged or counted meanwhile).
+        for (int i = 0; i < 3 && commands->state().screen != ScreenMode::Editing; ++i) {
+            m.press(MonitorScenario::MouldOpen);
+            (void)QTest::qWaitFor([&] { return commands->state().screen == ScreenMode::Editing; }, 4000);
+            m.release(MonitorScenario::MouldOpen);
+            QTest::qWait(300);
+        }
+        QTRY_COMPARE(commands->state().screen, ScreenMode::Editing);
+        QCOMPARE(commands->state().detection, DetectionState::Retraining);
+        const QMap<QString, QByteArray> sampled = templateFiles(m);
+        QVERIFY(sampled != before);
+        QVERIFY(m.clampingCut());
+
+        if (discard)
+            commands->discardResample();
+        else
+            commands->closeRegionEditor();
+        QTRY_COMPARE(commands->state().detection, DetectionState::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(commands->state().screen, ScreenMode::Monitoring, 3000);
+        QCOMPARE(templateFiles(m), discard ? before : sampled);
+        QVERIFY(QDir(m.dir.path("cammer11")).entryList({"kept"}, QDir::Dirs).isEmpty());
+        QTRY_COMPARE(m.recordCount(Text(discard ? Texts::ResampleDiscarded : Texts::ResampleTaken)), 1);
+        // The templates in use judge the clean mould good; a part left is still found.
+        QVERIFY(m.allowClamping());
+        m.partLeft(true);
+        QVERIFY(m.mouldCycle());
+        QTRY_COMPARE_WITH_TIMEOUT(commands->state().screen, ScreenMode::NgAlarm, 3000);
+        QVERIFY(m.waitOutputs(true, 1));  // clamping cut, the alarm on
+    }
+
+private:
+    // The template files of every camera's steps, by name.
+    static QMap<QString, QByteArray> templateFiles(MonitorScenario &m)
+    {
+        QMap<QString, QByteArray> files;
+        for (const char *folder : {"cammer11", "cammer12", "cammer21", "cammer22"}) {
+            const QDir dir(m.dir.path(folder));
+            for (const QString &name : dir.entryList({"template*.bmp", "ignorepoint.bmp"}, QDir::Files)) {
+                QFile f(dir.filePath(name));
+                if (f.open(QIODevice::ReadOnly))
+                    files.insert(QStringLiteral("%1/%2").arg(folder, name), f.readAll());
+            }
+        }
+        return files;
+    }
 };
 
 QTEST_MAIN(TestOperatorAnswers)
