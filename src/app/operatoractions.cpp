@@ -46,7 +46,7 @@ void OperatorActions::resample()
 {
     if (m_state().pagesOpen)
         return;
-    m_session->confirmThen(Text(Texts::ResampleQuestion), false,
+    m_session->confirmThen(Text(Texts::ResampleQuestion) + QLatin1Char('\n') + Text(Texts::ResampleReplaces), false,
                            [this] { return m_state().screen != ScreenMode::NgAlarm; },
                            performs({OperatorAct::Kind::Resample}));
 }

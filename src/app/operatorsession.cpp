@@ -79,11 +79,27 @@ void OperatorSession::loginThen(bool ownPassword, std::function<void()> then)
         requireLogin(std::move(then));
 }
 
+bool OperatorSession::refusedForOpenQuestion()
+{
+    if (m_openQuestions == 0)
+        return false;
+    m_panel->showMessage(Text(Texts::AnswerOpenQuestion));
+    return true;
+}
+
 void OperatorSession::confirm(const QString &question, std::function<bool()> stillValid, std::function<void()> act)
 {
+    // A second question would take the place of the open one (answered no, unseen): the
+    // operator answers the open one first.
+    if (refusedForOpenQuestion())
+        return;
+    ++m_openQuestions;
     QPointer<OperatorSession> self(this);
     m_panel->ask(question, [self, stillValid, act](bool yes) {
-        if (self && yes && stillValid())
+        if (!self)
+            return;
+        --self->m_openQuestions;
+        if (yes && stillValid())
             act();
     });
 }
@@ -91,6 +107,8 @@ void OperatorSession::confirm(const QString &question, std::function<bool()> sti
 void OperatorSession::confirmThen(const QString &question, bool ownPassword, std::function<bool()> stillValid,
                                   std::function<void()> act)
 {
+    if (refusedForOpenQuestion())
+        return;
     QPointer<OperatorSession> self(this);
     loginThen(ownPassword, [self, question, stillValid, act] {
         if (self && stillValid())

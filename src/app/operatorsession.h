@@ -39,7 +39,9 @@ public:
     // The login an action with a password switch of its own needs: with general protection off
     // but the action's switch on, the password is asked every time; otherwise requireLogin.
     void loginThen(bool ownPassword, std::function<void()> then);
-    // Asks `question`; on yes runs `act` if `stillValid()` still holds.
+    // Asks `question`; on yes runs `act` if `stillValid()` still holds. While a question of
+    // this session waits for its answer, another is refused with a message (it would take
+    // the open one's place and answer it no unseen).
     void confirm(const QString &question, std::function<bool()> stillValid, std::function<void()> act);
     // Log in (loginThen), check it still holds, confirm, check again, act.
     void confirmThen(const QString &question, bool ownPassword, std::function<bool()> stillValid,
@@ -53,9 +55,12 @@ signals:
 private:
     void setLevel(int level);
     void askPassword(std::function<void()> then, std::function<void()> cancelled, const QString &notice);
+    // True (and said) while a question of this session is open.
+    bool refusedForOpenQuestion();
 
     OperatorPanel *m_panel;
     const SysParam *m_params;
     QString m_advancedHash;
     int m_level = kNone;
+    int m_openQuestions = 0;  // asked, not answered yet
 };

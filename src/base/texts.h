@@ -40,6 +40,8 @@ extern const LangText ResamplingTemplate;
 extern const LangText ResampleTaken;
 extern const LangText ResampleDiscarded;
 extern const LangText ResampleQuestion;
+extern const LangText ResampleReplaces;
+extern const LangText AnswerOpenQuestion;
 extern const LangText CameraNgPiece;
 extern const LangText AlarmPiece;
 extern const LangText AllCamerasNoDetect;

@@ -158,6 +158,31 @@ QStringList CycleStatusModel::banner() const
     return lines;
 }
 
+QString CycleStatusModel::nextStep() const
+{
+    using namespace MonitorStatus;
+    const int bits = m_state.statusBits;
+    if (m_state.screen == ScreenMode::NgAlarm)
+        return Text(PresentTexts::NextNgStop);
+    if (bits & ParamsDamaged)
+        return Text(PresentTexts::NextParamsDamaged);
+    if (m_state.settingsToConfirm)
+        return Text(PresentTexts::NextConfirmSettings);
+    if (bits & (IoBoardSilent | IoBoardNotApplying))
+        return Text(PresentTexts::NextIoBoard);
+    if ((bits & CameraLost) || !m_state.camerasOk)
+        return Text(PresentTexts::NextCamera);
+    if (m_state.detection == DetectionState::Retraining)
+        return Text(m_state.screen == ScreenMode::Editing ? PresentTexts::NextResampleChoose : PresentTexts::NextResampling);
+    if (detectionOff())
+        return Text(PresentTexts::NextStart);
+    if (m_state.noInput)
+        return Text(PresentTexts::NextNoInput);
+    if (bits & ClampingHeld)
+        return Text(PresentTexts::NextClampingHeld);
+    return QString();
+}
+
 CycleStatusModel::Badge CycleStatusModel::cameraBadge(int camera) const
 {
     if (detectionOff())

@@ -52,6 +52,10 @@ public:
     QStringList banner() const;
     // True when a banner line is a fault (red), false when only clamping waits for a verdict.
     bool bannerIsFault() const;
+    // What the operator does now, for the most urgent thing shown (an NG stop, damaged or
+    // restored settings, a silent board, a lost camera, a re-sampling, detection stopped, no
+    // machine signal, clamping held); empty while production runs protected.
+    QString nextStep() const;
     // The banner's button for settings restored from a copy: shown while they wait for a setter.
     bool confirmSettingsShown() const { return m_state.settingsToConfirm; }
     QString confirmSettingsText() const;

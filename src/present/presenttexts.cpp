@@ -20,6 +20,44 @@ const LangText BannerDetectionStopped = {{"检测已停止：模具未受保护"
                                           "Detection stopped: the mould is not protected",
                                           "檢測已停止：模具未受保護",
                                           "検査停止中：金型は保護されていません"}};
+const LangText NextNgStop = {{"取出模具中的产品，然后开关安全门重新检测",
+                              "Take the part out of the mould, then open and close the safety door to re-detect",
+                              "取出模具中的產品，然後開關安全門重新檢測",
+                              "金型内の製品を取り除き、安全扉を開閉して再検出してください"}};
+const LangText NextParamsDamaged = {{"请联系调机人员：参数恢复后才能继续生产",
+                                     "Call a setter: production resumes once the settings are restored",
+                                     "請聯繫調機人員：參數恢復後才能繼續生產",
+                                     "段取り担当者を呼んでください：パラメータ復旧後に生産を再開できます"}};
+const LangText NextConfirmSettings = {{"调机人员检查参数后，点右上角的确认按钮",
+                                       "A setter checks the settings, then taps the confirm button at the top right",
+                                       "調機人員檢查參數後，點右上角的確認按鈕",
+                                       "段取り担当者が設定を確認し、右上の確認ボタンを押してください"}};
+const LangText NextIoBoard = {{"检查IO板的连线和电源；通讯恢复前禁止合模",
+                               "Check the IO board's cable and power; clamping stays cut until it answers",
+                               "檢查IO板的連線和電源；通訊恢復前禁止合模",
+                               "IOボードのケーブルと電源を確認してください。応答するまで型締め禁止です"}};
+const LangText NextCamera = {{"检查相机的连线和电源；相机恢复前禁止合模",
+                              "Check the camera's cable and power; clamping stays cut until it is back",
+                              "檢查相機的連線和電源；相機恢復前禁止合模",
+                              "カメラのケーブルと電源を確認してください。復帰するまで型締め禁止です"}};
+const LangText NextResampleChoose = {{"查看新模板，然后点右侧的“完成”或“放弃”",
+                                      "Look at the new templates, then tap “Done” or “Discard” at the right",
+                                      "查看新模板，然後點右側的「完成」或「放棄」",
+                                      "新しいテンプレートを確認し、右の「完了」か「破棄」を押してください"}};
+const LangText NextResampling = {{"开模：这一模的图片将成为新模板",
+                                  "Open the mould: its pictures become the new templates",
+                                  "開模：這一模的圖片將成為新模板",
+                                  "型を開いてください：その画像が新しいテンプレートになります"}};
+const LangText NextStart = {{"点“开始检测”保护模具", "Tap “Start detection” to protect the mould",
+                             "點「開始檢測」保護模具", "「検出開始」を押して金型を保護してください"}};
+const LangText NextNoInput = {{"没有机器信号：检查机器到IO板的信号线",
+                               "No machine signal: check the signal cable from the machine to the IO board",
+                               "沒有機器信號：檢查機器到IO板的信號線",
+                               "機械の信号がありません：機械からIOボードへの信号線を確認してください"}};
+const LangText NextClampingHeld = {{"开模检测：模腔检测合格后允许合模",
+                                    "Open the mould: clamping is allowed once the cavity is judged OK",
+                                    "開模檢測：模腔檢測合格後允許合模",
+                                    "型を開いて検査してください：キャビティが OK なら型締めできます"}};
 const LangText BannerClampingHeld = {{"合模已切断，等待模腔检测合格",
                                       "Clamping cut until the mould is judged OK",
                                       "合模已切斷，等待模腔檢測合格",

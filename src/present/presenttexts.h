@@ -16,6 +16,18 @@ extern const LangText BannerRecordsNotWriting;
 extern const LangText BannerClampingHeld;
 extern const LangText BannerDetectionStopped;
 
+// The line under the banner: what the operator does now, in the state shown.
+extern const LangText NextNgStop;
+extern const LangText NextParamsDamaged;
+extern const LangText NextConfirmSettings;
+extern const LangText NextIoBoard;
+extern const LangText NextCamera;
+extern const LangText NextResampleChoose;
+extern const LangText NextResampling;
+extern const LangText NextStart;
+extern const LangText NextNoInput;
+extern const LangText NextClampingHeld;
+
 // Applying the settings
 extern const LangText NoAlgorithmEnabled;
 extern const LangText NoCameraEnabled;

@@ -49,7 +49,7 @@ MenuBtnWidget::MenuBtnWidget(CycleCommands *commands, QWidget *parent)
 
 void MenuBtnWidget::showPage(int page)
 {
-    m_stack->setCurrentIndex(page == 1 ? 1 : 0);
+    m_stack->setCurrentIndex(page >= 0 && page < m_stack->count() ? page : 0);
 }
 
 HelpPage *MenuBtnWidget::helpPage()

@@ -11,8 +11,8 @@ class NotYetPage;
 class QStackedWidget;
 class QToolButton;
 
-// The menu column at the right of the main window: page 0 the main menu, page 1 the region
-// editor's buttons (an empty place for now). The settings and area buttons go through the
+// The menu column at the right of the main window: page 0 the main menu, page 1 the NG alarm's
+// actions, page 2 what ends a re-sampling (the window fills pages 1 and 2). The settings and area buttons go through the
 // cycle's commands (which check pages, the NG alarm view and the login) and then open their
 // page; the snapshot buttons run the mould or product step at once; help opens the help page.
 // Pages not built yet are stood in for by a page that says so.
@@ -26,7 +26,8 @@ public:
     Main_MenuBtnWidget *mainPage() const { return m_main; }
     QWidget *editorPage() const { return m_editor; }
     QStackedWidget *stack() const { return m_stack; }
-    // 0 the main menu, 1 the region editor's buttons.
+    // 0 the main menu, 1 the NG alarm's actions, 2 the end of a re-sampling (pages the window
+    // adds to the stack); any other: the main menu.
     void showPage(int page);
 
     // The pages over the window (created with the first use, over this widget's window).

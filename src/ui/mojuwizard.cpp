@@ -17,12 +17,14 @@
 #include "present/ngviewmodel.h"
 #include "present/windowviews.h"
 #include "questionbox.h"
+#include "resampleendpage.h"
 #include "uitexts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,6 +61,13 @@ MoJuWizard::MoJuWizard(QWidget *parent) : QWidget(parent)
     top->addWidget(m_safety, 1);
     top->addWidget(m_confirmSettings);
     col->addLayout(top);
+    // Under the banner: what to do now (hidden while production runs protected).
+    m_nextStep = new QLabel(this);
+    m_nextStep->setObjectName(QStringLiteral("_lab_nextstep"));
+    m_nextStep->setAlignment(Qt::AlignCenter);
+    m_nextStep->setWordWrap(true);
+    m_nextStep->hide();
+    col->addWidget(m_nextStep);
 
     // Middle: the camera panels and the menu column (built by attach()).
     m_middle = new QWidget(this);
@@ -111,6 +120,8 @@ void MoJuWizard::attach(WindowViews *views)
     auto *page = new QVBoxLayout(m_menu->editorPage());
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(m_ngActions);
+    m_resampleEnd = new ResampleEndPage(views->commands(), m_menu->stack());
+    m_menu->stack()->addWidget(m_resampleEnd);
     row->addWidget(m_box, 1);
     row->addWidget(m_menu);
     m_dock = new DottomDockWidget(*views, this);
@@ -174,6 +185,10 @@ void MoJuWizard::refresh()
         m_safety->setProperty("level", level);
         Look::restyle(m_safety);
     }
+    const QString next = m_model->nextStep();
+    if (m_nextStep->text() != next)
+        m_nextStep->setText(next);
+    m_nextStep->setVisible(!next.isEmpty());
     m_confirmSettings->setText(m_model->confirmSettingsText());
     m_confirmSettings->setVisible(m_model->confirmSettingsShown());
     fitBanner();
@@ -184,6 +199,8 @@ void MoJuWizard::refresh()
     if (!layoutFor(s.screen) && newNgStop)
         ChangeCammer();
     showNgTexts();
+    if (m_resampleEnd)
+        m_resampleEnd->showChoice(s.detection == DetectionState::Retraining);
 
     // The result tables follow every published state: the results a state arrives with are
     // those of the step it judged (a camera publishes its results before the cycle its state),
@@ -244,11 +261,12 @@ bool MoJuWizard::layoutFor(ScreenMode mode)
     m_layoutMode = layoutClass;
     const bool alarmOrEditing = mode == ScreenMode::NgAlarm || mode == ScreenMode::Editing;
     // The dock goes in the NG alarm view and while regions are edited; the menu column then
-    // shows the alarm's actions.
+    // shows the alarm's actions, or what ends the editing (after a re-sampling: take or
+    // discard the new templates) — never the alarm's actions outside an NG stop.
     if (m_dock)
         m_dock->setVisible(!alarmOrEditing);
     if (m_menu)
-        m_menu->showPage(alarmOrEditing ? 1 : 0);
+        m_menu->showPage(mode == ScreenMode::NgAlarm ? kNgActionsPage : mode == ScreenMode::Editing ? kEditingPage : kMainPage);
     if (m_box) {
         m_box->setPictureSource(mode == ScreenMode::NgAlarm ? 1 : -1);
         m_box->applyScreenMode(mode);

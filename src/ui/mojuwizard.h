@@ -15,6 +15,7 @@ class KeypadHost;
 class MenuBtnWidget;
 class MessageBox;
 class NgActionsPage;
+class ResampleEndPage;
 class PasswordBox;
 class QLabel;
 class QPushButton;
@@ -53,6 +54,8 @@ public:
     const CycleState &shownState() const;
     QLabel *stateLabel() const { return m_stateLabel; }
     QLabel *safetyBanner() const { return m_safety; }
+    // Under the banner: what to do now (hidden when nothing is to be done).
+    QLabel *nextStepLine() const { return m_nextStep; }
     // Beside the banner while settings restored from a copy wait for a setter.
     QPushButton *confirmSettingsButton() const { return m_confirmSettings; }
     // The dock's start/stop button (null before attach()).
@@ -61,6 +64,7 @@ public:
     MenuBtnWidget *menu() const { return m_menu; }
     DottomDockWidget *dock() const { return m_dock; }
     NgActionsPage *ngActions() const { return m_ngActions; }
+    ResampleEndPage *resampleEnd() const { return m_resampleEnd; }
     FloatSlider *zoomSlider() const { return m_slider; }
     MessageBox *messageBox() const { return m_message; }
     QuestionBox *questionBox() const { return m_question; }
@@ -92,6 +96,10 @@ private:
     // while the window is being resized never makes it grow).
     static constexpr int kBannerMaxHeight = 120;
     static constexpr int kUnbounded = 100000;  // a height no banner text reaches, to measure it in
+    // The menu column's pages: the main menu, the NG alarm's actions, the end of an editing.
+    static constexpr int kMainPage = 0;
+    static constexpr int kNgActionsPage = 1;
+    static constexpr int kEditingPage = 2;
 
     void refresh();
     void fitBanner();
@@ -109,12 +117,14 @@ private:
     WindowViews *m_views = nullptr;
     CycleStatusModel *m_model = nullptr;
     QLabel *m_safety;
+    QLabel *m_nextStep;
     QPushButton *m_confirmSettings;
     QLabel *m_stateLabel;
     QWidget *m_middle;
     CameraWgtBox *m_box = nullptr;
     MenuBtnWidget *m_menu = nullptr;
     NgActionsPage *m_ngActions = nullptr;
+    ResampleEndPage *m_resampleEnd = nullptr;
     DottomDockWidget *m_dock = nullptr;
     FloatSlider *m_slider = nullptr;
     int m_layoutMode = -1;

@@ -19,4 +19,12 @@ extern const LangText Space;
 // The banner of what holds the machine: nothing does, and the NG stop.
 extern const LangText MachineSafe;
 
+// The menu column after a re-sampling: the new templates taken ("Done") or thrown away
+// ("Discard"); the same column while regions are edited.
+extern const LangText ResampleEndTitle;
+extern const LangText ResampleEndHint;
+extern const LangText ResampleDone;
+extern const LangText ResampleDiscard;
+extern const LangText EditingTitle;
+
 } // namespace UiTexts

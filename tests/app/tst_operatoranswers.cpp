@@ -286,6 +286,31 @@ private slots:
         QTEST(platform.recordedKinds(), "actions");
     }
 
+    // Stop pressed while the re-sampling question is open: the stop is refused with a message
+    // (it would take the open question's place and answer it no unseen); the open question still
+    // acts when it is answered, and the stop asks once no question is open.
+    void stopWhileAQuestionIsOpen()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        CycleCommands *commands = m.core->commands();
+        QVERIFY(m.mouldCycle());
+        m.panel.deferAnswers = true;
+        commands->reTrain();
+        QTRY_COMPARE(m.panel.questions.size(), 1);
+        commands->startStop();
+        QTRY_VERIFY(m.panel.messages.contains(Text(Texts::AnswerOpenQuestion)));
+        QTest::qWait(200);
+        QCOMPARE(m.panel.questions.size(), 1);  // no second question took its place
+        QVERIFY(m.panel.answerQuestion(true));
+        QTRY_COMPARE(commands->state().detection, DetectionState::Retraining);
+        commands->startStop();
+        QTRY_COMPARE(m.panel.questions.size(), 2);
+        QVERIFY(m.panel.answerQuestion(true));
+        QTRY_COMPARE(commands->state().detection, DetectionState::Stopped);
+    }
+
     // A re-sampling ends on the page it opens: "done" takes the new templates, "discard" brings
     // back the ones of before, byte for byte; either way monitoring resumes and the next mould
     // is judged (never the NG alarm's state outside an NG stop).

@@ -172,6 +172,56 @@ private slots:
         QTEST(model.bannerIsFault(), "fault");
         QTEST(int(model.cameraBadge(1)), "badge");
     }
+
+    // The line under the banner says what to do now, for the most urgent thing shown; nothing
+    // while production runs protected.
+    void nextStep_data()
+    {
+        QTest::addColumn<int>("detection");
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("camerasOk");
+        QTest::addColumn<bool>("noInput");
+        QTest::addColumn<QString>("line");
+        using namespace MonitorStatus;
+        const int running = int(DetectionState::Running), stopped = int(DetectionState::Stopped),
+                  sampling = int(DetectionState::Retraining);
+        const int monitoring = int(ScreenMode::Monitoring), ng = int(ScreenMode::NgAlarm),
+                  editing = int(ScreenMode::Editing);
+        QTest::addRow("protected") << running << monitoring << 0 << true << false << QString();
+        QTest::addRow("NG stop, board silent too") << stopped << ng << int(IoBoardSilent) << true << false
+                                                   << Text(PresentTexts::NextNgStop);
+        QTest::addRow("damaged settings") << stopped << monitoring << int(ParamsDamaged) << true << false
+                                          << Text(PresentTexts::NextParamsDamaged);
+        QTest::addRow("board silent") << running << monitoring << int(IoBoardSilent | ClampingHeld) << true << false
+                                      << Text(PresentTexts::NextIoBoard);
+        QTest::addRow("camera lost") << running << monitoring << int(CameraLost) << false << false
+                                     << Text(PresentTexts::NextCamera);
+        QTest::addRow("sampling") << sampling << monitoring << 0 << true << false << Text(PresentTexts::NextResampling);
+        QTest::addRow("sampled, choose") << sampling << editing << 0 << true << false
+                                         << Text(PresentTexts::NextResampleChoose);
+        QTest::addRow("stopped") << stopped << monitoring << 0 << true << false << Text(PresentTexts::NextStart);
+        QTest::addRow("no machine signal") << running << monitoring << 0 << true << true << Text(PresentTexts::NextNoInput);
+        QTest::addRow("held after a start") << running << monitoring << int(ClampingHeld) << true << false
+                                            << Text(PresentTexts::NextClampingHeld);
+    }
+    void nextStep()
+    {
+        QFETCH(int, detection);
+        QFETCH(int, screen);
+        QFETCH(int, bits);
+        QFETCH(bool, camerasOk);
+        QFETCH(bool, noInput);
+        CycleState s;
+        s.detection = DetectionState(detection);
+        s.screen = ScreenMode(screen);
+        s.statusBits = bits;
+        s.camerasOk = camerasOk;
+        s.noInput = noInput;
+        CycleStatusModel model;
+        model.setState(s);
+        QTEST(model.nextStep(), "line");
+    }
 };
 
 QTEST_MAIN(TestCycleStatusModel)
