@@ -35,7 +35,7 @@ void CycleCommands::redetect()
     // start detection. Checked where it is applied: the stop may have ended meanwhile.
     post([](InspectionCycle *c) {
         if (c->state().screen == ScreenMode::NgAlarm)
-            c->SlotReCheck();
+            c->redetectByOperator();
     });
 }
 

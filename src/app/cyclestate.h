@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/productioncounters.h"
+#include "app/stoplog.h"
 
 #include <QMetaType>
 #include <QString>
@@ -75,6 +76,8 @@ struct CycleState {
     PictureState picture(int camera, int step) const { return pictures.value(camera * 8 + step); }
     bool cleared(int camera) const { return clearedSteps.value(camera) != 0; }
 
+    QVector<StopLog::Entry> stops;  // the NG stops kept (the day's and perhaps the day before's)
+
     bool operator==(const CycleState &o) const
     {
         return detection == o.detection && screen == o.screen && phase == o.phase
@@ -87,7 +90,7 @@ struct CycleState {
             && restoredCopyTime == o.restoredCopyTime
             && pendingCameras == o.pendingCameras && cycleTimeTenths == o.cycleTimeTenths
             && outputs == o.outputs && inputs == o.inputs && cameraOk == o.cameraOk && countdown == o.countdown
-            && pictures == o.pictures && clearedSteps == o.clearedSteps && std::memcmp(&counters, &o.counters, sizeof counters) == 0;
+            && pictures == o.pictures && clearedSteps == o.clearedSteps && stops == o.stops && std::memcmp(&counters, &o.counters, sizeof counters) == 0;
     }
     bool operator!=(const CycleState &o) const { return !(*this == o); }
 };

@@ -15,6 +15,8 @@
 #include "params/parammanager.h"
 #include "params/paramgroups.h"
 
+#include <QDateTime>
+
 #include <glog/logging.h>
 
 namespace {
@@ -225,6 +227,9 @@ void InspectionCycle::restoreNgStop(const NgStopFile::Stop &stop)
         m_outputs->cut(Output::EjectorCut);
     m_outputs->publish();
     m_ngStop.restore(stop);
+    // The day's list has it from now (its start before the restart is not known).
+    m_stopLog.begin(QDateTime::currentMSecsSinceEpoch(), currentDetect, stop.cameraMask);
+    m_clearBy = StopLog::Clear::Input;
     // Only a real re-detection ends it: the door already closed at the start is no closing.
     m_parts.port->adoptInputLevels();
     SetStopDetect();
@@ -313,8 +318,10 @@ void InspectionCycle::ngViewPass()
     // Only re-detection triggers count, and they re-detect the step that stopped the machine.
     currentDetect = m_ngStop.step();
     m_ngStop.keepTrying();
-    if (m_triggering.redetectWanted(currentDetect))
+    if (m_triggering.redetectWanted(currentDetect)) {
+        m_clearBy = StopLog::Clear::Input;
         SlotReCheck();
+    }
     m_inCheck->stop();
 }
 
@@ -440,6 +447,7 @@ void InspectionCycle::StartDetect()
     m_outputs->publish();
     screenMode = ScreenMode::Monitoring;  // an NG stop, if there was one, is over
     m_ngStop.end();
+    m_stopLog.end(QDateTime::currentMSecsSinceEpoch(), StopLog::Clear::Restart, m_session->level());
     round().recheckBudget[0] = round().recheckBudget[1] = 0;
     recheckActive = false;
     round().startMs = now();
@@ -543,6 +551,12 @@ void InspectionCycle::SlotReCheck()
     CheckNG(true);
 }
 
+void InspectionCycle::redetectByOperator()
+{
+    m_clearBy = StopLog::Clear::Redetect;
+    SlotReCheck();
+}
+
 void InspectionCycle::SlotManualTrig(int step)
 {
     StateScope scope(this);
@@ -630,6 +644,7 @@ CycleState InspectionCycle::state() const
         st.clearedSteps << cleared;
     }
     st.counters = m_counting.counters();
+    st.stops = m_stopLog.entries();
     return st;
 }
 
@@ -715,6 +730,7 @@ void InspectionCycle::carryOut(const VerdictRules::Verdict &v)
 void InspectionCycle::resumeAfterGoodStep(VerdictRules::Resume resume, bool queueMouldStep)
 {
     m_ngStop.end();
+    m_stopLog.end(QDateTime::currentMSecsSinceEpoch(), m_clearBy, m_session->level());
     if (resume == VerdictRules::Resume::Restart) {
         StartDetect();
         return;
@@ -737,6 +753,8 @@ void InspectionCycle::stopOnNg()
         m_parts.screen->wakeForAlarm(P().screenOffTime);
     // The stop outlives a crash or a restart, and re-detection runs this step.
     m_ngStop.begin(currentDetect, NgStop::ngMask(cameraVerdicts()));
+    m_stopLog.begin(QDateTime::currentMSecsSinceEpoch(), currentDetect, NgStop::ngMask(cameraVerdicts()));
+    m_clearBy = StopLog::Clear::Input;
     SetStopDetect();
     enterNgView();
     recheckActive = false;
@@ -824,6 +842,7 @@ void InspectionCycle::perform(const OperatorAct &act)
         resample();
         break;
     case Kind::DontDetectAll:
+        m_clearBy = StopLog::Clear::DontDetect;
         ResetRun();
         for (int i = 0; i < cameraCount(); ++i)
             m_pictures.moveNg(i, act.step, PictureState::ClearedDontDetect);
@@ -831,12 +850,14 @@ void InspectionCycle::perform(const OperatorAct &act)
         recordLine(Text(Texts::AllCamerasNoDetect));
         break;
     case Kind::DontDetectCamera:
+        m_clearBy = StopLog::Clear::DontDetect;
         m_parts.stations[act.camera]->dontDetect[act.step] = true;
         m_pictures.moveNg(act.camera, act.step, PictureState::ClearedDontDetect);
         recordLine(Text(Texts::CameraNoDetect).arg(act.camera + 1));
         SlotReCheck();
         break;
     case Kind::AddTemplate:
+        m_clearBy = StopLog::Clear::AddTemplate;
         addTemplate(act.camera, act.step);
         break;
     case Kind::EnterEditor:

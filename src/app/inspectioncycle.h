@@ -9,6 +9,7 @@
 #include "app/machineholds.h"
 #include "app/machineoutputs.h"
 #include "app/ngstop.h"
+#include "app/stoplog.h"
 #include "app/operatoractions.h"
 #include "app/picturebook.h"
 #include "app/steprunner.h"
@@ -120,6 +121,8 @@ public slots:
     void ResetRun();
     void SlotStartStop();
     void SlotReCheck();
+    // The NG alarm view's re-detect button (the stop's log says the operator cleared it).
+    void redetectByOperator();
     void SlotManualTrig(int step);
     void SlotReTrain();
     void InCheck();
@@ -259,6 +262,8 @@ private:
     CycleCounting m_counting;
     MachineHolds m_holds;
     NgStop m_ngStop;
+    StopLog m_stopLog;
+    StopLog::Clear m_clearBy = StopLog::Clear::Input;  // what re-detects the NG stop now
     PictureBook m_pictures;
     TemplateUpkeep m_templates;
     StepRunner m_runner;

@@ -1,10 +1,12 @@
 #include "ngviewmodel.h"
 
 #include "base/language.h"
+#include "base/systemlimits.h"
 #include "present/camerapanelsource.h"
 #include "present/cyclestatusmodel.h"
 #include "present/presenttexts.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 NgViewModel::NgViewModel(CycleStatusModel *status, const QVector<CameraPanelSource *> &sources, QObject *parent)
@@ -70,6 +72,37 @@ QString NgViewModel::feedback() const
 QString NgViewModel::stepName(int step) const
 {
     return m_status ? m_status->stepName(step, m_status->state().stepCount > 2) : QString::number(step + 1);
+}
+
+QStringList NgViewModel::todaysStops(qint64 nowMs) const
+{
+    QStringList rows;
+    if (!m_status)
+        return rows;
+    const auto time = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss")); };
+    for (const StopLog::Entry &e : StopLog::ofDay(m_status->state().stops, nowMs)) {
+        QStringList cameras;
+        for (int c = 0; c < SystemLimits::kCameras; ++c)
+            if (e.cameraMask & (1 << c))
+                cameras << Text(PresentTexts::StopCamera).arg(c + 1);
+        QString how;
+        switch (e.how) {
+        case StopLog::Clear::Open: how = Text(PresentTexts::StopStillOpen); break;
+        case StopLog::Clear::Input: how = Text(PresentTexts::StopByInput); break;
+        case StopLog::Clear::Redetect: how = Text(PresentTexts::StopByRedetect); break;
+        case StopLog::Clear::DontDetect: how = Text(PresentTexts::StopByDontDetect); break;
+        case StopLog::Clear::AddTemplate: how = Text(PresentTexts::StopByAddTemplate); break;
+        case StopLog::Clear::Restart: how = Text(PresentTexts::StopByRestart); break;
+        }
+        const QString who = e.how == StopLog::Clear::Open ? QStringLiteral("—")
+                            : e.loginLevel >= 2         ? Text(PresentTexts::StopWhoSetter)
+                            : e.loginLevel == 1         ? Text(PresentTexts::StopWhoOperator)
+                                                        : Text(PresentTexts::StopWhoNone);
+        rows.prepend(Text(PresentTexts::StopRow)
+                         .arg(time(e.beganMs), stepName(e.step), cameras.join(QStringLiteral(", ")),
+                              e.how == StopLog::Clear::Open ? QStringLiteral("—") : time(e.clearedMs), how, who));
+    }
+    return rows;
 }
 
 QString NgViewModel::panelInfo(int camera) const

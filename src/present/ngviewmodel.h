@@ -39,6 +39,10 @@ public:
     // The picture line of camera c's panel in the NG view (NG picture of the step, OK, cleared).
     QString panelInfo(int camera) const;
 
+    // Today's NG stops (the day of `nowMs`), newest first: began, step, NG cameras, when and
+    // how cleared, who. Empty when there was none.
+    QStringList todaysStops(qint64 nowMs) const;
+
     // New results published by a camera since the last look: feedback follows (changed()).
     void poll();
     // The operator asked to add camera c's picture as a template: once the step has been

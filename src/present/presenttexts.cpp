@@ -58,6 +58,22 @@ const LangText NextClampingHeld = {{"开模检测：模腔检测合格后允许�
                                     "Open the mould: clamping is allowed once the cavity is judged OK",
                                     "開模檢測：模腔檢測合格後允許合模",
                                     "型を開いて検査してください：キャビティが OK なら型締めできます"}};
+const LangText StopsTitle = {{"今日NG停机", "Today's NG stops", "今日NG停機", "本日のNG停止"}};
+const LangText StopsNone = {{"今天没有NG停机", "No NG stop today", "今天沒有NG停機", "本日のNG停止はありません"}};
+const LangText StopsButton = {{"今日停机", "Stops today", "今日停機", "本日の停止"}};
+const LangText StopsBack = {{"返回", "Back", "返回", "戻る"}};
+const LangText StopRow = {{"%1  %2  %3  →  %4  %5（%6）", "%1  %2  %3  →  %4  %5 (%6)", "%1  %2  %3  →  %4  %5（%6）",
+                           "%1  %2  %3  →  %4  %5（%6）"}};
+const LangText StopCamera = {{"相机%1", "camera %1", "相機%1", "カメラ%1"}};
+const LangText StopStillOpen = {{"未解除", "still stopped", "未解除", "未解除"}};
+const LangText StopByInput = {{"安全门/输入重新检测", "door or input re-detection", "安全門/輸入重新檢測", "安全扉・入力で再検出"}};
+const LangText StopByRedetect = {{"重新检测按钮", "re-detect button", "重新檢測按鈕", "再検出ボタン"}};
+const LangText StopByDontDetect = {{"不检测", "Don't Detect", "不檢測", "検出しない"}};
+const LangText StopByAddTemplate = {{"添加模板", "template added", "添加模板", "テンプレート追加"}};
+const LangText StopByRestart = {{"重新开始检测", "detection restarted", "重新開始檢測", "検出再開"}};
+const LangText StopWhoNone = {{"未登录", "no login", "未登錄", "ログインなし"}};
+const LangText StopWhoOperator = {{"操作员", "operator", "操作員", "オペレーター"}};
+const LangText StopWhoSetter = {{"高级用户", "setter", "高級用戶", "管理者"}};
 const LangText BannerClampingHeld = {{"合模已切断，等待模腔检测合格",
                                       "Clamping cut until the mould is judged OK",
                                       "合模已切斷，等待模腔檢測合格",

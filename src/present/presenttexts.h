@@ -28,6 +28,24 @@ extern const LangText NextStart;
 extern const LangText NextNoInput;
 extern const LangText NextClampingHeld;
 
+// Today's NG stops, one tap from the NG view: a row per stop (%1 began, %2 step, %3 cameras,
+// %4 cleared at, %5 how, %6 who).
+extern const LangText StopsTitle;
+extern const LangText StopsNone;
+extern const LangText StopsButton;
+extern const LangText StopsBack;
+extern const LangText StopRow;
+extern const LangText StopCamera;       // %1 camera number
+extern const LangText StopStillOpen;
+extern const LangText StopByInput;
+extern const LangText StopByRedetect;
+extern const LangText StopByDontDetect;
+extern const LangText StopByAddTemplate;
+extern const LangText StopByRestart;
+extern const LangText StopWhoNone;
+extern const LangText StopWhoOperator;
+extern const LangText StopWhoSetter;
+
 // Applying the settings
 extern const LangText NoAlgorithmEnabled;
 extern const LangText NoCameraEnabled;

@@ -18,8 +18,10 @@
 #include "present/windowviews.h"
 #include "questionbox.h"
 #include "resampleendpage.h"
+#include "stopspage.h"
 #include "uitexts.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,6 +132,9 @@ void MoJuWizard::attach(WindowViews *views)
     connect(views->ngView(), &NgViewModel::changed, this, &MoJuWizard::showNgTexts);
     connect(m_ngActions->addTemplateButton(), &QToolButton::clicked, this,
             [this] { m_views->ngView()->noteAddTemplate(m_box->shownIndex()); });
+    m_stops = new StopsPage(this);
+    connect(m_ngActions->stopsButton(), &QToolButton::clicked, this,
+            [this] { m_stops->open(m_views->ngView()->todaysStops(QDateTime::currentMSecsSinceEpoch())); });
     CycleCommands *commands = views->commands();
     connect(m_confirmSettings, &QPushButton::clicked, this, [commands] { commands->confirmRestoredSettings(); });
     refresh();
@@ -199,6 +204,8 @@ void MoJuWizard::refresh()
     if (!layoutFor(s.screen) && newNgStop)
         ChangeCammer();
     showNgTexts();
+    if (m_stops && m_stops->isVisible())
+        m_stops->update(m_views->ngView()->todaysStops(QDateTime::currentMSecsSinceEpoch()));
     if (m_resampleEnd)
         m_resampleEnd->showChoice(s.detection == DetectionState::Retraining);
 

@@ -16,6 +16,7 @@ class MenuBtnWidget;
 class MessageBox;
 class NgActionsPage;
 class ResampleEndPage;
+class StopsPage;
 class PasswordBox;
 class QLabel;
 class QPushButton;
@@ -65,6 +66,7 @@ public:
     DottomDockWidget *dock() const { return m_dock; }
     NgActionsPage *ngActions() const { return m_ngActions; }
     ResampleEndPage *resampleEnd() const { return m_resampleEnd; }
+    StopsPage *stopsPage() const { return m_stops; }
     FloatSlider *zoomSlider() const { return m_slider; }
     MessageBox *messageBox() const { return m_message; }
     QuestionBox *questionBox() const { return m_question; }
@@ -125,6 +127,7 @@ private:
     MenuBtnWidget *m_menu = nullptr;
     NgActionsPage *m_ngActions = nullptr;
     ResampleEndPage *m_resampleEnd = nullptr;
+    StopsPage *m_stops = nullptr;
     DottomDockWidget *m_dock = nullptr;
     FloatSlider *m_slider = nullptr;
     int m_layoutMode = -1;

@@ -1,7 +1,6 @@
-// A re-sampling as the operator runs it from the main window (offscreen, 1280 x 800): the dock's
-// button, the confirmation on the window's own box, one mould opening to take the pictures; then
-// the menu column offers "Done" and "Discard" (never the NG alarm's actions: nothing is NG), the
-// dock comes back after either, and the next mould is judged with the templates chosen.
+// Flows an operator runs from the main window (offscreen, 1280 x 800) on the monitor as it
+// starts: a re-sampling from the dock's button to its end on its own page, and the list of the
+// day's NG stops one tap from the NG view.
 #include "app/cyclecommands.h"
 #include "app/monitorscenario.h"
 #include "base/texts.h"
@@ -14,6 +13,7 @@
 #include "ui/ngactionspage.h"
 #include "ui/questionbox.h"
 #include "ui/resampleendpage.h"
+#include "ui/stopspage.h"
 #include "ui/uitexts.h"
 
 #include <QApplication>
@@ -24,12 +24,42 @@
 
 #include <memory>
 
-class TestResampleWindow : public QObject {
+namespace {
+
+// The monitor with its main window on screen.
+struct FlowWindow {
+    MonitorScenario m;
+    MoJuWizard w;
+    std::unique_ptr<WindowViews> views;
+
+    bool start()
+    {
+        m.window = w.panel();
+        if (!m.prepare() || !m.start())
+            return false;
+        if (!w.questionBox()->isHidden())
+            w.questionBox()->noButton()->click();  // the simulated cameras' start-up question
+        views = std::make_unique<WindowViews>(m.core.get());
+        w.attach(views.get());
+        w.resize(1280, 800);
+        w.show();
+        return QTest::qWaitForWindowExposed(&w);
+    }
+    ~FlowWindow() { m.stop(); }
+};
+
+} // namespace
+
+class TestOperatorFlows : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { Look::apply(qApp); }
 
+    // A re-sampling: the dock's button, the confirmation on the window's own box, one mould
+    // opening to take the pictures; then the menu column offers "Done" and "Discard" (never the
+    // NG alarm's actions: nothing is NG), the dock comes back after either, and the next mould
+    // is judged with the templates chosen.
     void resampleEndsOnItsOwnPage_data()
     {
         QTest::addColumn<bool>("discard");
@@ -39,18 +69,10 @@ private slots:
     void resampleEndsOnItsOwnPage()
     {
         QFETCH(bool, discard);
-        MonitorScenario m;
-        MoJuWizard w;
-        m.window = w.panel();
-        QVERIFY(m.prepare());
-        QVERIFY(m.start());
-        if (!w.questionBox()->isHidden())
-            w.questionBox()->noButton()->click();  // the simulated cameras' start-up question
-        WindowViews views(m.core.get());
-        w.attach(&views);
-        w.resize(1280, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        FlowWindow f;
+        QVERIFY(f.start());
+        MonitorScenario &m = f.m;
+        MoJuWizard &w = f.w;
         QVERIFY(m.allowClamping());
 
         QTest::mouseClick(w.dock()->repickButton(), Qt::LeftButton);
@@ -97,9 +119,47 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.shownState().screen, ScreenMode::NgAlarm, 3000);
         QTRY_VERIFY(w.ngActions()->isVisible());
         QVERIFY(!page->isVisible());
-        m.stop();
+    }
+
+    // The day's NG stops, one tap from the NG view: a stop still open says so; once the door
+    // re-detected it OK the row says when and how it was cleared; the newest stop comes first.
+    void todaysStopsOneTapFromTheNgView()
+    {
+        FlowWindow f;
+        QVERIFY(f.start());
+        MonitorScenario &m = f.m;
+        MoJuWizard &w = f.w;
+        m.partLeft(true);
+        QVERIFY(m.mouldCycle());
+        QTRY_VERIFY(w.ngActions()->isVisible());
+        QTest::mouseClick(w.ngActions()->stopsButton(), Qt::LeftButton);
+        StopsPage *page = w.stopsPage();
+        QTRY_VERIFY(page->isVisible());
+        QCOMPARE(page->rowsText().count(QLatin1Char('\n')), 0);
+        QVERIFY(page->rowsText().contains(Text(PresentTexts::StopStillOpen)));
+        QVERIFY(page->rowsText().contains(Text(PresentTexts::StopCamera).arg(2)));
+        QTest::mouseClick(page->backButton(), Qt::LeftButton);
+        QVERIFY(!page->isVisible());
+
+        // The part is taken out; the door re-detects the mould OK.
+        m.partLeft(false);
+        m.release(MonitorScenario::DoorClosed);
+        QTest::qWait(400);
+        m.press(MonitorScenario::DoorClosed);
+        QTRY_VERIFY_WITH_TIMEOUT(w.shownState().screen != ScreenMode::NgAlarm, 4000);
+        // A second stop: two rows, the open one first.
+        m.partLeft(true);
+        QVERIFY(m.mouldCycle());
+        QTRY_VERIFY(w.ngActions()->isVisible());
+        QTest::mouseClick(w.ngActions()->stopsButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->isVisible());
+        const QStringList rows = page->rowsText().split(QLatin1Char('\n'));
+        QCOMPARE(rows.size(), 2);
+        QVERIFY(rows[0].contains(Text(PresentTexts::StopStillOpen)));
+        QVERIFY(rows[1].contains(Text(PresentTexts::StopByInput)));
+        QVERIFY(rows[1].contains(Text(PresentTexts::StopWhoNone)));
     }
 };
 
-QTEST_MAIN(TestResampleWindow)
-#include "tst_resamplewindow.moc"
+QTEST_MAIN(TestOperatorFlows)
+#include "tst_operatorflows.moc"
