@@ -81,7 +81,7 @@ const LangText ResampleDiscarded = {{"已放弃新模板，恢复原模板", "Th
 const LangText ResampleQuestion = {{"确定要重新采集模板吗？", "Be sure to resample the template?",
                                     "確定要重新採集模板嗎？", "テンプレートを再取得してもよろしいですか？"}};
 const LangText ResampleReplaces = {{"所有相机的全部模板将由下一次开模的图片替换；采集后可选择“完成”使用新模板或“放弃”恢复原模板。",
-                                   "Every template of every camera is replaced by the pictures of the next mould opening; afterwards “Done” uses the new templates, “Discard” brings the old ones back.",
+                                   "Every template of every camera is replaced by the pictures of the next mould opening; afterwards \"Done\" uses the new templates, \"Discard\" brings the old ones back.",
                                    "所有相機的全部模板將由下一次開模的圖片替換；採集後可選擇「完成」使用新模板或「放棄」恢復原模板。",
                                    "すべてのカメラのテンプレートが次の型開きの画像に置き換わります。取得後、「完了」で新しいテンプレートを使用、「破棄」で元に戻します。"}};
 const LangText AnswerOpenQuestion = {{"请先回答已打开的问题", "Please answer the open question first", "請先回答已打開的問題",

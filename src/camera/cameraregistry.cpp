@@ -118,10 +118,30 @@ QList<CameraInterface *> CameraRegistry::createCameras(const SysParam &params)
 CameraRegistry::StartupQuestion CameraRegistry::startupQuestion(const SysParam &params) const
 {
     if (m_simulated)
-        return StartupQuestion::NoCamera;
+        return boundToSimulatedCameras(params) ? StartupQuestion::None : StartupQuestion::NoCamera;
     if (params.boundCameraCount > 0 && m_discoveredCount != params.boundCameraCount)
         return StartupQuestion::CountChanged;
     return StartupQuestion::None;
+}
+
+bool CameraRegistry::boundToSimulatedCameras(const SysParam &params) const
+{
+    // The serials the parameter store counts as bound (longer than kShortestSerial) must all be
+    // those of the simulated cameras: then the simulation is the set-up chosen (a demo), not a
+    // machine that lost its cameras.
+    if (params.boundCameraCount <= 0)
+        return false;
+    for (const auto &entry : cameraSerial) {
+        const QByteArray bound(entry);
+        if (bound.size() <= kShortestSerial)
+            continue;
+        bool simulated = false;
+        for (const CameraDescriptor &d : m_descriptors)
+            simulated = simulated || bound == QByteArray(d.serial);
+        if (!simulated)
+            return false;
+    }
+    return true;
 }
 
 QString CameraRegistry::questionText(StartupQuestion question, int language)

@@ -65,8 +65,9 @@ public:
     // two simulated cameras in grey mode. The caller owns the cameras.
     QList<CameraInterface *> createCameras(const SysParam &params);
 
-    // Which start-up question applies after createCameras: NoCamera in simulation, otherwise
-    // CountChanged when boundCameraCount > 0 differs from the number of devices discovered.
+    // Which start-up question applies after createCameras: NoCamera in simulation (unless the
+    // bound serials are the simulated cameras' own: a demo set up so), otherwise CountChanged
+    // when boundCameraCount > 0 differs from the number of devices discovered.
     StartupQuestion startupQuestion(const SysParam &params) const;
     // The question's text in the current language (empty for None).
     static QString questionText(StartupQuestion question, int language);
@@ -82,6 +83,11 @@ public:
 
 
 private:
+    // A stored serial of this length or shorter is no binding (the parameter store's rule).
+    static constexpr int kShortestSerial = 8;
+
+    bool boundToSimulatedCameras(const SysParam &params) const;
+
     ParameterManager *m_store;
     int m_language = 0;
     QString m_simulationFolder;

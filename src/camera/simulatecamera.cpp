@@ -33,6 +33,7 @@ QList<CameraDescriptor> SimulateCamera::enumerate()
         CameraDescriptor d;
         d.deviceIndex = i;
         d.interfaceId = interfaceId();
+        d.setSerial(QByteArray("simulated-camera-") + QByteArray::number(i + 1));
         out.append(d);
     }
     return out;

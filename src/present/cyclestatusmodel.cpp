@@ -133,6 +133,10 @@ QStringList CycleStatusModel::banner() const
     // An NG stop holds the machine as surely as a fault: first.
     if (m_state.screen == ScreenMode::NgAlarm)
         lines << Text(PresentTexts::BannerNgStop);
+    // A re-sampling judges nothing; once its pictures are taken clamping waits for the choice.
+    if (m_state.detection == DetectionState::Retraining)
+        lines << Text(m_state.screen == ScreenMode::Editing ? PresentTexts::BannerResampleChoose
+                                                            : PresentTexts::BannerResampling);
     if (bits & ParamsDamaged)
         lines << Text(PresentTexts::BannerParamsDamaged);  // says that detection stopped
     else if (detectionOff())

@@ -41,14 +41,14 @@ const LangText NextCamera = {{"检查相机的连线和电源；相机恢复前�
                               "檢查相機的連線和電源；相機恢復前禁止合模",
                               "カメラのケーブルと電源を確認してください。復帰するまで型締め禁止です"}};
 const LangText NextResampleChoose = {{"查看新模板，然后点右侧的“完成”或“放弃”",
-                                      "Look at the new templates, then tap “Done” or “Discard” at the right",
+                                      "Look at the new templates, then tap \"Done\" or \"Discard\" at the right",
                                       "查看新模板，然後點右側的「完成」或「放棄」",
                                       "新しいテンプレートを確認し、右の「完了」か「破棄」を押してください"}};
 const LangText NextResampling = {{"开模：这一模的图片将成为新模板",
                                   "Open the mould: its pictures become the new templates",
                                   "開模：這一模的圖片將成為新模板",
                                   "型を開いてください：その画像が新しいテンプレートになります"}};
-const LangText NextStart = {{"点“开始检测”保护模具", "Tap “Start detection” to protect the mould",
+const LangText NextStart = {{"点“开始检测”保护模具", "Tap \"Start detection\" to protect the mould",
                              "點「開始檢測」保護模具", "「検出開始」を押して金型を保護してください"}};
 const LangText NextNoInput = {{"没有机器信号：检查机器到IO板的信号线",
                                "No machine signal: check the signal cable from the machine to the IO board",
@@ -58,6 +58,11 @@ const LangText NextClampingHeld = {{"开模检测：模腔检测合格后允许�
                                     "Open the mould: clamping is allowed once the cavity is judged OK",
                                     "開模檢測：模腔檢測合格後允許合模",
                                     "型を開いて検査してください：キャビティが OK なら型締めできます"}};
+const LangText BannerResampling = {{"重新取样中：这一模不检测", "Re-sampling: this mould opening is not judged",
+                                    "重新取樣中：這一模不檢測", "テンプレート再取得中：この型開きは検査されません"}};
+const LangText BannerResampleChoose = {{"新模板待确认：合模已切断", "New templates wait for a choice: clamping cut",
+                                        "新模板待確認：合模已切斷", "新しいテンプレートの確認待ち：型締め禁止"}};
+const LangText PanelNewTemplate = {{"新模板", "New template", "新模板", "新しいテンプレート"}};
 const LangText StopsTitle = {{"今日NG停机", "Today's NG stops", "今日NG停機", "本日のNG停止"}};
 const LangText StopsNone = {{"今天没有NG停机", "No NG stop today", "今天沒有NG停機", "本日のNG停止はありません"}};
 const LangText StopsButton = {{"今日停机", "Stops today", "今日停機", "本日の停止"}};

@@ -30,6 +30,9 @@ extern const LangText NextClampingHeld;
 
 // Today's NG stops, one tap from the NG view: a row per stop (%1 began, %2 step, %3 cameras,
 // %4 cleared at, %5 how, %6 who).
+extern const LangText BannerResampling;
+extern const LangText BannerResampleChoose;
+extern const LangText PanelNewTemplate;
 extern const LangText StopsTitle;
 extern const LangText StopsNone;
 extern const LangText StopsButton;

@@ -8,6 +8,7 @@
 #include "present/camerapanelsource.h"
 #include "present/cyclestatusmodel.h"
 #include "present/ngviewmodel.h"
+#include "present/presenttexts.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -163,6 +164,10 @@ void CameraWgt_DataWidget::stateChanged()
     // The NG alarm view names each panel's picture: the stop's NG picture, OK, or cleared.
     if (m_context->ngView && m_context->ngView->active())
         m_setRoi->setInfo(m_context->ngView->panelInfo(m_camera));
+    // After a re-sampling the pictures shown are the new templates.
+    else if (m_context->model && m_context->model->state().screen == ScreenMode::Editing &&
+             m_context->model->state().detection == DetectionState::Retraining)
+        m_setRoi->setInfo(Text(PresentTexts::PanelNewTemplate));
 }
 
 void CameraWgt_DataWidget::placeHideButton()

@@ -32,9 +32,11 @@ void CameraWgt_DataWidget_Title_SetROI::setInfo(const QString &text)
 void CameraWgt_DataWidget_Title_SetROI::updateStatus()
 {
     CameraWgt_DataWidget_Title::updateStatus();
-    const bool ngView = m_context->model && m_context->model->state().screen == ScreenMode::NgAlarm;
-    if (m_status->isHidden() != ngView)
-        m_status->setVisible(!ngView);
+    // The NG view and the editing screen name the picture instead (the info line).
+    const ScreenMode mode = m_context->model ? m_context->model->state().screen : ScreenMode::Monitoring;
+    const bool named = mode == ScreenMode::NgAlarm || mode == ScreenMode::Editing;
+    if (m_status->isHidden() != named)
+        m_status->setVisible(!named);
 }
 
 void CameraWgt_DataWidget_Title_SetROI::setSingleCamera(bool)

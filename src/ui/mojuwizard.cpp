@@ -15,6 +15,7 @@
 #include "app/cyclecommands.h"
 #include "present/cyclestatusmodel.h"
 #include "present/ngviewmodel.h"
+#include "present/presenttexts.h"
 #include "present/windowviews.h"
 #include "questionbox.h"
 #include "resampleendpage.h"
@@ -59,9 +60,16 @@ MoJuWizard::MoJuWizard(QWidget *parent) : QWidget(parent)
     m_confirmSettings->setObjectName(QStringLiteral("_btn_confirm_settings"));
     m_confirmSettings->setMinimumSize(200, 64);
     m_confirmSettings->hide();
+    // In the NG alarm view: the day's stops, one tap away.
+    m_stopsButton = new QPushButton(this);
+    m_stopsButton->setObjectName(QStringLiteral("_btn_stops"));
+    m_stopsButton->setMinimumSize(kStopsButtonWidth, kBannerMinHeight);
+    m_stopsButton->setFocusPolicy(Qt::NoFocus);
+    m_stopsButton->hide();
     top->addWidget(m_stateLabel);
     top->addWidget(m_safety, 1);
     top->addWidget(m_confirmSettings);
+    top->addWidget(m_stopsButton);
     col->addLayout(top);
     // Under the banner: what to do now (hidden while production runs protected).
     m_nextStep = new QLabel(this);
@@ -133,7 +141,7 @@ void MoJuWizard::attach(WindowViews *views)
     connect(m_ngActions->addTemplateButton(), &QToolButton::clicked, this,
             [this] { m_views->ngView()->noteAddTemplate(m_box->shownIndex()); });
     m_stops = new StopsPage(this);
-    connect(m_ngActions->stopsButton(), &QToolButton::clicked, this,
+    connect(m_stopsButton, &QPushButton::clicked, this,
             [this] { m_stops->open(m_views->ngView()->todaysStops(QDateTime::currentMSecsSinceEpoch())); });
     CycleCommands *commands = views->commands();
     connect(m_confirmSettings, &QPushButton::clicked, this, [commands] { commands->confirmRestoredSettings(); });
@@ -195,6 +203,8 @@ void MoJuWizard::refresh()
         m_nextStep->setText(next);
     m_nextStep->setVisible(!next.isEmpty());
     m_confirmSettings->setText(m_model->confirmSettingsText());
+    m_stopsButton->setText(Text(PresentTexts::StopsButton));
+    m_stopsButton->setVisible(s.screen == ScreenMode::NgAlarm);
     m_confirmSettings->setVisible(m_model->confirmSettingsShown());
     fitBanner();
     // A new NG stop opens the NG view on the camera the cycle shows (all of them, or the only one).

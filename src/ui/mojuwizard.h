@@ -59,6 +59,8 @@ public:
     QLabel *nextStepLine() const { return m_nextStep; }
     // Beside the banner while settings restored from a copy wait for a setter.
     QPushButton *confirmSettingsButton() const { return m_confirmSettings; }
+    // Beside the banner in the NG alarm view: the day's stops.
+    QPushButton *stopsButton() const { return m_stopsButton; }
     // The dock's start/stop button (null before attach()).
     QPushButton *startStopButton() const;
     CameraWgtBox *cameraBox() const { return m_box; }
@@ -93,6 +95,7 @@ private:
     // not laid out yet.
     static constexpr int kBannerMinHeight = 64;
     static constexpr int kBannerMinWidth = 300;
+    static constexpr int kStopsButtonWidth = 170;
     static constexpr int kBannerSlack = 4;
     // Two lines of the full-size text at most: the cameras keep their room (and a width met
     // while the window is being resized never makes it grow).
@@ -121,6 +124,7 @@ private:
     QLabel *m_safety;
     QLabel *m_nextStep;
     QPushButton *m_confirmSettings;
+    QPushButton *m_stopsButton;
     QLabel *m_stateLabel;
     QWidget *m_middle;
     CameraWgtBox *m_box = nullptr;

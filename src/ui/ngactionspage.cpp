@@ -2,7 +2,6 @@
 
 #include "app/cyclecommands.h"
 #include "look.h"
-#include "present/presenttexts.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -58,12 +57,6 @@ NgActionsPage::NgActionsPage(CycleCommands *commands, QWidget *parent) : QWidget
     m_hint->setWordWrap(true);
     m_hint->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     col->addWidget(m_hint, 1);
-    m_stops = new QToolButton(this);
-    m_stops->setObjectName(QStringLiteral("pBtnStops"));
-    m_stops->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_stops->setMinimumHeight(kListButtonHeight);
-    m_stops->setFocusPolicy(Qt::NoFocus);
-    col->addWidget(m_stops);
     connect(m_redetect, &QToolButton::clicked, this, [this] {
         if (m_commands)
             m_commands->redetect();
@@ -85,7 +78,6 @@ void NgActionsPage::retranslate()
     m_redetect->setText(tr("重新检测"));
     m_dontDetect->setText(tr("不检测"));
     m_addTemplate->setText(tr("添加模板"));
-    m_stops->setText(Text(PresentTexts::StopsButton));
     m_hint->setText(tr("开关安全门重新检测；\n先点相机图像选择报警相机，\n再点“不检测”或“添加模板”。"));
 }
 

@@ -18,8 +18,6 @@ public:
     QToolButton *redetectButton() const { return m_redetect; }
     QToolButton *dontDetectButton() const { return m_dontDetect; }
     QToolButton *addTemplateButton() const { return m_addTemplate; }
-    // Today's NG stops (the window opens their page).
-    QToolButton *stopsButton() const { return m_stops; }
 
     QLabel *titleLabel() const { return m_title; }
     QLabel *hintLabel() const { return m_hint; }
@@ -34,8 +32,6 @@ public:
 private:
     // The action buttons: big targets for a gloved finger that leave the hint room at 768 px.
     static constexpr int kButtonHeight = 112;
-    // The list of the day's stops: a smaller button at the foot of the column.
-    static constexpr int kListButtonHeight = 64;
 
     CycleCommands *m_commands;
     QLabel *m_title;
@@ -44,5 +40,4 @@ private:
     QToolButton *m_redetect;
     QToolButton *m_dontDetect;
     QToolButton *m_addTemplate;
-    QToolButton *m_stops;
 };

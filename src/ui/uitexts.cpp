@@ -17,7 +17,7 @@ const LangText MachineSafe = {{"机器连接正常", "Machine link normal", "機
 const LangText ResampleEndTitle = {{"新模板已采集", "New templates sampled", "新模板已採集",
                                     "新しいテンプレートを取得しました"}};
 const LangText ResampleEndHint = {{"合模保持切断。查看图像，然后：\n“完成”使用新模板；\n“放弃”恢复原来的模板。",
-                                   "Clamping stays cut. Look at the pictures, then:\n“Done” uses the new templates;\n“Discard” brings the old ones back.",
+                                   "Clamping stays cut. Look at the pictures, then:\n\"Done\" uses the new templates;\n\"Discard\" brings the old ones back.",
                                    "合模保持切斷。查看圖像，然後：\n「完成」使用新模板；\n「放棄」恢復原來的模板。",
                                    "型締めは禁止のままです。画像を確認してください：\n「完了」新しいテンプレートを使用\n「破棄」元のテンプレートに戻す"}};
 const LangText ResampleDone = {{"完成", "Done", "完成", "完了"}};

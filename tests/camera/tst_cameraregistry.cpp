@@ -266,6 +266,13 @@ void TestCameraRegistry::noCameraFallsBackToSimulation()
     QVERIFY(CameraRegistry::questionText(r.startupQuestion(p), 1)
                 .startsWith(QStringLiteral("The camera was unavailable")));
     QCOMPARE(m_work->row(QStringLiteral("PARAM.db"), QStringLiteral("serialNB0")), QStringLiteral("SERIAL-0001"));
+    // Bound to the simulated cameras themselves (a demo's set-up): no question. One real
+    // serial among them: the machine lost that camera, the question stays.
+    bind({"simulated-camera-1", "simulated-camera-2"});
+    p.boundCameraCount = 2;
+    QCOMPARE(r.startupQuestion(p), CameraRegistry::StartupQuestion::None);
+    bind({"simulated-camera-1", "SERIAL-0001"});
+    QCOMPARE(r.startupQuestion(p), CameraRegistry::StartupQuestion::NoCamera);
     QVERIFY(m_records.isEmpty());
     QVERIFY(PlatformCommands::instance().recorded().isEmpty());
     qDeleteList(cams);

@@ -6,6 +6,9 @@
 #include "base/texts.h"
 #include "present/presenttexts.h"
 #include "present/windowviews.h"
+#include "ui/camerawgt_datawidget.h"
+#include "ui/camerawgt_datawidget_title_setroi.h"
+#include "ui/camerawgtbox.h"
 #include "ui/dottomdockwidget.h"
 #include "ui/look.h"
 #include "ui/menubtnwidget.h"
@@ -103,6 +106,12 @@ private slots:
         QVERIFY(!w.dock()->isVisible());
         QCOMPARE(page->titleLabel()->text(), Text(UiTexts::ResampleEndTitle));
         QTRY_COMPARE(w.nextStepLine()->text(), Text(PresentTexts::NextResampleChoose));
+        // The banner says clamping waits for the choice (not "all sound"); the panels name the
+        // new templates, not the NG picture of an earlier stop.
+        QVERIFY(w.safetyBanner()->text().contains(Text(PresentTexts::BannerResampleChoose)));
+        QCOMPARE(w.safetyBanner()->property("level").toString(), QStringLiteral("hold"));
+        for (CameraWgt_DataWidget *p : w.cameraBox()->panels())
+            QTRY_COMPARE(p->setRoiTitle()->infoLabel()->text(), Text(PresentTexts::PanelNewTemplate));
         QVERIFY(page->doneButton()->isVisible());
         QVERIFY(page->discardButton()->isVisible());
 
@@ -132,7 +141,7 @@ private slots:
         m.partLeft(true);
         QVERIFY(m.mouldCycle());
         QTRY_VERIFY(w.ngActions()->isVisible());
-        QTest::mouseClick(w.ngActions()->stopsButton(), Qt::LeftButton);
+        QTest::mouseClick(w.stopsButton(), Qt::LeftButton);
         StopsPage *page = w.stopsPage();
         QTRY_VERIFY(page->isVisible());
         QCOMPARE(page->rowsText().count(QLatin1Char('\n')), 0);
@@ -151,7 +160,7 @@ private slots:
         m.partLeft(true);
         QVERIFY(m.mouldCycle());
         QTRY_VERIFY(w.ngActions()->isVisible());
-        QTest::mouseClick(w.ngActions()->stopsButton(), Qt::LeftButton);
+        QTest::mouseClick(w.stopsButton(), Qt::LeftButton);
         QTRY_VERIFY(page->isVisible());
         const QStringList rows = page->rowsText().split(QLatin1Char('\n'));
         QCOMPARE(rows.size(), 2);

@@ -1,11 +1,13 @@
 // Every text of the main window fits its widget, in every language, at 1280 x 800 and
-// 1024 x 768: monitoring with one camera shown alone and with all, and the NG alarm view.
+// 1024 x 768: monitoring with one camera shown alone and with all, the NG alarm view, the day's
+// stops, detection stopped, a re-sampling and its end page.
 // Each visible label and button is measured with its own font (QFontMetrics): a one-line text
 // is as wide as its room at most, a word-wrapped one needs no more lines than its height holds
 // and breaks no word of a space-separated language. Each state looked at is saved as a picture
 // (into $MM_TOUR_DIR/textfit, else build/screenshots/textfit).
 #include "app/cyclecommands.h"
 #include "app/monitorscenario.h"
+#include "laterstates.h"
 #include "base/language.h"
 #include "params/parammanager.h"
 #include "present/windowviews.h"
@@ -184,6 +186,10 @@ private slots:
         QTest::mouseClick(w.cameraBox()->panel(1)->view(), Qt::LeftButton);
         QTRY_COMPARE(w.cameraBox()->shownIndex(), 1);
         look("NG view, camera alone");
+        // Back to all cameras; then the states after the stop.
+        QTest::mouseClick(w.cameraBox()->panel(1)->view(), Qt::LeftButton);
+        QTRY_COMPARE(w.cameraBox()->shownIndex(), -1);
+        QVERIFY(visitLaterStates(m, w, look));
 
         m.stop();
         if (translator) {

@@ -1,10 +1,12 @@
 // The main window on the simulated machine in every language, at 1920 x 1080 and 1280 x 800:
-// monitoring, a verdict shown, the NG alarm view. Each view is saved as a picture (into
+// monitoring, a verdict shown, the NG alarm view, the day's stops, detection stopped, a
+// re-sampling and its end page. Each view is saved as a picture (into
 // $MM_TOUR_DIR, else build/screenshots/tour) and checked for what the operator must see: the
 // state, the banner's level, the dock or the alarm's actions, nothing cut off the screen.
 #include "app/cyclecommands.h"
 #include "params/parammanager.h"
 #include "app/monitorscenario.h"
+#include "laterstates.h"
 #include "base/language.h"
 #include "present/windowviews.h"
 #include "ui/dottomdockwidget.h"
@@ -107,6 +109,11 @@ private slots:
         }
         QTest::qWait(1100);  // one blink of the NG spots
         save(&w, tag + "-3-ngalarm");
+        int shot = 3;
+        QVERIFY(visitLaterStates(m, w, [&](const char *state) {
+            QTest::qWait(300);  // the 100 ms task has written the status lines
+            save(&w, QStringLiteral("%1-%2-%3").arg(tag).arg(++shot).arg(QString::fromLatin1(state).remove(QLatin1Char('?')).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        }));
 
         m.stop();
         if (translator) {

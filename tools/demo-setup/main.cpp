@@ -4,7 +4,8 @@
 // judging the mould step (a defect region over the cavity, three learned templates), and the
 // pictures the simulated cameras replay: cammer15 and cammer25 hold template0.bmp and
 // template1.bmp (a clean cavity) plus good.bmp and faulty.bmp (a part left in the cavity).
-// The demo script copies faulty.bmp over the replayed pictures to make a cycle NG.
+// The demo script copies faulty.bmp over the replayed pictures to make a cycle NG. The simulated
+// cameras are bound by their serials (this set-up is for them).
 #include "engine/bmpfile.h"
 #include "engine/clustomrect.h"
 #include "engine/detectionset.h"
@@ -20,6 +21,8 @@
 #include <QVariant>
 
 #include <opencv2/imgproc.hpp>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,8 +68,18 @@ bool setRow(QSqlDatabase &db, const QString &name, const QString &value)
     q.prepare(QStringLiteral("update sysparam set value=? where name=?"));
     q.addBindValue(value);
     q.addBindValue(name);
+    if (!q.exec())
+        return false;
+    if (q.numRowsAffected() > 0)
+        return true;
+    q.prepare(QStringLiteral("insert into sysparam(name, value) values(?, ?)"));
+    q.addBindValue(name);
+    q.addBindValue(value);
     return q.exec();
 }
+
+// The simulated cameras a machine without cameras runs with.
+constexpr int kSimulatedCameras = 2;
 
 } // namespace
 
@@ -105,6 +118,10 @@ int main(int argc, char **argv)
         // part left in the mould stops the machine until the door cycle re-detects it.
         bool ok = setRow(db, QStringLiteral("trigInDelay"), QStringLiteral("5 10 10 10 10 10 10 10")) &&
                   setRow(db, QStringLiteral("system1"), QStringLiteral("0 1 0 -1 0 0 0 50 0"));
+        // The simulated cameras are the ones this set-up is for: bound by their serials, the
+        // start-up does not ask whether the cameras of a real machine were lost.
+        for (int c = 0; c < std::min(cameras, kSimulatedCameras) && ok; ++c)
+            ok = setRow(db, QStringLiteral("serialNB%1").arg(c), QStringLiteral("simulated-camera-%1").arg(c + 1));
         for (int c = 0; c < cameras && ok; ++c) {
             DetectionSet set(c);
             auto *area = new ClustomRect;
