@@ -488,7 +488,7 @@ void BM_Register_BaselineFullResolution(benchmark::State &state)
 BENCHMARK(BM_Register_BaselineFullResolution)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
 // The whole alignment of one capture: registration, then positioning with +-30 degrees and
-// the correction.
+// the correction, in one warp (as a capture runs).
 void BM_Capture_Align(benchmark::State &state)
 {
     AlignmentSettings s;
@@ -501,9 +501,9 @@ void BM_Capture_Align(benchmark::State &state)
     cv::Mat raw;
     const cv::Mat H = cv::getRotationMatrix2D(cv::Point2f(960, 540), 1.0, 1.0);
     cv::warpAffine(ref().turned, raw, H, kFrame, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    cv::Mat registered, corrected;
+    cv::Mat corrected;
     for (auto _ : state) {
-        aligner.align(s, raw, registered, corrected);
+        aligner.align(s, raw, corrected);
         benchmark::DoNotOptimize(corrected.data);
     }
     state.counters["warped"] = aligner.lastRegistered();
@@ -570,17 +570,20 @@ void BM_Capture_PartScene_Sequence(benchmark::State &state)
 BENCHMARK(BM_Capture_PartScene_Sequence)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The capture of BM_Capture_PartScene_Sequence stage by stage, each timed by the process CPU
-// clock inside the one-thread scope processCapture runs in: registration (all of it, and its
-// warp alone), the positioning search, the correction warp, the detection run. For comparison
-// the two warps as OpenCV makes them (same pixels) on the same frames: cvRegistrationWarpMs,
-// cvCorrectionWarpMs.
+// clock inside the one-thread scope processCapture runs in: registration's homography
+// (locateMs: resize, tracking, RANSAC), the warp of the search rectangle (cutWarpMs), the
+// positioning search (searchMs), the one warp of the frame with the composed map (warpMs), the
+// detection run (runMs). For comparison, on the same frames: the two warps of the stage-by-stage
+// form (twoWarpsMs: registration's full-frame warp, then the correction's), and OpenCV's
+// cv::warpPerspective with the composed map (cvWarpMs, same pixels as warpMs).
 void BM_Capture_PartScene_Stages(benchmark::State &state)
 {
     EngineRig rig(true);
     FrameAligner &aligner = rig.alignment.aligner(0);
     RegistrationModel &registration = aligner.registration();
     const PositioningModel &positioning = aligner.positioning();
-    cv::Mat registered, corrected, warped, H;
+    const cv::Rect search = positioning.searchRect();
+    cv::Mat registered, corrected, cut, warped, H;
     PositioningResult r;
     double ms[7] = {};
     for (auto _ : state) {
@@ -591,31 +594,33 @@ void BM_Capture_PartScene_Stages(benchmark::State &state)
                 sum += now - t;
                 t = now;
             };
-            registration.registerFrame(rig.raw, registered, &H);
+            registration.locate(rig.raw, H);
             lap(ms[0]);
-            FrameWarp::perspective(rig.raw, warped, cv::Matx33d(H), rig.raw.size());
+            const cv::Matx33d toCut(1, 0, -search.x, 0, 1, -search.y, 0, 0, 1);
+            FrameWarp::perspective(rig.raw, cut, toCut * cv::Matx33d(H), search.size());
             lap(ms[1]);
-            cv::warpPerspective(rig.raw, warped, H, rig.raw.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+            r = positioning.searchWithin(cut);
             lap(ms[2]);
-            r = positioning.search(registered);
+            const cv::Matx33d map = positioning.correctionMap(r, true) * cv::Matx33d(H);
+            FrameWarp::perspective(rig.raw, corrected, map, rig.raw.size());
             lap(ms[3]);
-            PositioningModel::rotateFrame(registered, corrected, cv::Point2d(positioning.centre()), r.dx, r.dy, r.angle);
-            lap(ms[4]);
-            cv::warpAffine(registered, warped, PositioningModel::correctionMatrix(cv::Point2d(positioning.centre()), r.dx, r.dy, r.angle),
-                           registered.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
-            lap(ms[5]);
             rig.engine.run(0, corrected);
+            lap(ms[4]);
+            FrameWarp::perspective(rig.raw, registered, cv::Matx33d(H), rig.raw.size());
+            PositioningModel::rotateFrame(registered, warped, cv::Point2d(positioning.centre()), r.dx, r.dy, r.angle);
+            lap(ms[5]);
+            cv::warpPerspective(rig.raw, warped, cv::Mat(map), rig.raw.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
             lap(ms[6]);
         });
     }
     const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    state.counters["registrationMs"] = ms[0] / n;
-    state.counters["registrationWarpMs"] = ms[1] / n;
-    state.counters["cvRegistrationWarpMs"] = ms[2] / n;
-    state.counters["searchMs"] = ms[3] / n;
-    state.counters["correctionWarpMs"] = ms[4] / n;
-    state.counters["cvCorrectionWarpMs"] = ms[5] / n;
-    state.counters["runMs"] = ms[6] / n;
+    state.counters["locateMs"] = ms[0] / n;
+    state.counters["cutWarpMs"] = ms[1] / n;
+    state.counters["searchMs"] = ms[2] / n;
+    state.counters["warpMs"] = ms[3] / n;
+    state.counters["runMs"] = ms[4] / n;
+    state.counters["twoWarpsMs"] = ms[5] / n;
+    state.counters["cvWarpMs"] = ms[6] / n;
     state.counters["found"] = r.found;
     state.counters["tracked"] = registration.lastTracked();
 }

@@ -240,24 +240,32 @@ bool RegistrationModel::fullPipeline(const cv::Mat &frame, cv::Mat &H, int *pair
     return true;
 }
 
-bool RegistrationModel::registerFrame(const cv::Mat &frame, cv::Mat &registered,
-                                      cv::Mat *homography, int *pairs)
+bool RegistrationModel::locate(const cv::Mat &frame, cv::Mat &homography, int *pairs)
 {
     m_lastTracked = false;
-    if (homography)
-        homography->release();
+    homography.release();
     if (pairs)
         *pairs = 0;
-    if (frame.empty() || frame.size() != m_frame || frame.depth() != CV_8U || !prepared()) {
-        frame.copyTo(registered);
+    if (frame.empty() || frame.size() != m_frame || frame.depth() != CV_8U || !prepared())
         return false;
-    }
     cv::Mat H;
     if (m_tracking && !m_corners.empty()) {
         scaled(frame);
         m_lastTracked = track(H, pairs);
     }
-    if (!m_lastTracked && !fullPipeline(frame, H, pairs)) {
+    if (!m_lastTracked && !fullPipeline(frame, H, pairs))
+        return false;
+    homography = H;
+    return true;
+}
+
+bool RegistrationModel::registerFrame(const cv::Mat &frame, cv::Mat &registered,
+                                      cv::Mat *homography, int *pairs)
+{
+    if (homography)
+        homography->release();
+    cv::Mat H;
+    if (!locate(frame, H, pairs)) {
         frame.copyTo(registered);
         return false;
     }

@@ -79,6 +79,12 @@ public:
     bool registerFrame(const cv::Mat &frame, cv::Mat &registered, cv::Mat *homography = nullptr,
                        int *pairs = nullptr);
 
+    // The first half of registerFrame() without the warp: `homography` receives the map from
+    // frame to template coordinates (3 x 3, double) when the frame can be registered, and is
+    // emptied otherwise (same rules as above). `pairs` as above. For callers that fold the
+    // map into a warp of their own (FrameAligner).
+    bool locate(const cv::Mat &frame, cv::Mat &homography, int *pairs = nullptr);
+
 private:
     void features(const cv::Mat &image, cv::detail::ImageFeatures &out, int index);
     // grey, scaled image of `image` in m_small
