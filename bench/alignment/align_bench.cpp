@@ -27,6 +27,7 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -647,13 +648,23 @@ void BM_Capture_PartScene_FourCameras(benchmark::State &state)
         rigs.push_back(std::make_unique<EngineRig>(true));
         rigs.back()->alignment.aligner(0).registration().setTracking(state.range(0) != 0);
     }
+    double cpuMs = 0, wallMs = 0;
     for (auto _ : state) {
+        const double c0 = processCpuMs();
+        const auto w0 = std::chrono::steady_clock::now();
         std::vector<std::thread> threads;
         for (auto &r : rigs)
             threads.emplace_back([&r] { r->engine.processCapture(0, r->raw); });
         for (auto &t : threads)
             t.join();
+        wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+        cpuMs += processCpuMs() - c0;
     }
+    // CPU time of the whole process per step of four cameras, and the share of the cores it
+    // kept busy over the step's wall time (1 = every core all the time).
+    const double cores = std::max(1u, std::thread::hardware_concurrency());
+    state.counters["cpuMs"] = cpuMs / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["coreUse"] = wallMs > 0 ? cpuMs / (wallMs * cores) : 0;
     state.counters["tracked"] = rigs[0]->alignment.aligner(0).registration().lastTracked();
     state.counters["found"] = rigs[0]->alignment.aligner(0).lastPosition().found;
 }

@@ -83,6 +83,9 @@ namespace {
 // Pyramidal Lucas-Kanade on the scaled images: a 21 x 21 window over 4 levels follows a
 // camera move of about +-80 scaled pixels.
 const cv::Size kTrackWindow(21, 21);
+// The fine step starts within a pixel or so of the answer: a smaller window does, and sees
+// less of whatever else moved near a corner.
+const cv::Size kFineWindow(17, 17);
 constexpr int kTrackLevels = 3;
 // Least distance between two tracked corners (scaled pixels).
 constexpr double kMinCornerDistance = 8.0;
@@ -187,10 +190,10 @@ bool RegistrationModel::track(cv::Mat &H, int *pairs)
     cv::perspectiveTransform(m_corners, m_forward, G);
     // Fine: every corner at the finest level only, both ways.
     cv::calcOpticalFlowPyrLK(m_templatePyramid, m_framePyramid, m_corners, m_forward, m_status,
-                             m_error, kTrackWindow, 0, trackCriteria(), cv::OPTFLOW_USE_INITIAL_FLOW);
+                             m_error, kFineWindow, 0, trackCriteria(), cv::OPTFLOW_USE_INITIAL_FLOW);
     m_backward = m_corners;
     cv::calcOpticalFlowPyrLK(m_framePyramid, m_templatePyramid, m_forward, m_backward,
-                             m_backStatus, m_error, kTrackWindow, 0, trackCriteria(),
+                             m_backStatus, m_error, kFineWindow, 0, trackCriteria(),
                              cv::OPTFLOW_USE_INITIAL_FLOW);
 
     std::vector<cv::Point2f> from, to;
