@@ -519,8 +519,9 @@ void TestRegistration::oneWarpAgreesWithStages_data()
 {
     // Registration on/off, positioning (motionCorrection), rotation range, the capture's
     // mould (21: the template's; another: an unrelated view that registration rejects), and
-    // whether the one-warp form must give the stage-by-stage pixels exactly (one stage or
-    // none acting: the same single warp or copy).
+    // whether the one-warp form must give the stage-by-stage pixels exactly (registration not
+    // acting: the same positioning correction or copy; where it acts, the one warp computes
+    // its positions in single precision).
     QTest::addColumn<bool>("registration");
     QTest::addColumn<int>("motionCorrection");
     QTest::addColumn<int>("angle");
@@ -528,7 +529,7 @@ void TestRegistration::oneWarpAgreesWithStages_data()
     QTest::addColumn<bool>("exact");
     QTest::newRow("both stages, turn") << true << 0 << 30 << 21 << false;
     QTest::newRow("both stages, shift only") << true << 0 << 0 << 21 << false;
-    QTest::newRow("registration only") << true << -1 << 30 << 21 << true;
+    QTest::newRow("registration only") << true << -1 << 30 << 21 << false;
     QTest::newRow("positioning only, turn") << false << 0 << 30 << 21 << true;
     QTest::newRow("positioning only, shift") << false << 0 << 0 << 21 << true;
     QTest::newRow("neither") << false << -1 << 30 << 21 << true;
@@ -574,12 +575,14 @@ void TestRegistration::oneWarpAgreesWithStages()
         QCOMPARE(cv::norm(corrected, expected, cv::NORM_INF), 0.0);
         return;
     }
-    // One interpolation instead of two: about a grey level on average (none for a whole-pixel
-    // shift), and the part lines up as after two warps when it is turned back.
+    // One interpolation instead of two: about a grey level on average (next to none for a
+    // whole-pixel shift or registration alone), and the part lines up as after two warps when
+    // it is turned back.
     const double mean = interiorMeanDiff(corrected, expected, 80);
-    QVERIFY2(mean < 1.5, qPrintable(QString::number(mean)));
+    const bool turnedBack = a.found && angle != 0; // the stages interpolate twice
+    QVERIFY2(mean < (turnedBack ? 1.5 : 0.05), qPrintable(QString::number(mean)));
     const cv::Rect partRoi(sceneHome.x - 120, sceneHome.y - 110, 240, 220);
-    if (angle != 0)
+    if (turnedBack)
         QVERIFY2(differing(corrected, templ, partRoi) < 200,
                  qPrintable(QString::number(differing(corrected, templ, partRoi))));
 }

@@ -67,13 +67,13 @@ void FrameAligner::align(const AlignmentSettings &settings, const cv::Mat &raw, 
         // The search rectangle of the registered frame: the homography followed by the move
         // of that rectangle to the origin.
         const cv::Matx33d toCut(1, 0, -search.x, 0, 1, -search.y, 0, 0, 1);
-        FrameWarp::perspective(raw, m_searchCut, toCut * H, search.size());
+        FrameWarp::perspective(raw, m_searchCut, toCut * H, search.size(), FrameWarp::Positions::Single);
         m_lastPosition = m_positioning.searchWithin(m_searchCut);
         if (m_lastPosition.found)
             map = m_positioning.correctionMap(m_lastPosition, settings.rotationOn()) * H;
     }
     const cv::Mat src = corrected.data == raw.data ? raw.clone() : raw;
-    FrameWarp::perspective(src, corrected, map, raw.size());
+    FrameWarp::perspective(src, corrected, map, raw.size(), FrameWarp::Positions::Single);
 }
 
 } // namespace alignment
