@@ -574,9 +574,11 @@ BENCHMARK(BM_Capture_PartScene_Sequence)->Unit(benchmark::kMillisecond)->Measure
 // clock inside the one-thread scope processCapture runs in: registration's homography
 // (locateMs: resize, tracking, RANSAC), the warp of the search rectangle (cutWarpMs), the
 // positioning search (searchMs), the one warp of the frame with the composed map (warpMs), the
-// detection run (runMs). For comparison, on the same frames: the two warps of the stage-by-stage
-// form (twoWarpsMs: registration's full-frame warp, then the correction's), and OpenCV's
-// cv::warpPerspective with the composed map (cvWarpMs, same pixels as warpMs).
+// detection run (runMs), the warps with positions in single precision as the capture makes
+// them. For comparison, on the same frames: the two warps of the stage-by-stage form
+// (twoWarpsMs: registration's full-frame warp, then the correction's, both OpenCV's pixels),
+// the one warp with OpenCV's positions (exactWarpMs) and OpenCV's own cv::warpPerspective with
+// the composed map (cvWarpMs).
 void BM_Capture_PartScene_Stages(benchmark::State &state)
 {
     EngineRig rig(true);
@@ -586,7 +588,7 @@ void BM_Capture_PartScene_Stages(benchmark::State &state)
     const cv::Rect search = positioning.searchRect();
     cv::Mat registered, corrected, cut, warped, H;
     PositioningResult r;
-    double ms[7] = {};
+    double ms[8] = {};
     for (auto _ : state) {
         cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range &) {
             double t = processCpuMs();
@@ -598,12 +600,12 @@ void BM_Capture_PartScene_Stages(benchmark::State &state)
             registration.locate(rig.raw, H);
             lap(ms[0]);
             const cv::Matx33d toCut(1, 0, -search.x, 0, 1, -search.y, 0, 0, 1);
-            FrameWarp::perspective(rig.raw, cut, toCut * cv::Matx33d(H), search.size());
+            FrameWarp::perspective(rig.raw, cut, toCut * cv::Matx33d(H), search.size(), FrameWarp::Positions::Single);
             lap(ms[1]);
             r = positioning.searchWithin(cut);
             lap(ms[2]);
             const cv::Matx33d map = positioning.correctionMap(r, true) * cv::Matx33d(H);
-            FrameWarp::perspective(rig.raw, corrected, map, rig.raw.size());
+            FrameWarp::perspective(rig.raw, corrected, map, rig.raw.size(), FrameWarp::Positions::Single);
             lap(ms[3]);
             rig.engine.run(0, corrected);
             lap(ms[4]);
@@ -612,6 +614,8 @@ void BM_Capture_PartScene_Stages(benchmark::State &state)
             lap(ms[5]);
             cv::warpPerspective(rig.raw, warped, cv::Mat(map), rig.raw.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
             lap(ms[6]);
+            FrameWarp::perspective(rig.raw, warped, map, rig.raw.size());
+            lap(ms[7]);
         });
     }
     const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
@@ -622,6 +626,7 @@ void BM_Capture_PartScene_Stages(benchmark::State &state)
     state.counters["runMs"] = ms[4] / n;
     state.counters["twoWarpsMs"] = ms[5] / n;
     state.counters["cvWarpMs"] = ms[6] / n;
+    state.counters["exactWarpMs"] = ms[7] / n;
     state.counters["found"] = r.found;
     state.counters["tracked"] = registration.lastTracked();
 }
