@@ -27,6 +27,7 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -488,7 +489,7 @@ void BM_Register_BaselineFullResolution(benchmark::State &state)
 BENCHMARK(BM_Register_BaselineFullResolution)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
 // The whole alignment of one capture: registration, then positioning with +-30 degrees and
-// the correction.
+// the correction, in one warp (as a capture runs).
 void BM_Capture_Align(benchmark::State &state)
 {
     AlignmentSettings s;
@@ -501,9 +502,9 @@ void BM_Capture_Align(benchmark::State &state)
     cv::Mat raw;
     const cv::Mat H = cv::getRotationMatrix2D(cv::Point2f(960, 540), 1.0, 1.0);
     cv::warpAffine(ref().turned, raw, H, kFrame, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    cv::Mat registered, corrected;
+    cv::Mat corrected;
     for (auto _ : state) {
-        aligner.align(s, raw, registered, corrected);
+        aligner.align(s, raw, corrected);
         benchmark::DoNotOptimize(corrected.data);
     }
     state.counters["warped"] = aligner.lastRegistered();
@@ -570,19 +571,24 @@ void BM_Capture_PartScene_Sequence(benchmark::State &state)
 BENCHMARK(BM_Capture_PartScene_Sequence)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The capture of BM_Capture_PartScene_Sequence stage by stage, each timed by the process CPU
-// clock inside the one-thread scope processCapture runs in: registration (all of it, and its
-// warp alone), the positioning search, the correction warp, the detection run. For comparison
-// the two warps as OpenCV makes them (same pixels) on the same frames: cvRegistrationWarpMs,
-// cvCorrectionWarpMs.
+// clock inside the one-thread scope processCapture runs in: registration's homography
+// (locateMs: resize, tracking, RANSAC), the warp of the search rectangle (cutWarpMs), the
+// positioning search (searchMs), the one warp of the frame with the composed map (warpMs), the
+// detection run (runMs), the warps with positions in single precision as the capture makes
+// them. For comparison, on the same frames: the two warps of the stage-by-stage form
+// (twoWarpsMs: registration's full-frame warp, then the correction's, both OpenCV's pixels),
+// the one warp with OpenCV's positions (exactWarpMs) and OpenCV's own cv::warpPerspective with
+// the composed map (cvWarpMs).
 void BM_Capture_PartScene_Stages(benchmark::State &state)
 {
     EngineRig rig(true);
     FrameAligner &aligner = rig.alignment.aligner(0);
     RegistrationModel &registration = aligner.registration();
     const PositioningModel &positioning = aligner.positioning();
-    cv::Mat registered, corrected, warped, H;
+    const cv::Rect search = positioning.searchRect();
+    cv::Mat registered, corrected, cut, warped, H;
     PositioningResult r;
-    double ms[7] = {};
+    double ms[8] = {};
     for (auto _ : state) {
         cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range &) {
             double t = processCpuMs();
@@ -591,31 +597,36 @@ void BM_Capture_PartScene_Stages(benchmark::State &state)
                 sum += now - t;
                 t = now;
             };
-            registration.registerFrame(rig.raw, registered, &H);
+            registration.locate(rig.raw, H);
             lap(ms[0]);
-            FrameWarp::perspective(rig.raw, warped, cv::Matx33d(H), rig.raw.size());
+            const cv::Matx33d toCut(1, 0, -search.x, 0, 1, -search.y, 0, 0, 1);
+            FrameWarp::perspective(rig.raw, cut, toCut * cv::Matx33d(H), search.size(), FrameWarp::Positions::Single);
             lap(ms[1]);
-            cv::warpPerspective(rig.raw, warped, H, rig.raw.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+            r = positioning.searchWithin(cut);
             lap(ms[2]);
-            r = positioning.search(registered);
+            const cv::Matx33d map = positioning.correctionMap(r, true) * cv::Matx33d(H);
+            FrameWarp::perspective(rig.raw, corrected, map, rig.raw.size(), FrameWarp::Positions::Single);
             lap(ms[3]);
-            PositioningModel::rotateFrame(registered, corrected, cv::Point2d(positioning.centre()), r.dx, r.dy, r.angle);
-            lap(ms[4]);
-            cv::warpAffine(registered, warped, PositioningModel::correctionMatrix(cv::Point2d(positioning.centre()), r.dx, r.dy, r.angle),
-                           registered.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
-            lap(ms[5]);
             rig.engine.run(0, corrected);
+            lap(ms[4]);
+            FrameWarp::perspective(rig.raw, registered, cv::Matx33d(H), rig.raw.size());
+            PositioningModel::rotateFrame(registered, warped, cv::Point2d(positioning.centre()), r.dx, r.dy, r.angle);
+            lap(ms[5]);
+            cv::warpPerspective(rig.raw, warped, cv::Mat(map), rig.raw.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
             lap(ms[6]);
+            FrameWarp::perspective(rig.raw, warped, map, rig.raw.size());
+            lap(ms[7]);
         });
     }
     const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    state.counters["registrationMs"] = ms[0] / n;
-    state.counters["registrationWarpMs"] = ms[1] / n;
-    state.counters["cvRegistrationWarpMs"] = ms[2] / n;
-    state.counters["searchMs"] = ms[3] / n;
-    state.counters["correctionWarpMs"] = ms[4] / n;
-    state.counters["cvCorrectionWarpMs"] = ms[5] / n;
-    state.counters["runMs"] = ms[6] / n;
+    state.counters["locateMs"] = ms[0] / n;
+    state.counters["cutWarpMs"] = ms[1] / n;
+    state.counters["searchMs"] = ms[2] / n;
+    state.counters["warpMs"] = ms[3] / n;
+    state.counters["runMs"] = ms[4] / n;
+    state.counters["twoWarpsMs"] = ms[5] / n;
+    state.counters["cvWarpMs"] = ms[6] / n;
+    state.counters["exactWarpMs"] = ms[7] / n;
     state.counters["found"] = r.found;
     state.counters["tracked"] = registration.lastTracked();
 }
@@ -642,13 +653,23 @@ void BM_Capture_PartScene_FourCameras(benchmark::State &state)
         rigs.push_back(std::make_unique<EngineRig>(true));
         rigs.back()->alignment.aligner(0).registration().setTracking(state.range(0) != 0);
     }
+    double cpuMs = 0, wallMs = 0;
     for (auto _ : state) {
+        const double c0 = processCpuMs();
+        const auto w0 = std::chrono::steady_clock::now();
         std::vector<std::thread> threads;
         for (auto &r : rigs)
             threads.emplace_back([&r] { r->engine.processCapture(0, r->raw); });
         for (auto &t : threads)
             t.join();
+        wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+        cpuMs += processCpuMs() - c0;
     }
+    // CPU time of the whole process per step of four cameras, and the share of the cores it
+    // kept busy over the step's wall time (1 = every core all the time).
+    const double cores = std::max(1u, std::thread::hardware_concurrency());
+    state.counters["cpuMs"] = cpuMs / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["coreUse"] = wallMs > 0 ? cpuMs / (wallMs * cores) : 0;
     state.counters["tracked"] = rigs[0]->alignment.aligner(0).registration().lastTracked();
     state.counters["found"] = rigs[0]->alignment.aligner(0).lastPosition().found;
 }

@@ -78,7 +78,8 @@ void BM_FrameCopy(benchmark::State &state)
 }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// One stage of the alignment alone (arg 0: registration, 1: positioning).
+// One stage of the alignment alone (arg 0: registration, 1: positioning), in the form a
+// capture runs (FrameAligner's one-warp align).
 void BM_Capture_Stage(benchmark::State &state)
 {
     Camera &c = camera();
@@ -90,9 +91,9 @@ void BM_Capture_Stage(benchmark::State &state)
     alignment::FrameAligner aligner;
     std::vector<alignment::AlignmentArea> position{alignment::AlignmentArea(kPositionArea)};
     aligner.prepare(s, c.scene.pictures.image(0, 0), position, {});
-    cv::Mat registered, corrected;
+    cv::Mat corrected;
     for (auto _ : state) {
-        aligner.align(s, c.raw, registered, corrected);
+        aligner.align(s, c.raw, corrected);
         benchmark::DoNotOptimize(corrected.data);
     }
     state.counters["warped"] = aligner.lastRegistered();

@@ -67,6 +67,8 @@ private slots:
     void randomMaps();
     void cutOutSource();
     void sharedBuffer();
+    void singlePrecisionPositions_data();
+    void singlePrecisionPositions();
 };
 
 void TestFrameWarp::sameAsOpenCv_data()
@@ -196,6 +198,62 @@ void TestFrameWarp::sharedBuffer()
     inPlace = src.clone();
     FrameWarp::perspective(inPlace, inPlace, h, src.size());
     QCOMPARE(differing(inPlace, expected), 0);
+}
+
+void TestFrameWarp::singlePrecisionPositions_data()
+{
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("fast") << false;
+    QTest::newRow("plain: the same pixels as OpenCV") << true;
+}
+
+void TestFrameWarp::singlePrecisionPositions()
+{
+    QFETCH(bool, plain);
+    FrameWarp::forcePlainLoops(plain);
+    // Maps of the kind a capture composes (camera move, then shift and turn of the part), at
+    // random (fixed seed) on a full-size frame, and the frame cut to a search rectangle.
+    const cv::Mat src = source(cv::Size(1920, 1080), 12);
+    cv::RNG rng(77);
+    cv::Mat expected, ours;
+    int worst = 0;
+    long changed = 0, pixels = 0;
+    double sum = 0;
+    for (int i = 0; i < 12; ++i) {
+        const cv::Point2f centre(rng.uniform(0.f, 1920.f), rng.uniform(0.f, 1080.f));
+        cv::Matx33d h = homography(centre, rng.uniform(-40.0, 40.0), rng.uniform(0.95, 1.05),
+                                   cv::Point2d(rng.uniform(-80.0, 80.0), rng.uniform(-80.0, 80.0)),
+                                   rng.uniform(-4e-5, 4e-5), rng.uniform(-4e-5, 4e-5));
+        cv::Size out = src.size();
+        if (i % 3 == 2) { // the search rectangle only: the map moved to its corner
+            h = cv::Matx33d(1, 0, -700, 0, 1, -290, 0, 0, 1) * h;
+            out = cv::Size(500, 500);
+        }
+        cv::warpPerspective(src, expected, cv::Mat(h), out, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                            cv::Scalar::all(0));
+        FrameWarp::perspective(src, ours, h, out, FrameWarp::Positions::Single);
+        QCOMPARE(ours.size(), out);
+        QCOMPARE(ours.type(), CV_8UC1);
+        cv::Mat d;
+        cv::absdiff(ours, expected, d);
+        double top = 0;
+        cv::minMaxLoc(d, nullptr, &top);
+        worst = std::max(worst, int(top));
+        changed += cv::countNonZero(d);
+        sum += cv::sum(d)[0];
+        pixels += long(d.total());
+    }
+    FrameWarp::forcePlainLoops(false);
+    qInfo("%ld of %ld pixels differ from OpenCV's, by %d at most, %.4f on average", changed, pixels, worst,
+          sum / double(pixels));
+    if (plain || !FrameWarp::vectorised()) {
+        QCOMPARE(changed, 0L);
+        return;
+    }
+    // A position on the neighbouring 1/32 step now and then: few pixels, small differences.
+    QVERIFY(changed < pixels / 500);
+    QVERIFY(worst <= 16);
+    QVERIFY(sum / double(pixels) < 0.01);
 }
 
 QTEST_APPLESS_MAIN(TestFrameWarp)

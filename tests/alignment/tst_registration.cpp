@@ -111,6 +111,50 @@ double interiorMeanDiff(const cv::Mat &a, const cv::Mat &b, int inset)
     return cv::mean(d)[0];
 }
 
+// A mould with a flat cavity floor and the part on it (part centre at `home` in the template).
+const cv::Point sceneHome(640, 360);
+
+cv::Mat mouldScene(cv::Point2d partAt, double angle, int seed = 21)
+{
+    cv::Mat img = seed == 21 ? templateImage().clone() : sc::texturedScene(frameSize, seed);
+    img(cv::Rect(440, 160, 400, 400)).setTo(sc::backgroundLevel);
+    sc::drawPart(img, partAt, angle);
+    return img;
+}
+
+// The capture of mouldScene: the camera has moved a little (homography) and the part sits
+// shifted by (28, -19) and turned by 7.5 degrees in the cavity.
+cv::Mat movedMouldCapture(int seed = 21)
+{
+    cv::Mat raw;
+    cv::warpPerspective(mouldScene(cv::Point2d(sceneHome) + cv::Point2d(28, -19), 7.5, seed), raw,
+                        makeHomography(-12, 8, 1.5, 1.0, 0, 0), frameSize, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    sc::addNoise(raw, 3.0, 8);
+    return raw;
+}
+
+// Registration on the mould around the cavity; positioning on the part.
+const std::vector<AlignmentArea> &mouldAreas()
+{
+    static const std::vector<AlignmentArea> a = {AlignmentArea(cv::Rect(40, 40, 360, 640)),
+                                                 AlignmentArea(cv::Rect(880, 40, 360, 640))};
+    return a;
+}
+
+const std::vector<AlignmentArea> &partArea()
+{
+    static const std::vector<AlignmentArea> a = {
+        AlignmentArea(cv::Rect(sceneHome.x - 140, sceneHome.y - 140, 280, 280))};
+    return a;
+}
+
+int differing(const cv::Mat &a, const cv::Mat &b, const cv::Rect &roi)
+{
+    cv::Mat d;
+    cv::absdiff(a(roi), b(roi), d);
+    return cv::countNonZero(d > 50);
+}
+
 } // namespace
 
 class TestRegistration : public QObject
@@ -134,6 +178,8 @@ private slots:
     void switchOffAndColourPassThrough_data();
     void switchOffAndColourPassThrough();
     void wholeSequenceLinesUpShiftedPart();
+    void oneWarpAgreesWithStages_data();
+    void oneWarpAgreesWithStages();
 };
 
 void TestRegistration::scaleFor_data()
@@ -436,33 +482,17 @@ void TestRegistration::switchOffAndColourPassThrough()
 
 void TestRegistration::wholeSequenceLinesUpShiftedPart()
 {
-    // A mould with a flat cavity floor and the part on it. In the capture the camera has
-    // moved a little (homography) and the part sits shifted and turned in the cavity.
-    const cv::Rect floor(440, 160, 400, 400);
-    const cv::Point home(640, 360);
-    auto scene = [&](cv::Point2d partAt, double angle) {
-        cv::Mat img = templateImage().clone();
-        img(floor).setTo(sc::backgroundLevel);
-        sc::drawPart(img, partAt, angle);
-        return img;
-    };
-    const cv::Mat templ = scene(home, 0);
-    cv::Mat raw;
-    cv::warpPerspective(scene(cv::Point2d(home) + cv::Point2d(28, -19), 7.5), raw,
-                        makeHomography(-12, 8, 1.5, 1.0, 0, 0), frameSize, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    sc::addNoise(raw, 3.0, 8);
+    const cv::Point home = sceneHome;
+    const cv::Mat templ = mouldScene(home, 0);
+    const cv::Mat raw = movedMouldCapture();
 
     AlignmentSettings s;
     s.motionCorrection = 0;
     s.angle = 30;
     s.offset = 60;
     s.angleCorrection = true;
-    // Registration on the mould around the cavity; positioning on the part.
-    const std::vector<AlignmentArea> mouldAreas = {AlignmentArea(cv::Rect(40, 40, 360, 640)),
-                                                   AlignmentArea(cv::Rect(880, 40, 360, 640))};
-    const std::vector<AlignmentArea> partArea = {AlignmentArea(cv::Rect(home.x - 140, home.y - 140, 280, 280))};
     FrameAligner aligner;
-    aligner.prepare(s, templ, partArea, mouldAreas);
+    aligner.prepare(s, templ, partArea(), mouldAreas());
     QVERIFY(aligner.registration().wellPrepared());
     QVERIFY(aligner.positioning().trained());
 
@@ -476,11 +506,6 @@ void TestRegistration::wholeSequenceLinesUpShiftedPart()
     QVERIFY2(std::abs(r.angle - 7.5) <= 0.3, qPrintable(QString("angle %1").arg(r.angle)));
 
     // The mould lines up after registration, the part after correction.
-    auto differing = [](const cv::Mat &a, const cv::Mat &b, const cv::Rect &roi) {
-        cv::Mat d;
-        cv::absdiff(a(roi), b(roi), d);
-        return cv::countNonZero(d > 50);
-    };
     const cv::Rect mouldRoi(60, 60, 320, 600), partRoi(home.x - 120, home.y - 110, 240, 220);
     QVERIFY(differing(raw, templ, mouldRoi) > 10000);
     QVERIFY2(differing(registered, templ, mouldRoi) < 600,
@@ -488,6 +513,78 @@ void TestRegistration::wholeSequenceLinesUpShiftedPart()
     QVERIFY(differing(registered, templ, partRoi) > 2000);
     QVERIFY2(differing(corrected, templ, partRoi) < 200,
              qPrintable(QString::number(differing(corrected, templ, partRoi))));
+}
+
+void TestRegistration::oneWarpAgreesWithStages_data()
+{
+    // Registration on/off, positioning (motionCorrection), rotation range, the capture's
+    // mould (21: the template's; another: an unrelated view that registration rejects), and
+    // whether the one-warp form must give the stage-by-stage pixels exactly (registration not
+    // acting: the same positioning correction or copy; where it acts, the one warp computes
+    // its positions in single precision).
+    QTest::addColumn<bool>("registration");
+    QTest::addColumn<int>("motionCorrection");
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<int>("seed");
+    QTest::addColumn<bool>("exact");
+    QTest::newRow("both stages, turn") << true << 0 << 30 << 21 << false;
+    QTest::newRow("both stages, shift only") << true << 0 << 0 << 21 << false;
+    QTest::newRow("registration only") << true << -1 << 30 << 21 << false;
+    QTest::newRow("positioning only, turn") << false << 0 << 30 << 21 << true;
+    QTest::newRow("positioning only, shift") << false << 0 << 0 << 21 << true;
+    QTest::newRow("neither") << false << -1 << 30 << 21 << true;
+    QTest::newRow("registration rejects the view, positioning turns") << true << 0 << 30 << 5 << true;
+}
+
+void TestRegistration::oneWarpAgreesWithStages()
+{
+    QFETCH(bool, registration);
+    QFETCH(int, motionCorrection);
+    QFETCH(int, angle);
+    QFETCH(int, seed);
+    QFETCH(bool, exact);
+    const cv::Mat templ = mouldScene(sceneHome, 0);
+    const cv::Mat raw = movedMouldCapture(seed);
+    const cv::Mat untouched = raw.clone();
+    AlignmentSettings s;
+    s.motionCorrection = motionCorrection;
+    s.angle = angle;
+    s.offset = 60;
+    s.angleCorrection = registration;
+    FrameAligner stages, once;
+    stages.prepare(s, templ, partArea(), mouldAreas());
+    once.prepare(s, templ, partArea(), mouldAreas());
+    cv::Mat registered, expected, corrected;
+    stages.align(s, raw, registered, expected);
+    once.align(s, raw, corrected);
+
+    // The same decisions.
+    QCOMPARE(once.lastRegistered(), stages.lastRegistered());
+    QCOMPARE(once.lastRegistered(), registration && seed == 21);
+    const PositioningResult &a = once.lastPosition(), &b = stages.lastPosition();
+    QCOMPARE(a.found, b.found);
+    QCOMPARE(a.found, motionCorrection == 0);
+    QVERIFY2(std::abs(a.dx - b.dx) <= 1 && std::abs(a.dy - b.dy) <= 1 && std::abs(a.angle - b.angle) <= 0.2,
+             qPrintable(QString("one warp %1,%2 %3 deg, stages %4,%5 %6 deg")
+                            .arg(a.dx).arg(a.dy).arg(a.angle).arg(b.dx).arg(b.dy).arg(b.angle)));
+
+    QCOMPARE(corrected.size(), raw.size());
+    QCOMPARE(corrected.type(), raw.type());
+    QCOMPARE(cv::norm(raw, untouched, cv::NORM_INF), 0.0);
+    if (exact) {
+        QCOMPARE(cv::norm(corrected, expected, cv::NORM_INF), 0.0);
+        return;
+    }
+    // One interpolation instead of two: about a grey level on average (next to none for a
+    // whole-pixel shift or registration alone), and the part lines up as after two warps when
+    // it is turned back.
+    const double mean = interiorMeanDiff(corrected, expected, 80);
+    const bool turnedBack = a.found && angle != 0; // the stages interpolate twice
+    QVERIFY2(mean < (turnedBack ? 1.5 : 0.05), qPrintable(QString::number(mean)));
+    const cv::Rect partRoi(sceneHome.x - 120, sceneHome.y - 110, 240, 220);
+    if (turnedBack)
+        QVERIFY2(differing(corrected, templ, partRoi) < 200,
+                 qPrintable(QString::number(differing(corrected, templ, partRoi))));
 }
 
 QTEST_APPLESS_MAIN(TestRegistration)

@@ -58,7 +58,7 @@ bool EngineAlignment::align(int step, const cv::Mat &raw, cv::Mat &corrected)
     if ((!s.registrationOn() && !s.positioningOn()) || raw.type() != CV_8UC1)
         return false;
     FrameAligner &aligner = m_aligners[step];
-    aligner.align(s, raw, m_registered, corrected);
+    aligner.align(s, raw, corrected);
     return aligner.lastRegistered() || aligner.lastPosition().found;
 }
 

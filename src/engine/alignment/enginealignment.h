@@ -34,8 +34,6 @@ public:
     AlignmentSettings settings() const;
     const FrameAligner &aligner(int step) const { return m_aligners[step]; }
     FrameAligner &aligner(int step) { return m_aligners[step]; }
-    // The registered frame of the last align() that ran a stage.
-    const cv::Mat &registeredFrame() const { return m_registered; }
 
     static constexpr int kSteps = SystemLimits::kSteps;
 
@@ -44,7 +42,6 @@ private:
     const TemplateLibrary *m_pictures;
     const SysParam *m_params;
     FrameAligner m_aligners[kSteps];
-    cv::Mat m_registered;
 };
 
 } // namespace alignment

@@ -20,7 +20,7 @@ namespace alignment {
 //   aligners[s].prepare(AlignmentSettings::fromParams(*snapshot, camera), template0of(s),
 //                       areasOfFunction(s, 3), areasOfFunction(s, 10));
 //   // per capture of step s, before the run:
-//   aligners[s].align(AlignmentSettings::fromParams(*snapshot, camera), raw, registered, corrected);
+//   aligners[s].align(AlignmentSettings::fromParams(*snapshot, camera), raw, corrected);
 //   run(s) over `corrected`.
 //
 // Colour cameras and switched-off stages pass the frame through bit for bit (any type, any
@@ -41,10 +41,19 @@ public:
                  const std::vector<AlignmentArea> &registrationAreas);
     void clear();
 
-    // raw -> registered -> corrected. Each stage that is off, untrained or fails copies its
-    // input exactly.
+    // raw -> registered -> corrected, stage by stage: two warps when both stages act. Each
+    // stage that is off, untrained or fails copies its input exactly.
     void align(const AlignmentSettings &settings, const cv::Mat &raw, cv::Mat &registered,
                cv::Mat &corrected);
+
+    // raw -> corrected in one warp, the form a capture runs: the registration's homography
+    // is found, only the positioning's search rectangle of the registered frame is warped and
+    // searched, and the homography followed by the correction is applied to the raw frame at
+    // once. Same decisions as the stage-by-stage form (the same homography, the search on the
+    // same part of the registered frame); the pixels differ from two warps in a row only by
+    // the second rounding the composition avoids (about a grey level). With one stage acting
+    // the result is that stage's; with none (off, untrained, failed) an exact copy of `raw`.
+    void align(const AlignmentSettings &settings, const cv::Mat &raw, cv::Mat &corrected);
 
     const PositioningModel &positioning() const { return m_positioning; }
     const RegistrationModel &registration() const { return m_registration; }
@@ -59,6 +68,9 @@ private:
     RegistrationModel m_registration;
     bool m_lastRegistered = false;
     PositioningResult m_lastPosition;
+    // Work data of the one-warp form, reused from capture to capture.
+    cv::Mat m_homography;
+    cv::Mat m_searchCut;
 };
 
 } // namespace alignment

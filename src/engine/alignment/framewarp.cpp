@@ -102,7 +102,8 @@ void FrameWarp::forcePlainLoops(bool on)
     plainLoops.store(on, std::memory_order_relaxed);
 }
 
-void FrameWarp::perspective(const cv::Mat &src, cv::Mat &dst, const cv::Matx33d &map, cv::Size size)
+void FrameWarp::perspective(const cv::Mat &src, cv::Mat &dst, const cv::Matx33d &map, cv::Size size,
+                            Positions positions)
 {
     if (!ownWarp(src, dst, size)) {
         const cv::Mat in = dst.data == src.data ? src.clone() : src;
@@ -120,10 +121,16 @@ void FrameWarp::perspective(const cv::Mat &src, cv::Mat &dst, const cv::Matx33d 
     const int bw = std::min(kBlock * kBlock / bh, size.width);
     const WarpKernels::Source s = sourceOf(src);
     const bool avx2 = hasAvx2();
+    const bool single = positions == Positions::Single;
     (void)avx2;
+    (void)single;
     forTiles(size, bw, [&](int y, int from, int to) {
         uint8_t *d = dst.ptr<uint8_t>(y);
 #if defined(MM_WARP_AVX2)
+        if (avx2 && single) {
+            WarpKernels::avx2::perspectiveRowSingle(s, d, from, to, y, M, bw);
+            return;
+        }
         if (avx2) {
             WarpKernels::avx2::perspectiveRow(s, d, from, to, y, M, bw);
             return;

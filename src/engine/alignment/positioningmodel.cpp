@@ -48,7 +48,15 @@ PositioningResult PositioningModel::search(const cv::Mat &frame) const
     PositioningResult r;
     if (!trained() || frame.type() != CV_8UC1 || frame.size() != m_frame || m_search.empty())
         return r;
-    const ShapeModel::Match m = m_shape.search(frame(m_search));
+    return searchWithin(frame(m_search));
+}
+
+PositioningResult PositioningModel::searchWithin(const cv::Mat &cut) const
+{
+    PositioningResult r;
+    if (!trained() || cut.type() != CV_8UC1 || cut.size() != m_search.size() || m_search.empty())
+        return r;
+    const ShapeModel::Match m = m_shape.search(cut);
     if (!m.valid)
         return r;
     r.score = m.score;
@@ -92,6 +100,21 @@ void PositioningModel::shiftFrame(const cv::Mat &input, cv::Mat &corrected, int 
     corrected(cv::Rect(0, dst.y, dst.x, dst.height)).setTo(cv::Scalar::all(0));
     corrected(cv::Rect(dst.br().x, dst.y, frame.cols - dst.br().x, dst.height)).setTo(cv::Scalar::all(0));
     frame(dst - cv::Point(dx, dy)).copyTo(corrected(dst));
+}
+
+cv::Matx33d PositioningModel::correctionMap(const PositioningResult &r, bool rotate) const
+{
+    cv::Matx33d map = cv::Matx33d::eye();
+    if (rotate) {
+        const cv::Matx23d m = correctionMatrix(cv::Point2d(m_centre), r.dx, r.dy, r.angle);
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 3; ++j)
+                map(i, j) = m(i, j);
+    } else {
+        map(0, 2) = r.dx;
+        map(1, 2) = r.dy;
+    }
+    return map;
 }
 
 cv::Matx23d PositioningModel::correctionMatrix(cv::Point2d centre, int dx, int dy, double angle)

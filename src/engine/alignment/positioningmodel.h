@@ -47,11 +47,20 @@ public:
     // Searches an 8-bit frame of the template's size. Not found when untrained or the frame
     // does not fit.
     PositioningResult search(const cv::Mat &frame) const;
+    // The same search on the frame already cut to searchRect() (an image of that size, for
+    // instance only that part of a warped frame). Not found when untrained or the size differs.
+    PositioningResult searchWithin(const cv::Mat &cut) const;
 
     // Search plus correction: `corrected` (reused when it has the right size and type) is the
     // frame moved back by the result, turned about the model centre when `rotate` is true,
     // or an exact copy when nothing was found. Returns the search result.
     PositioningResult correct(const cv::Mat &frame, cv::Mat &corrected, bool rotate) const;
+
+    // The correction of a found result as a 3 x 3 map from frame to corrected coordinates:
+    // the shift (dx, dy), followed by the turn about the model centre when `rotate` is true
+    // (correctionMatrix). It moves the frame as correct() does, so that it can be composed
+    // with another map and applied in one warp.
+    cv::Matx33d correctionMap(const PositioningResult &r, bool rotate) const;
 
     // corrected(x, y) = frame(x - dx, y - dy), 0 where that lies outside the frame.
     static void shiftFrame(const cv::Mat &frame, cv::Mat &corrected, int dx, int dy);

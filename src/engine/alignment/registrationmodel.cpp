@@ -40,6 +40,7 @@ void RegistrationModel::clear()
     m_templateFeatures = cv::detail::ImageFeatures();
     m_templatePyramid.clear();
     m_corners.clear();
+    m_coarse.clear();
     m_cropMask.release();
     m_templateMean = m_templateDev = 0;
     m_lastTracked = false;
@@ -82,7 +83,16 @@ namespace {
 // Pyramidal Lucas-Kanade on the scaled images: a 21 x 21 window over 4 levels follows a
 // camera move of about +-80 scaled pixels.
 const cv::Size kTrackWindow(21, 21);
+// The fine step starts within a pixel or so of the answer: a smaller window does, and sees
+// less of whatever else moved near a corner.
+const cv::Size kFineWindow(17, 17);
 constexpr int kTrackLevels = 3;
+// Least distance between two tracked corners (scaled pixels).
+constexpr double kMinCornerDistance = 8.0;
+// Fewest coarse corners the fast path works with.
+constexpr int kMinCoarseCorners = 12;
+// RANSAC's inlier distance of the tracked homography (frame pixels).
+constexpr double kInlierDistance = 3.0;
 // Forwards-backwards disagreement (scaled pixels) above which a tracked corner is dropped.
 constexpr float kRoundTrip = 0.5f;
 
@@ -136,7 +146,7 @@ void RegistrationModel::prepareTracking()
     cv::Mat cornerMask;
     if (!m_cropMask.empty())
         cv::erode(m_cropMask, cornerMask, cv::Mat(), cv::Point(-1, -1), 3);
-    cv::goodFeaturesToTrack(image, m_corners, trackCorners, 0.01, 8.0, cornerMask, 5);
+    cv::goodFeaturesToTrack(image, m_corners, trackCorners, 0.01, kMinCornerDistance, cornerMask, 5);
     if (int(m_corners.size()) < 20) {
         m_corners.clear();
         return;
@@ -147,6 +157,14 @@ void RegistrationModel::prepareTracking()
     m_templateDev = dev[0];
     if (m_templateDev < 1.0) {
         m_corners.clear();
+        return;
+    }
+    const double area = cornerMask.empty() ? double(image.total()) : double(cv::countNonZero(cornerMask));
+    const double spacing = std::max(kMinCornerDistance, coarseSpacing * std::sqrt(area / coarseCorners));
+    cv::goodFeaturesToTrack(image, m_coarse, coarseCorners, 0.01, spacing, cornerMask, 5);
+    if (int(m_coarse.size()) < kMinCoarseCorners) {
+        m_corners.clear();
+        m_coarse.clear();
         return;
     }
     cv::buildOpticalFlowPyramid(image, m_templatePyramid, kTrackWindow, kTrackLevels, true);
@@ -165,33 +183,27 @@ bool RegistrationModel::track(cv::Mat &H, int *pairs)
     crop.convertTo(m_normalised, CV_8U, gain, m_templateMean - gain * mean[0]);
     cv::buildOpticalFlowPyramid(m_normalised, m_framePyramid, kTrackWindow, kTrackLevels, true);
 
+    // Coarse: the few corners through the whole pyramid give where the rest start.
+    cv::Mat G;
+    if (!trackCoarse(G))
+        return false;
+    cv::perspectiveTransform(m_corners, m_forward, G);
+    // Fine: every corner at the finest level only, both ways.
     cv::calcOpticalFlowPyrLK(m_templatePyramid, m_framePyramid, m_corners, m_forward, m_status,
-                             m_error, kTrackWindow, kTrackLevels, trackCriteria());
+                             m_error, kFineWindow, 0, trackCriteria(), cv::OPTFLOW_USE_INITIAL_FLOW);
     m_backward = m_corners;
     cv::calcOpticalFlowPyrLK(m_framePyramid, m_templatePyramid, m_forward, m_backward,
-                             m_backStatus, m_error, kTrackWindow, kTrackLevels, trackCriteria(),
+                             m_backStatus, m_error, kFineWindow, 0, trackCriteria(),
                              cv::OPTFLOW_USE_INITIAL_FLOW);
 
     std::vector<cv::Point2f> from, to;
-    from.reserve(m_corners.size());
-    to.reserve(m_corners.size());
-    const cv::Point2f origin(float(m_crop.x), float(m_crop.y));
-    const float inv = 1.f / m_scale;
-    for (size_t i = 0; i < m_corners.size(); ++i) {
-        if (!m_status[i] || !m_backStatus[i])
-            continue;
-        const cv::Point2f d = m_backward[i] - m_corners[i];
-        if (d.x * d.x + d.y * d.y > kRoundTrip * kRoundTrip)
-            continue;
-        from.push_back((m_forward[i] + origin) * inv);
-        to.push_back((m_corners[i] + origin) * inv);
-    }
+    roundTrips(m_corners, from, to);
     const int needed = std::max(minimumInliers(int(from.size())),
                                 int(std::ceil(trackedInliersNeeded * double(m_corners.size()))));
     if (int(from.size()) < needed)
         return false;
     std::vector<uchar> inliers;
-    cv::Mat found = cv::findHomography(from, to, cv::RANSAC, 3.0, inliers, 2000, 0.995);
+    cv::Mat found = cv::findHomography(from, to, cv::RANSAC, kInlierDistance, inliers, 2000, 0.995);
     if (found.empty() || !cv::checkRange(found) || cv::countNonZero(inliers) < needed)
         return false;
     // An orientation-reversing map is never a camera move.
@@ -203,6 +215,53 @@ bool RegistrationModel::track(cv::Mat &H, int *pairs)
     if (pairs)
         *pairs = int(from.size());
     return true;
+}
+
+void RegistrationModel::roundTrips(const std::vector<cv::Point2f> &corners,
+                                   std::vector<cv::Point2f> &from, std::vector<cv::Point2f> &to) const
+{
+    from.clear();
+    to.clear();
+    from.reserve(corners.size());
+    to.reserve(corners.size());
+    const cv::Point2f origin(float(m_crop.x), float(m_crop.y));
+    const float inv = 1.f / m_scale;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        if (!m_status[i] || !m_backStatus[i])
+            continue;
+        const cv::Point2f d = m_backward[i] - corners[i];
+        if (d.x * d.x + d.y * d.y > kRoundTrip * kRoundTrip)
+            continue;
+        from.push_back((m_forward[i] + origin) * inv);
+        to.push_back((corners[i] + origin) * inv);
+    }
+}
+
+bool RegistrationModel::trackCoarse(cv::Mat &G)
+{
+    // The coarse corners through the whole pyramid, both ways, as the full check would.
+    cv::calcOpticalFlowPyrLK(m_templatePyramid, m_framePyramid, m_coarse, m_forward, m_status,
+                             m_error, kTrackWindow, kTrackLevels, trackCriteria());
+    m_backward = m_coarse;
+    cv::calcOpticalFlowPyrLK(m_framePyramid, m_templatePyramid, m_forward, m_backward,
+                             m_backStatus, m_error, kTrackWindow, kTrackLevels, trackCriteria(),
+                             cv::OPTFLOW_USE_INITIAL_FLOW);
+    std::vector<cv::Point2f> from, to;
+    roundTrips(m_coarse, from, to);
+    const int needed = std::max(minimumInliers(int(from.size())),
+                                int(std::ceil(trackedInliersNeeded * double(m_coarse.size()))));
+    if (int(from.size()) < needed)
+        return false;
+    // Template -> frame in the crop's scaled pixels (where the fine step starts), with the
+    // inlier distance of the full-resolution homography.
+    const cv::Point2f origin(float(m_crop.x), float(m_crop.y));
+    for (size_t i = 0; i < from.size(); ++i) {
+        from[i] = from[i] * m_scale - origin;
+        to[i] = to[i] * m_scale - origin;
+    }
+    std::vector<uchar> inliers;
+    G = cv::findHomography(to, from, cv::RANSAC, kInlierDistance * m_scale, inliers, 2000, 0.995);
+    return !G.empty() && cv::checkRange(G) && cv::countNonZero(inliers) >= needed;
 }
 
 bool RegistrationModel::fullPipeline(const cv::Mat &frame, cv::Mat &H, int *pairs)
@@ -240,24 +299,32 @@ bool RegistrationModel::fullPipeline(const cv::Mat &frame, cv::Mat &H, int *pair
     return true;
 }
 
-bool RegistrationModel::registerFrame(const cv::Mat &frame, cv::Mat &registered,
-                                      cv::Mat *homography, int *pairs)
+bool RegistrationModel::locate(const cv::Mat &frame, cv::Mat &homography, int *pairs)
 {
     m_lastTracked = false;
-    if (homography)
-        homography->release();
+    homography.release();
     if (pairs)
         *pairs = 0;
-    if (frame.empty() || frame.size() != m_frame || frame.depth() != CV_8U || !prepared()) {
-        frame.copyTo(registered);
+    if (frame.empty() || frame.size() != m_frame || frame.depth() != CV_8U || !prepared())
         return false;
-    }
     cv::Mat H;
     if (m_tracking && !m_corners.empty()) {
         scaled(frame);
         m_lastTracked = track(H, pairs);
     }
-    if (!m_lastTracked && !fullPipeline(frame, H, pairs)) {
+    if (!m_lastTracked && !fullPipeline(frame, H, pairs))
+        return false;
+    homography = H;
+    return true;
+}
+
+bool RegistrationModel::registerFrame(const cv::Mat &frame, cv::Mat &registered,
+                                      cv::Mat *homography, int *pairs)
+{
+    if (homography)
+        homography->release();
+    cv::Mat H;
+    if (!locate(frame, H, pairs)) {
         frame.copyTo(registered);
         return false;
     }

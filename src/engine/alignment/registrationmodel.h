@@ -17,10 +17,14 @@ namespace alignment {
 // the registration area plus cropMargin, for template and frame alike.
 //
 // Fast path: corners of the template inside the area are chosen once and tracked into each
-// frame with pyramidal Lucas-Kanade (after matching the frame's brightness and contrast to
-// the template's), checked forwards and backwards; the homography of the tracked pairs is
-// used only when it is verified: most of the template's corners must follow it (see
-// trackedInliersNeeded). Anything else - a large camera move, an unrelated or changed view,
+// frame with Lucas-Kanade (after matching the frame's brightness and contrast to the
+// template's), coarse to fine: a spread-out few of them (coarseCorners) through the whole
+// pyramid, checked forwards and backwards, give a first homography that most of them must
+// follow; every corner is then tracked at the finest level only, starting where that
+// homography puts it, again checked both ways. The homography of those pairs is used only
+// when it is verified: most of the template's corners must follow it (see
+// trackedInliersNeeded). The pyramid is walked for the few corners only, and the many,
+// which give the precision, are tracked where it counts. Anything else - a large camera move, an unrelated or changed view,
 // a frame without texture - falls back to the full SIFT pipeline above, whose result and
 // rejection rules stay as they are.
 //
@@ -39,6 +43,10 @@ public:
     // RANSAC inliers of the tracked homography for the fast path to be used.
     static constexpr int trackCorners = 300;
     static constexpr double trackedInliersNeeded = 0.5;
+    // Corners of the coarse step (at most), chosen at least coarseSpacing x the spacing they
+    // would have on a square grid over the area apart, so that they cover it.
+    static constexpr int coarseCorners = 60;
+    static constexpr double coarseSpacing = 0.5;
 
     RegistrationModel();
 
@@ -63,8 +71,10 @@ public:
     const cv::detail::ImageFeatures &templateFeatures() const { return m_templateFeatures; }
     cv::Size frameSize() const { return m_frame; }
 
-    // Number of template corners the fast path tracks (0 = fast path unavailable).
+    // Number of template corners the fast path tracks (0 = fast path unavailable), and how
+    // many of them its coarse step takes.
     int trackedCorners() const { return int(m_corners.size()); }
+    int coarseTrackedCorners() const { return int(m_coarse.size()); }
     // Whether the last registerFrame() used the fast path (false: full pipeline or failure).
     bool lastTracked() const { return m_lastTracked; }
     // Turns the fast path off (the full pipeline alone); for comparisons.
@@ -79,6 +89,12 @@ public:
     bool registerFrame(const cv::Mat &frame, cv::Mat &registered, cv::Mat *homography = nullptr,
                        int *pairs = nullptr);
 
+    // The first half of registerFrame() without the warp: `homography` receives the map from
+    // frame to template coordinates (3 x 3, double) when the frame can be registered, and is
+    // emptied otherwise (same rules as above). `pairs` as above. For callers that fold the
+    // map into a warp of their own (FrameAligner).
+    bool locate(const cv::Mat &frame, cv::Mat &homography, int *pairs = nullptr);
+
 private:
     void features(const cv::Mat &image, cv::detail::ImageFeatures &out, int index);
     // grey, scaled image of `image` in m_small
@@ -86,6 +102,13 @@ private:
     void prepareTracking();
     // The fast path: frame -> template homography in `H` (full resolution) when verified.
     bool track(cv::Mat &H, int *pairs);
+    // The coarse step: template -> frame homography of the crop (scaled pixels) in `G` when
+    // most coarse corners follow it.
+    bool trackCoarse(cv::Mat &G);
+    // Pairs of m_corners and m_forward that came back within kRoundTrip, in full-resolution
+    // frame (`from`) and template (`to`) coordinates.
+    void roundTrips(const std::vector<cv::Point2f> &corners, std::vector<cv::Point2f> &from,
+                    std::vector<cv::Point2f> &to) const;
     bool fullPipeline(const cv::Mat &frame, cv::Mat &H, int *pairs);
 
     cv::Ptr<cv::Feature2D> m_sift;
@@ -104,6 +127,7 @@ private:
     bool m_lastTracked = false;
     std::vector<cv::Mat> m_templatePyramid;
     std::vector<cv::Point2f> m_corners;
+    std::vector<cv::Point2f> m_coarse;            // the coarse step's corners
     double m_templateMean = 0, m_templateDev = 0;
     cv::Mat m_cropMask;                           // area mask over the crop, or empty
     // reused work data of the fast path

@@ -41,6 +41,10 @@ void affineRow(const Source &src, uint8_t *dst, int from, int to, int X0, int Y0
 
 namespace avx2 {
 void perspectiveRow(const Source &src, uint8_t *dst, int from, int to, int row, const double *M, int blockWidth);
+// The same row with the positions in single precision, eight at a time, from each block's
+// start computed in double as above: a position may land on the neighbouring 1/32 step.
+void perspectiveRowSingle(const Source &src, uint8_t *dst, int from, int to, int row, const double *M,
+                          int blockWidth);
 void affineRow(const Source &src, uint8_t *dst, int from, int to, int X0, int Y0, const int *adelta,
                const int *bdelta);
 } // namespace avx2

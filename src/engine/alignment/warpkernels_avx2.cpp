@@ -134,6 +134,41 @@ void perspectiveRow(const Source &src, uint8_t *dst, int from, int to, int row, 
     }
 }
 
+void perspectiveRowSingle(const Source &src, uint8_t *dst, int from, int to, int row, const double *M,
+                          int blockWidth)
+{
+    const __m256 m0 = _mm256_set1_ps(float(M[0])), m3 = _mm256_set1_ps(float(M[3])), m6 = _mm256_set1_ps(float(M[6]));
+    const __m256 zero = _mm256_setzero_ps(), tab = _mm256_set1_ps(float(kFraction));
+    const __m256 eight = _mm256_set1_ps(8.f);
+    for (int bx = from; bx < to; bx += blockWidth) {
+        const int bw = smaller(blockWidth, to - bx);
+        const double X0 = M[0] * bx + M[1] * row + M[2];
+        const double Y0 = M[3] * bx + M[4] * row + M[5];
+        const double W0 = M[6] * bx + M[7] * row + M[8];
+        const __m256 x0 = _mm256_set1_ps(float(X0)), y0 = _mm256_set1_ps(float(Y0)), w0 = _mm256_set1_ps(float(W0));
+        __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+        int x1 = 0;
+        for (; x1 + 8 <= bw; x1 += 8) {
+            const __m256 w = _mm256_add_ps(w0, _mm256_mul_ps(m6, lane));
+            // W ? 32 / W : 0, as the double form
+            const __m256 scale = _mm256_andnot_ps(_mm256_cmp_ps(w, zero, _CMP_EQ_OQ), _mm256_div_ps(tab, w));
+            // Out of the int range (or not a number) converts to INT_MIN: outside, as the
+            // clamped double form's far positions are.
+            const __m256i X = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_add_ps(x0, _mm256_mul_ps(m0, lane)), scale));
+            const __m256i Y = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_add_ps(y0, _mm256_mul_ps(m3, lane)), scale));
+            lane = _mm256_add_ps(lane, eight);
+            store8(src, dst + bx + x1, X, Y);
+        }
+        for (; x1 < bw; ++x1) {
+            double W = W0 + M[6] * x1;
+            W = W != 0.0 ? double(kFraction) / W : 0.0;
+            const double fX = clampToInt((X0 + M[0] * x1) * W);
+            const double fY = clampToInt((Y0 + M[3] * x1) * W);
+            dst[bx + x1] = samplePixel(src, roundToInt(fX), roundToInt(fY));
+        }
+    }
+}
+
 void affineRow(const Source &src, uint8_t *dst, int from, int to, int X0, int Y0, const int *adelta,
                const int *bdelta)
 {
