@@ -189,7 +189,11 @@ QString CycleStatusModel::nextStep() const
 
 CycleStatusModel::Badge CycleStatusModel::cameraBadge(int camera) const
 {
-    if (detectionOff())
+    // Stopped, or re-sampling (nothing is judged): no verdict to show. Neither while clamping is
+    // held after a start until the mould is judged: no green OK before the first verdict.
+    if (detectionOff() || m_state.detection == DetectionState::Retraining)
+        return Badge::Idle;
+    if ((m_state.statusBits & MonitorStatus::ClampingHeld) && cameraOk(camera) && m_state.screen != ScreenMode::NgAlarm)
         return Badge::Idle;
     if (m_state.screen != ScreenMode::Editing
         && (m_state.cleared(camera) || m_state.picture(camera, m_state.currentDetect) == PictureState::ClearedDontDetect))

@@ -38,7 +38,7 @@ public:
     // Per camera: "OK" / "NG" of the last judged step.
     bool cameraOk(int camera) const { return m_state.cameraOk.value(camera, true); }
     // The camera's result badge: its last verdict while detection runs, none while it is
-    // stopped (a stopped monitor judges nothing: no green OK).
+    // stopped or re-sampling (it judges nothing then: no green OK).
     // A step the operator cleared ("Don't Detect") reads as cleared, neither OK nor NG.
     enum class Badge { Ok, Ng, Idle, Cleared };
     Badge cameraBadge(int camera) const;

@@ -143,17 +143,26 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<bool>("fault");
         QTest::addColumn<int>("badge");  // camera 2's, its last verdict NG
+        QTest::addColumn<int>("okBadge");  // camera 1's, its last verdict OK
         using Badge = CycleStatusModel::Badge;
         QTest::addRow("running") << int(DetectionState::Running) << int(ScreenMode::Monitoring) << 0 << QStringList()
-                                 << false << int(Badge::Ng);
+                                 << false << int(Badge::Ng) << int(Badge::Ok);
         QTest::addRow("stopped by the operator")
             << int(DetectionState::Stopped) << int(ScreenMode::Monitoring) << 0
-            << QStringList{Text(PresentTexts::BannerDetectionStopped, 1)} << false << int(Badge::Idle);
+            << QStringList{Text(PresentTexts::BannerDetectionStopped, 1)} << false << int(Badge::Idle) << int(Badge::Idle);
         QTest::addRow("NG stop") << int(DetectionState::Stopped) << int(ScreenMode::NgAlarm) << 0
-                                 << QStringList{Text(PresentTexts::BannerNgStop, 1)} << true << int(Badge::Ng);
+                                 << QStringList{Text(PresentTexts::BannerNgStop, 1)} << true << int(Badge::Ng) << int(Badge::Ok);
         QTest::addRow("damaged settings")
             << int(DetectionState::Stopped) << int(ScreenMode::Monitoring) << int(MonitorStatus::ParamsDamaged)
-            << QStringList{Text(PresentTexts::BannerParamsDamaged, 1)} << true << int(Badge::Idle);
+            << QStringList{Text(PresentTexts::BannerParamsDamaged, 1)} << true << int(Badge::Idle) << int(Badge::Idle);
+        QTest::addRow("held after a start, nothing judged")
+            << int(DetectionState::Running) << int(ScreenMode::Monitoring) << int(MonitorStatus::ClampingHeld)
+            << QStringList{Text(PresentTexts::BannerClampingHeld, 1)} << false << int(Badge::Ng) << int(Badge::Idle);
+        QTest::addRow("re-sampling") << int(DetectionState::Retraining) << int(ScreenMode::Monitoring) << 0
+                                     << QStringList{Text(PresentTexts::BannerResampling, 1)} << false << int(Badge::Idle) << int(Badge::Idle);
+        QTest::addRow("re-sampled, waiting for the choice")
+            << int(DetectionState::Retraining) << int(ScreenMode::Editing) << 0
+            << QStringList{Text(PresentTexts::BannerResampleChoose, 1)} << false << int(Badge::Idle) << int(Badge::Idle);
     }
     void stoppedDetectionHasItsOwnLook()
     {
@@ -171,6 +180,7 @@ private slots:
         QTEST(model.banner(), "lines");
         QTEST(model.bannerIsFault(), "fault");
         QTEST(int(model.cameraBadge(1)), "badge");
+        QTEST(int(model.cameraBadge(0)), "okBadge");
     }
 
     // The line under the banner says what to do now, for the most urgent thing shown; nothing
