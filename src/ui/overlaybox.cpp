@@ -3,6 +3,7 @@
 #include <QVariant>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QVBoxLayout>
 
 OverlayBox::OverlayBox(QWidget *host, const QString &objectName) : QFrame(host)
@@ -45,7 +46,12 @@ void OverlayBox::centre()
 {
     if (QWidget *host = parentWidget()) {
         adjustSize();
-        const QSize s = size().boundedTo(host->size());
+        // A word-wrapped text of several lines needs the height its lines take at the width
+        // the box got, which the size hint does not promise: the last line would be cut.
+        QSize wanted = size();
+        if (layout() && layout()->hasHeightForWidth())
+            wanted.setHeight(qMax(wanted.height(), layout()->totalHeightForWidth(wanted.width())));
+        const QSize s = wanted.boundedTo(host->size());
         resize(s);
         const QRect place = m_place ? m_place() : QRect();
         if (place.isValid()) {

@@ -293,6 +293,27 @@ private slots:
         QCOMPARE(answers, QList<bool>{yes});
     }
 
+    // A long question shows every line of its wrapped text, in each language's script.
+    void longQuestionShowsEveryLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("chinese") << QStringLiteral("确定要重新采集模板吗？\n所有相机的全部模板将由下一次开模的图片替换；采集后可选择“完成”使用新模板或“放弃”恢复原模板。");
+        QTest::newRow("english") << QStringLiteral("Be sure to resample the template?\nEvery template of every camera is replaced by the pictures of the next mould opening; afterwards \"Done\" uses the new templates, \"Discard\" brings the old ones back.");
+    }
+    void longQuestionShowsEveryLine()
+    {
+        QFETCH(QString, text);
+        Screen s;
+        QuestionBox box(&s.window);
+        box.ask(text, [](bool) {});
+        QVERIFY(box.isVisible());
+        auto *label = box.findChild<QLabel *>(QStringLiteral("_lab_boxtext"));
+        QVERIFY(label);
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(QStringLiteral("%1 px high, the text needs %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
+        QVERIFY(s.window.rect().contains(box.geometry()));
+    }
+
     void newerQuestionAnswersTheOlderNo()
     {
         Screen s;
