@@ -22,6 +22,18 @@ bool NgViewModel::active() const
     return m_status && m_status->state().screen == ScreenMode::NgAlarm;
 }
 
+bool NgViewModel::stoppedBy(const CycleState &s, int camera)
+{
+    if (!s.cameraOk.value(camera, true))
+        return true;
+    // A stop restored after a restart has no results yet: its cameras are those it was kept with.
+    for (int c = 0; c < s.cameraCount; ++c)
+        if (!s.cameraOk.value(c, true))
+            return false;
+    return !s.stops.isEmpty() && s.stops.last().how == StopLog::Clear::Open &&
+           (s.stops.last().cameraMask & (1 << camera)) != 0;
+}
+
 QVector<int> NgViewModel::ngCameras() const
 {
     QVector<int> out;
@@ -29,7 +41,7 @@ QVector<int> NgViewModel::ngCameras() const
         return out;
     const CycleState &s = m_status->state();
     for (int c = 0; c < s.cameraCount; ++c)
-        if (!s.cameraOk.value(c, true))
+        if (stoppedBy(s, c))
             out << c;
     return out;
 }
@@ -40,10 +52,10 @@ NgViewModel::Frame NgViewModel::frame(int camera) const
         return Frame::None;
     const CycleState &s = m_status->state();
     if (s.screen == ScreenMode::Editing || (!s.running() && s.screen != ScreenMode::NgAlarm))
-        return s.screen == ScreenMode::NgAlarm && !s.cameraOk.value(camera, true) ? Frame::Ng : Frame::None;
+        return s.screen == ScreenMode::NgAlarm && stoppedBy(s, camera) ? Frame::Ng : Frame::None;
     if (s.cleared(camera) || s.picture(camera, s.currentDetect) == PictureState::ClearedDontDetect)
         return Frame::Cleared;
-    if (s.screen == ScreenMode::NgAlarm && !s.cameraOk.value(camera, true))
+    if (s.screen == ScreenMode::NgAlarm && stoppedBy(s, camera))
         return Frame::Ng;
     return Frame::None;
 }

@@ -57,6 +57,9 @@ private:
     static constexpr int kDoorInput = 1;
 
     void stateChanged();
+    // Camera c stopped the machine: judged NG, or (a stop restored after a restart, nothing
+    // judged yet) one of the cameras the stop was kept with.
+    static bool stoppedBy(const CycleState &s, int camera);
     // The results each camera published last. Held, not only compared by address: a results
     // copy let go could be followed by a new one at the same address.
     using Held = QVector<std::shared_ptr<const DetectionEngine::Results>>;

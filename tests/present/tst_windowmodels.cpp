@@ -6,6 +6,8 @@
 #include "engine/detectionset.h"
 #include "engine/enginetexts.h"
 #include "present/cameragrid.h"
+#include "present/cyclestatusmodel.h"
+#include "present/ngviewmodel.h"
 #include "present/resulttablemodel.h"
 #include "present/viewzoom.h"
 
@@ -121,6 +123,35 @@ private slots:
         QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
         // A step without regions has no rows.
         QVERIFY(ResultTableModel::rowsFor(set, 0, ok, value).isEmpty());
+    }
+
+    // A stop restored after a restart has no results: the NG view frames and names the cameras
+    // it was kept with, not none (a clean-looking view under a red banner); once a camera is
+    // judged NG again the verdicts count.
+    void restoredStopNamesItsCameras()
+    {
+        CycleStatusModel status;
+        NgViewModel ng(&status, {});
+        CycleState s;
+        s.screen = ScreenMode::NgAlarm;
+        s.detection = DetectionState::Stopped;
+        s.cameraCount = 2;
+        s.cameraOk = {true, true};
+        StopLog::Entry open;
+        open.cameraMask = 1 << 1;
+        s.stops = {open};
+        status.setState(s);
+        QCOMPARE(ng.ngCameras(), QVector<int>{1});
+        QCOMPARE(ng.frame(1), NgViewModel::Frame::Ng);
+        QCOMPARE(ng.frame(0), NgViewModel::Frame::None);
+        s.cameraOk = {false, true};  // judged again: camera 1 NG
+        status.setState(s);
+        QCOMPARE(ng.ngCameras(), QVector<int>{0});
+        // A stop cleared is no reason to name a camera.
+        s.cameraOk = {true, true};
+        s.stops[0].how = StopLog::Clear::Input;
+        status.setState(s);
+        QVERIFY(ng.ngCameras().isEmpty());
     }
 };
 
