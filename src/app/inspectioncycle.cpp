@@ -442,7 +442,7 @@ void InspectionCycle::StartDetect()
     m_ngStop.end();
     round().recheckBudget[0] = round().recheckBudget[1] = 0;
     recheckActive = false;
-    round().startMs = now();
+    round().restartClock(now());
     ResetRun();
     detectState = DetectionState::Running;
 }
@@ -715,6 +715,7 @@ void InspectionCycle::carryOut(const VerdictRules::Verdict &v)
 void InspectionCycle::resumeAfterGoodStep(VerdictRules::Resume resume, bool queueMouldStep)
 {
     m_ngStop.end();
+    round().restartClock(now());
     if (resume == VerdictRules::Resume::Restart) {
         StartDetect();
         return;
@@ -922,6 +923,7 @@ void InspectionCycle::SlotClearCount()
 {
     StateScope scope(this);
     m_counting.clear();
+    round().restartClock(now());
     emit sigCountersChanged();
     recordLine(Text(Texts::CountCleared));
 }

@@ -1,35 +1,47 @@
 #include "iostatuswidget_2.h"
 
 #include "iowidget_item.h"
+#include "base/language.h"
 #include "present/iolampsmodel.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
+#include <QEvent>
 #include <QTimer>
 
-IOStatusWidget_2::IOStatusWidget_2(IoLampsModel *model, QWidget *parent)
+IOStatusWidget_2::IOStatusWidget_2(IoLampsModel *model, QWidget *parent, Layout layout)
     : QWidget(parent), m_model(model), m_timer(new QTimer(this))
 {
-    setObjectName(QStringLiteral("IOStatusWidget_2"));
+    setObjectName(layout == DockRow ? QStringLiteral("IOStatusWidget_2") : QStringLiteral("IOStatusWidget_2_compact"));
+    const bool compact = layout == CompactRows;
     // The lamps draw themselves: none of the shared look of push buttons.
-    setStyleSheet(QStringLiteral("IOWidget_Item { min-width: 36px; min-height: 60px; padding: 0px; border: none; "
-                                 "background: transparent; }"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 0, 6, 0);
-    row->setSpacing(10);
+    setStyleSheet(compact ? QStringLiteral("IOWidget_Item { min-width: 0px; min-height: %1px; padding: 0px; border: none; "
+                                           "background: transparent; }")
+                                .arg(kCompactCellHeight)
+                          : QStringLiteral("IOWidget_Item { min-width: 36px; min-height: 60px; padding: 0px; border: none; "
+                                           "background: transparent; }"));
+    QBoxLayout *outer = compact ? static_cast<QBoxLayout *>(new QVBoxLayout(this)) : new QHBoxLayout(this);
+    outer->setContentsMargins(compact ? 0 : 6, 0, compact ? 0 : 6, 0);
+    outer->setSpacing(compact ? 2 : 10);
     for (int g = 0; g < 2; ++g) {
         auto *group = new QHBoxLayout;
-        group->setSpacing(3);
+        group->setSpacing(compact ? 1 : 3);
         for (int k = 0; k < IoLampsModel::kLamps; ++k) {
             auto *item = new IOWidget_Item(this);
             const auto grp = IoLampsModel::Group(g);
             item->setObjectName(QStringLiteral("%1%2").arg(g == 0 ? QStringLiteral("lampIn") : QStringLiteral("lampOut")).arg(k + 1));
+            if (compact)
+                item->setCompact(kCompactLampPx, kCompactLabelPx, kCompactCellWidth, kCompactCellHeight);
             item->setLabel(m_model->label(grp, k));
+            m_language = screenLanguage();
+            item->setWarning(m_model->warns(grp, k));
             item->setVisible(m_model->visible(grp, k));
             item->setLampState(m_model->lit(grp, k));
             group->addWidget(item);
             m_lamps[size_t(g)][size_t(k)] = item;
         }
-        row->addLayout(group);
+        if (compact)
+            group->addStretch(1);
+        outer->addLayout(group);
     }
 
     connect(m_model, &IoLampsModel::lampChanged, this, [this](int group, int k, bool lit) {
@@ -56,5 +68,23 @@ IOWidget_Item *IOStatusWidget_2::lamp(int group, int k) const
 
 void IOStatusWidget_2::refresh()
 {
+    // The screens' language may change under a running window: the names follow it.
+    if (screenLanguage() != m_language)
+        relabel();
     m_model->refresh();
+}
+
+void IOStatusWidget_2::relabel()
+{
+    m_language = screenLanguage();
+    for (int g = 0; g < 2; ++g)
+        for (int k = 0; k < IoLampsModel::kLamps; ++k)
+            m_lamps[size_t(g)][size_t(k)]->setLabel(m_model->label(IoLampsModel::Group(g), k));
+}
+
+void IOStatusWidget_2::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
 }

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 IOWidget_Item::IOWidget_Item(QWidget *parent) : QPushButton(parent)
 {
     setObjectName(QStringLiteral("IOWidget_Item"));
@@ -20,12 +22,40 @@ IOWidget_Item::IOWidget_Item(QWidget *parent) : QPushButton(parent)
 
 QSize IOWidget_Item::sizeHint() const
 {
-    return QSize(kSize, kSize);
+    return m_cell;
 }
 
 QSize IOWidget_Item::minimumSizeHint() const
 {
-    return QSize(kMinWidth, kSize);
+    return m_minCell;
+}
+
+void IOWidget_Item::setCompact(int lampPx, int labelPx, int cellWidth, int cellHeight)
+{
+    m_lampPx = lampPx;
+    m_labelPx = labelPx;
+    m_cell = QSize(cellWidth, cellHeight);
+    // Ten output lamps in a narrow column: narrower cells, never narrower than the circle.
+    m_minCell = QSize(std::max(lampPx + 4, cellWidth * 2 / 3), cellHeight);
+    setMinimumSize(m_minCell);
+    setMaximumSize(m_cell);
+    updateGeometry();
+    update();
+}
+
+void IOWidget_Item::setWarning(bool warning)
+{
+    if (warning == m_warning)
+        return;
+    m_warning = warning;
+    update();
+}
+
+QColor IOWidget_Item::lampColour() const
+{
+    if (!m_state)
+        return QColor(0x37, 0x40, 0x48);  // dark: off
+    return m_warning ? QColor(0xE5, 0x39, 0x35) : QColor(0x22, 0xC5, 0x5E);
 }
 
 bool IOWidget_Item::setLampState(bool on)
@@ -50,19 +80,20 @@ void IOWidget_Item::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // A white ring keeps the lamp visible against the dark dock whatever its colour.
-    p.setPen(QPen(QColor(0xEE, 0xEE, 0xEE), 2));
-    p.setBrush(m_state ? QColor(0x22, 0xC5, 0x5E) : QColor(0xE5, 0x39, 0x35));
-    p.drawEllipse(QRectF((width() - 34) / 2.0, 1, 34, 34));
+    // A light ring keeps the lamp visible against the dark background whatever its state; a
+    // dark lamp is off, a lit one is on.
+    p.setPen(QPen(m_state ? QColor(0xEE, 0xEE, 0xEE) : QColor(0x90, 0xA4, 0xAE), 2));
+    p.setBrush(lampColour());
+    p.drawEllipse(QRectF((width() - m_lampPx) / 2.0, 1, m_lampPx, m_lampPx));
 
     QFont f(QLatin1String(Look::FontFamily));
-    f.setPixelSize(15);
+    f.setPixelSize(m_labelPx);
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::white);
-    const QRect box(0, 38, width(), 22);
+    const QRect box(0, m_lampPx + 4, width(), height() - m_lampPx - 4);
     // Long names shrink until they fit the lamp's width.
-    while (f.pixelSize() > 10 && p.fontMetrics().horizontalAdvance(m_label) > width()) {
+    while (f.pixelSize() > kMinLabelPx && p.fontMetrics().horizontalAdvance(m_label) > width()) {
         f.setPixelSize(f.pixelSize() - 1);
         p.setFont(f);
     }
