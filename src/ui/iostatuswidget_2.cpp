@@ -6,6 +6,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QGridLayout>
 #include <QTimer>
 
 IOStatusWidget_2::IOStatusWidget_2(IoLampsModel *model, QWidget *parent, Layout layout)
@@ -19,12 +20,26 @@ IOStatusWidget_2::IOStatusWidget_2(IoLampsModel *model, QWidget *parent, Layout 
                                 .arg(kCompactCellHeight)
                           : QStringLiteral("IOWidget_Item { min-width: 36px; min-height: 60px; padding: 0px; border: none; "
                                            "background: transparent; }"));
-    QBoxLayout *outer = compact ? static_cast<QBoxLayout *>(new QVBoxLayout(this)) : new QHBoxLayout(this);
-    outer->setContentsMargins(compact ? 0 : 6, 0, compact ? 0 : 6, 0);
-    outer->setSpacing(compact ? 2 : 10);
+    // The dock: one row, inputs then outputs. Compact: rows of five lamps, the inputs over the
+    // outputs (outputs 6..10 in a row of their own when shown).
+    QBoxLayout *row = compact ? nullptr : new QHBoxLayout(this);
+    QGridLayout *grid = compact ? new QGridLayout(this) : nullptr;
+    if (row) {
+        row->setContentsMargins(6, 0, 6, 0);
+        row->setSpacing(10);
+    } else {
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(2);
+        grid->setVerticalSpacing(2);
+        grid->setColumnStretch(kCompactRowLength, 1);
+    }
     for (int g = 0; g < 2; ++g) {
-        auto *group = new QHBoxLayout;
-        group->setSpacing(compact ? 1 : 3);
+        QHBoxLayout *group = nullptr;
+        if (row) {
+            group = new QHBoxLayout;
+            group->setSpacing(3);
+            row->addLayout(group);
+        }
         for (int k = 0; k < IoLampsModel::kLamps; ++k) {
             auto *item = new IOWidget_Item(this);
             const auto grp = IoLampsModel::Group(g);
@@ -36,12 +51,12 @@ IOStatusWidget_2::IOStatusWidget_2(IoLampsModel *model, QWidget *parent, Layout 
             item->setWarning(m_model->warns(grp, k));
             item->setVisible(m_model->visible(grp, k));
             item->setLampState(m_model->lit(grp, k));
-            group->addWidget(item);
+            if (group)
+                group->addWidget(item);
+            else
+                grid->addWidget(item, g * 2 + k / kCompactRowLength, k % kCompactRowLength);
             m_lamps[size_t(g)][size_t(k)] = item;
         }
-        if (compact)
-            group->addStretch(1);
-        outer->addLayout(group);
     }
 
     connect(m_model, &IoLampsModel::lampChanged, this, [this](int group, int k, bool lit) {

@@ -10,10 +10,10 @@ class QTimer;
 
 // IO lamps: ten inputs at their levels and ten outputs on or off in the machine's sense, as the
 // lamps model reads them. The bottom dock has them in one row of full-size lamps; the NG alarm
-// view has a compact panel of two rows (inputs over outputs) under its actions. The lamps
-// follow the port: first 1 ms after they are built, then every 20 ms and on every change of
-// the IO the port reports; a lamp repaints only when its state changed. Which lamps are shown
-// is taken once, when the panel is built; the names follow a change of language.
+// view has a compact panel under its actions: rows of five lamps, the inputs over the outputs.
+// The lamps follow the port: first 1 ms after they are built, then every 20 ms and on every
+// change of the IO the port reports; a lamp repaints only when its state changed. Which lamps
+// are shown is taken once, when the panel is built; the names follow a change of language.
 class IOStatusWidget_2 : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +23,7 @@ public:
     static constexpr int kCompactLabelPx = 12;
     static constexpr int kCompactCellWidth = 44;
     static constexpr int kCompactCellHeight = 42;
+    static constexpr int kCompactRowLength = 5;
 
     // The model is not owned.
     explicit IOStatusWidget_2(IoLampsModel *model, QWidget *parent = nullptr, Layout layout = DockRow);

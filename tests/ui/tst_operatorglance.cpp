@@ -327,11 +327,11 @@ private slots:
         const qint64 third = cycleAt(0);
         QVERIFY(third >= 0);
         QCOMPARE(shownTenths(), whole);
-        const qint64 fourth = cycleAt(third + 1300);
+        const qint64 fourth = cycleAt(third + 3000);
         QVERIFY(fourth >= 0);
         const qint64 afterClear = shownTenths();
         QVERIFY(about(afterClear, third, fourth));
-        QVERIFY(afterClear != whole);
+        QVERIFY(afterClear >= whole + 5);  // a new whole cycle's time, not the one before
 
         // An NG stop (a whole cycle's time) and its clearing: the cycle after is a part of one.
         const qint64 stop = clock.elapsed() + 1600;
@@ -430,26 +430,37 @@ private slots:
     }
 
     // Region labels stand on a plate their colour contrasts with, whatever the picture under
-    // them: the dark blue of monitoring on a light plate, a verdict's green or red on a dark one.
+    // them: the dark blue of monitoring on a light plate, a verdict's green or the NG view's
+    // red on a dark one.
     void regionLabelsOnContrastingPlate_data()
     {
-        QTest::addColumn<bool>("verdictShown");
-        QTest::newRow("monitoring") << false;
-        QTest::newRow("verdict shown") << true;
+        QTest::addColumn<int>("mode");
+        QTest::newRow("monitoring") << int(ScreenMode::Monitoring);
+        QTest::newRow("verdict shown") << int(ScreenMode::ResultShown);
+        QTest::newRow("NG view") << int(ScreenMode::NgAlarm);
     }
     void regionLabelsOnContrastingPlate()
     {
-        QFETCH(bool, verdictShown);
+        QFETCH(int, mode);
+        const auto screen = ScreenMode(mode);
         GlanceWindow g;
-        QVERIFY(g.start([](SysParam &p) { p.realtimeRoi = 1; }));
-        QVERIFY(g.m.mouldCycle());
-        const ScreenMode mode = verdictShown ? ScreenMode::ResultShown : ScreenMode::Monitoring;
-        QTRY_VERIFY_WITH_TIMEOUT(g.shown().screen == mode, 5000);
+        // Only the mould step has regions in the demo: without the product step, monitoring
+        // shows the mould step's regions.
+        QVERIFY(g.start([screen](SysParam &p) {
+            p.realtimeRoi = 1;
+            if (screen == ScreenMode::Monitoring)
+                p.prodDetectEnable = 0;
+        }));
+        if (screen == ScreenMode::NgAlarm)
+            QVERIFY(g.ngStop());
+        else
+            QVERIFY(g.m.mouldCycle());
+        QTRY_VERIFY_WITH_TIMEOUT(g.shown().screen == screen, 5000);
         int plates = 0;
         for (int c = 0; c < 2; ++c) {
             CammerWidget *v = g.panel(c)->view();
             const CameraViewScene scene = v->scene();
-            QCOMPARE(scene.screenMode, mode);
+            QCOMPARE(scene.screenMode, screen);
             const QImage shot = v->grab().toImage();
             for (const CameraViewPainter::Label &l : CameraViewPainter::labels(scene, v->size())) {
                 const QPoint at(l.box.left() + 1, l.box.center().y());
