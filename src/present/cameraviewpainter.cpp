@@ -376,7 +376,7 @@ CameraViewPainter::LabelBitmap CameraViewPainter::labelBitmap(const Label &label
                       int(std::ceil(fm.height()))),
                 QImage::Format_ARGB32_Premultiplied);
     // A plate under the text: the label reads on a bright part as on a dark one.
-    full.fill(labelPlate(label.colour));
+    full.fill(QColor::fromRgba(labelPlate(label.colour)));  // converted to premultiplied
     QPainter p(&full);
     p.setFont(m_font);
     p.setPen(label.colour);

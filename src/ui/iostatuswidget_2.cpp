@@ -4,59 +4,36 @@
 #include "base/language.h"
 #include "present/iolampsmodel.h"
 
-#include <QBoxLayout>
 #include <QEvent>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QTimer>
 
-IOStatusWidget_2::IOStatusWidget_2(IoLampsModel *model, QWidget *parent, Layout layout)
+IOStatusWidget_2::IOStatusWidget_2(IoLampsModel *model, QWidget *parent)
     : QWidget(parent), m_model(model), m_timer(new QTimer(this))
 {
-    setObjectName(layout == DockRow ? QStringLiteral("IOStatusWidget_2") : QStringLiteral("IOStatusWidget_2_compact"));
-    const bool compact = layout == CompactRows;
+    setObjectName(QStringLiteral("IOStatusWidget_2"));
     // The lamps draw themselves: none of the shared look of push buttons.
-    setStyleSheet(compact ? QStringLiteral("IOWidget_Item { min-width: 0px; min-height: %1px; padding: 0px; border: none; "
-                                           "background: transparent; }")
-                                .arg(kCompactCellHeight)
-                          : QStringLiteral("IOWidget_Item { min-width: 36px; min-height: 60px; padding: 0px; border: none; "
-                                           "background: transparent; }"));
-    // The dock: one row, inputs then outputs. Compact: rows of five lamps, the inputs over the
-    // outputs (outputs 6..10 in a row of their own when shown).
-    QBoxLayout *row = compact ? nullptr : new QHBoxLayout(this);
-    QGridLayout *grid = compact ? new QGridLayout(this) : nullptr;
-    if (row) {
-        row->setContentsMargins(6, 0, 6, 0);
-        row->setSpacing(10);
-    } else {
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setHorizontalSpacing(2);
-        grid->setVerticalSpacing(2);
-        grid->setColumnStretch(kCompactRowLength, 1);
-    }
+    setStyleSheet(QStringLiteral("IOWidget_Item { min-width: 36px; min-height: 60px; padding: 0px; border: none; "
+                                 "background: transparent; }"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 0, 6, 0);
+    row->setSpacing(10);
+    m_language = screenLanguage();
     for (int g = 0; g < 2; ++g) {
-        QHBoxLayout *group = nullptr;
-        if (row) {
-            group = new QHBoxLayout;
-            group->setSpacing(3);
-            row->addLayout(group);
-        }
+        auto *group = new QHBoxLayout;
+        group->setSpacing(3);
         for (int k = 0; k < IoLampsModel::kLamps; ++k) {
             auto *item = new IOWidget_Item(this);
             const auto grp = IoLampsModel::Group(g);
             item->setObjectName(QStringLiteral("%1%2").arg(g == 0 ? QStringLiteral("lampIn") : QStringLiteral("lampOut")).arg(k + 1));
-            if (compact)
-                item->setCompact(kCompactLampPx, kCompactLabelPx, kCompactCellWidth, kCompactCellHeight);
             item->setLabel(m_model->label(grp, k));
-            m_language = screenLanguage();
             item->setWarning(m_model->warns(grp, k));
             item->setVisible(m_model->visible(grp, k));
             item->setLampState(m_model->lit(grp, k));
-            if (group)
-                group->addWidget(item);
-            else
-                grid->addWidget(item, g * 2 + k / kCompactRowLength, k % kCompactRowLength);
+            group->addWidget(item);
             m_lamps[size_t(g)][size_t(k)] = item;
         }
+        row->addLayout(group);
     }
 
     connect(m_model, &IoLampsModel::lampChanged, this, [this](int group, int k, bool lit) {

@@ -4,8 +4,6 @@
 
 #include <QPainter>
 
-#include <algorithm>
-
 IOWidget_Item::IOWidget_Item(QWidget *parent) : QPushButton(parent)
 {
     setObjectName(QStringLiteral("IOWidget_Item"));
@@ -22,25 +20,12 @@ IOWidget_Item::IOWidget_Item(QWidget *parent) : QPushButton(parent)
 
 QSize IOWidget_Item::sizeHint() const
 {
-    return m_cell;
+    return QSize(kSize, kSize);
 }
 
 QSize IOWidget_Item::minimumSizeHint() const
 {
-    return m_minCell;
-}
-
-void IOWidget_Item::setCompact(int lampPx, int labelPx, int cellWidth, int cellHeight)
-{
-    m_lampPx = lampPx;
-    m_labelPx = labelPx;
-    m_cell = QSize(cellWidth, cellHeight);
-    // Ten output lamps in a narrow column: narrower cells, never narrower than the circle.
-    m_minCell = QSize(std::max(lampPx + 4, cellWidth * 2 / 3), cellHeight);
-    setMinimumSize(m_minCell);
-    setMaximumSize(m_cell);
-    updateGeometry();
-    update();
+    return QSize(kMinWidth, kSize);
 }
 
 void IOWidget_Item::setWarning(bool warning)
@@ -84,14 +69,14 @@ void IOWidget_Item::paintEvent(QPaintEvent *)
     // dark lamp is off, a lit one is on.
     p.setPen(QPen(m_state ? QColor(0xEE, 0xEE, 0xEE) : QColor(0x90, 0xA4, 0xAE), 2));
     p.setBrush(lampColour());
-    p.drawEllipse(QRectF((width() - m_lampPx) / 2.0, 1, m_lampPx, m_lampPx));
+    p.drawEllipse(QRectF((width() - kLampPx) / 2.0, 1, kLampPx, kLampPx));
 
     QFont f(QLatin1String(Look::FontFamily));
-    f.setPixelSize(m_labelPx);
+    f.setPixelSize(kLabelPx);
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::white);
-    const QRect box(0, m_lampPx + 4, width(), height() - m_lampPx - 4);
+    const QRect box(0, kLampPx + 4, width(), height() - kLampPx - 4);
     // Long names shrink until they fit the lamp's width.
     while (f.pixelSize() > kMinLabelPx && p.fontMetrics().horizontalAdvance(m_label) > width()) {
         f.setPixelSize(f.pixelSize() - 1);

@@ -3,10 +3,9 @@
 #include <QColor>
 #include <QPushButton>
 
-// One IO lamp (60 x 60 in the bottom dock, narrower on a small screen; smaller in the NG alarm
-// view): a circle lit green while its IO is on (red for a warning lamp such as the alarm) and
-// dark while off, with the IO's name below. It has no action. It repaints only when its state
-// or its label changes.
+// One IO lamp (60 x 60, narrower on a small screen): a circle lit green while its IO is on (red
+// for a warning lamp such as the alarm) and dark while off, with the IO's name below. It has no
+// action. It repaints only when its state or its label changes.
 class IOWidget_Item : public QPushButton {
     Q_OBJECT
 public:
@@ -24,8 +23,6 @@ public:
     bool warning() const { return m_warning; }
     // The colour of the lamp's circle as it is painted now.
     QColor lampColour() const;
-    // A smaller lamp: lampPx circle, labelPx text, in a cell of cellWidth x cellHeight.
-    void setCompact(int lampPx, int labelPx, int cellWidth, int cellHeight);
     QString label() const { return m_label; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -41,8 +38,4 @@ private:
     bool m_state = false;
     bool m_warning = false;
     QString m_label;
-    int m_lampPx = kLampPx;
-    int m_labelPx = kLabelPx;
-    QSize m_cell{kSize, kSize};
-    QSize m_minCell{kMinWidth, kSize};
 };

@@ -1,7 +1,6 @@
 #include "ngactionspage.h"
 
 #include "app/cyclecommands.h"
-#include "iostatuswidget_2.h"
 #include "look.h"
 
 #include <QLabel>
@@ -25,7 +24,6 @@ NgActionsPage::NgActionsPage(CycleCommands *commands, QWidget *parent) : QWidget
         "QToolButton#pBtnReCheck { background-color: #2687F2; }"
         "QToolButton:pressed { background-color: #FFC107; color: #1B2126; }"));
     auto *col = new QVBoxLayout(this);
-    m_column = col;
     col->setContentsMargins(6, 10, 6, 10);
     col->setSpacing(12);
     m_title = new QLabel(this);
@@ -92,24 +90,4 @@ void NgActionsPage::showTexts(const QString &title, const QString &hint, const Q
     if (m_feedback->text() != feedback)
         m_feedback->setText(feedback);
     m_feedback->setVisible(!feedback.isEmpty());
-}
-
-void NgActionsPage::setLamps(IoLampsModel *model)
-{
-    if (!model || m_lamps)
-        return;
-    m_lamps = new IOStatusWidget_2(model, this, IOStatusWidget_2::CompactRows);
-    // Under the buttons and the feedback, over the hint.
-    m_column->insertWidget(m_column->indexOf(m_hint), m_lamps);
-}
-
-void NgActionsPage::showEvent(QShowEvent *event)
-{
-    if (!m_lamps) {
-        // The dock's lamps and these read the same model.
-        const auto *dockLamps = window()->findChild<IOStatusWidget_2 *>(QStringLiteral("IOStatusWidget_2"));
-        if (dockLamps)
-            setLamps(dockLamps->model());
-    }
-    QWidget::showEvent(event);
 }

@@ -3,18 +3,13 @@
 #include <QWidget>
 
 class CycleCommands;
-class IOStatusWidget_2;
-class IoLampsModel;
 class QLabel;
-class QVBoxLayout;
 class QToolButton;
 
 // The menu column in the NG alarm view: what the operator can do about the alarm, in big
 // buttons — detect the step again, don't detect it this time, add the picture as a template —
 // and which camera to act on (the camera shown alone, chosen on the panels). Each button calls
-// the cycle's command, which asks for the login and the confirmation itself. Under the buttons
-// a compact panel of the IO lamps keeps the machine's signals in sight while the view hides the
-// bottom dock.
+// the cycle's command, which asks for the login and the confirmation itself.
 class NgActionsPage : public QWidget {
     Q_OBJECT
 public:
@@ -29,18 +24,10 @@ public:
     // What the operator's last action did (door open, still NG, template added).
     QLabel *feedbackLabel() const { return m_feedback; }
 
-    // The IO lamps under the actions (the model is not owned). Without one, the page takes the
-    // model of the window's dock lamps when it is first shown.
-    void setLamps(IoLampsModel *model);
-    IOStatusWidget_2 *lamps() const { return m_lamps; }
-
     // Texts again (after a change of language).
     void retranslate();
     // The view's title (which cameras are NG), what to do now, and what the last action did.
     void showTexts(const QString &title, const QString &hint, const QString &feedback);
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     // The action buttons: big targets for a gloved finger that leave the hint room at 768 px.
@@ -53,6 +40,4 @@ private:
     QToolButton *m_redetect;
     QToolButton *m_dontDetect;
     QToolButton *m_addTemplate;
-    QVBoxLayout *m_column;
-    IOStatusWidget_2 *m_lamps = nullptr;
 };

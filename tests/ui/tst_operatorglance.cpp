@@ -1,9 +1,9 @@
 // What an operator reads off the main window at a glance, on the monitor as it starts with its
 // window (offscreen): IO lamps lit for what is on in the machine's sense whatever the outputs'
-// polarity, named in the screens' language of now and shown in the NG alarm view as well,
-// clear of its pictures and actions; a cycle time only of whole cycles; the simulated cameras'
-// frame rate; region labels on a plate their colour stands out on; pictures in their own shape
-// in every layout; a word instead of a dark panel before the first picture.
+// polarity, named in the screens' language of now, and in the NG alarm view in a row over the
+// pictures that covers neither them nor the NG actions; a cycle time only of whole cycles; the
+// simulated cameras' frame rate; region labels on a plate their colour stands out on; pictures
+// in their own shape in every layout; a word instead of a dark panel before the first picture.
 #include "app/camerainspectionstation.h"
 #include "app/cyclecommands.h"
 #include "app/monitorscenario.h"
@@ -191,7 +191,7 @@ private slots:
         // The NG stop: clamping cut and the alarm on, lit (the alarm in red) in the NG view too.
         QVERIFY(g.ngStop());
         QVERIFY(g.m.waitOutputs(true, 1));
-        IOStatusWidget_2 *ng = g.w.ngActions()->lamps();
+        IOStatusWidget_2 *ng = g.w.cameraBox()->ngLamps();
         QVERIFY(ng);
         QTRY_VERIFY(ng->isVisible());
         for (IOStatusWidget_2 *lamps : {dock, ng}) {
@@ -203,15 +203,16 @@ private slots:
         QVERIFY(alarm.red() > 200 && alarm.green() < 100);
     }
 
-    // The NG alarm view shows the lamps where they cover neither a picture nor an action: a
-    // compact panel in the actions column, every lamp whole, inside the window.
+    // The NG alarm view (which hides the bottom dock) shows the lamps in a row over the
+    // pictures: inside the window, every lamp whole and at least as wide as its circle, above
+    // every picture and beside the NG actions, covering neither.
     void ngViewLampsPlacement_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("tenOutputs");
         QTest::newRow("1280 x 800") << QSize(1280, 800) << false;
         QTest::newRow("1280 x 800, ten outputs") << QSize(1280, 800) << true;
-        QTest::newRow("1024 x 768") << QSize(1024, 768) << false;
+        QTest::newRow("1024 x 768, ten outputs") << QSize(1024, 768) << true;
     }
     void ngViewLampsPlacement()
     {
@@ -219,24 +220,25 @@ private slots:
         QFETCH(bool, tenOutputs);
         GlanceWindow g;
         QVERIFY(g.start([tenOutputs](SysParam &p) { p.ejectorPulseOnProdNg = tenOutputs ? 1 : 0; }, size));
+        IOStatusWidget_2 *lamps = g.w.cameraBox()->ngLamps();
+        QVERIFY(lamps);
+        QVERIFY(!lamps->isVisible());  // monitoring: the dock has the lamps
         QVERIFY(g.ngStop());
-        NgActionsPage *page = g.w.ngActions();
-        QTRY_VERIFY(page->isVisible() && page->lamps() && page->lamps()->isVisible());
+        QTRY_VERIFY(lamps->isVisible());
+        QVERIFY(!g.w.dock()->isVisible());
         QTest::qWait(100);  // laid out
-        IOStatusWidget_2 *lamps = page->lamps();
         auto inWindow = [&g](const QWidget *x) { return QRect(x->mapTo(&g.w, QPoint(0, 0)), x->size()); };
-        const QRect panel = inWindow(lamps);
-        QVERIFY(g.w.rect().contains(panel));
-        for (const QWidget *action : {static_cast<QWidget *>(page->redetectButton()),
-                                      static_cast<QWidget *>(page->dontDetectButton()),
-                                      static_cast<QWidget *>(page->addTemplateButton()),
-                                      static_cast<QWidget *>(page->titleLabel())})
-            QVERIFY2(!panel.intersects(inWindow(action)), qPrintable(action->objectName()));
+        const QRect row = inWindow(lamps);
+        if (qEnvironmentVariableIsSet("GLANCE_SHOTS"))
+            g.w.grab().save(QStringLiteral("/tmp/glance_ng_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(tenOutputs));
+        QVERIFY(g.w.rect().contains(row));
+        NgActionsPage *page = g.w.ngActions();
+        QVERIFY(page->isVisible());
+        QVERIFY(!row.intersects(inWindow(page)));
         for (CameraWgt_DataWidget *p : g.w.cameraBox()->panels()) {
             if (p->isVisible())
-                QVERIFY2(!panel.intersects(inWindow(p->view())), qPrintable(QString::number(p->camera() + 1)));
+                QVERIFY2(row.bottom() < inWindow(p->view()).top(), qPrintable(QString::number(p->camera() + 1)));
         }
-        // Every shown lamp whole (a lamp narrower than its circle would cut it).
         int shown = 0;
         for (int grp = 0; grp < 2; ++grp) {
             for (int k = 0; k < IoLampsModel::kLamps; ++k) {
@@ -244,12 +246,16 @@ private slots:
                 if (!lamp->isVisible())
                     continue;
                 ++shown;
-                QVERIFY(panel.contains(inWindow(lamp)));
-                QVERIFY2(lamp->width() >= IOStatusWidget_2::kCompactLampPx, qPrintable(lamp->objectName()));
+                QVERIFY2(row.contains(inWindow(lamp)), qPrintable(lamp->objectName()));
+                QVERIFY2(lamp->width() >= IOWidget_Item::kMinWidth, qPrintable(lamp->objectName()));
                 QCOMPARE(lamp->visibleRegion().boundingRect(), lamp->rect());
             }
         }
         QCOMPARE(shown, tenOutputs ? kNamedLamps + IoLampsModel::kLamps : 2 * kNamedLamps);
+        // Back to monitoring: the row goes, the dock's lamps come back.
+        QVERIFY(g.clearNgStop());
+        QTRY_VERIFY(!lamps->isVisible());
+        QTRY_VERIFY(g.w.dock()->isVisible());
     }
 
     // The lamps' names in the screens' language, also after it changed under the running
@@ -277,8 +283,8 @@ private slots:
         QCOMPARE(dock->lamp(kOutputs, kAlarmLamp)->label(), Text(Texts::IoAlarm, language));
 
         QVERIFY(g.ngStop());
-        QTRY_VERIFY(g.w.ngActions()->lamps() && g.w.ngActions()->lamps()->isVisible());
-        IOStatusWidget_2 *ng = g.w.ngActions()->lamps();
+        IOStatusWidget_2 *ng = g.w.cameraBox()->ngLamps();
+        QTRY_VERIFY(ng && ng->isVisible());
         QTRY_COMPARE(ng->lamp(kInputs, 0)->label(), Text(Texts::IoOpen, language));
         QCOMPARE(ng->lamp(kOutputs, kAlarmLamp)->label(), Text(Texts::IoAlarm, language));
         ParameterManager::instance()->setLanguage(0);
@@ -462,6 +468,8 @@ private slots:
             const CameraViewScene scene = v->scene();
             QCOMPARE(scene.screenMode, screen);
             const QImage shot = v->grab().toImage();
+            if (qEnvironmentVariableIsSet("GLANCE_SHOTS"))
+                shot.save(QStringLiteral("/tmp/glance_%1_%2.png").arg(mode).arg(c));
             for (const CameraViewPainter::Label &l : CameraViewPainter::labels(scene, v->size())) {
                 const QPoint at(l.box.left() + 1, l.box.center().y());
                 if (!shot.rect().contains(at))
