@@ -229,8 +229,6 @@ private slots:
         QTest::qWait(100);  // laid out
         auto inWindow = [&g](const QWidget *x) { return QRect(x->mapTo(&g.w, QPoint(0, 0)), x->size()); };
         const QRect row = inWindow(lamps);
-        if (qEnvironmentVariableIsSet("GLANCE_SHOTS"))
-            g.w.grab().save(QStringLiteral("/tmp/glance_ng_%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(tenOutputs));
         QVERIFY(g.w.rect().contains(row));
         NgActionsPage *page = g.w.ngActions();
         QVERIFY(page->isVisible());
@@ -468,8 +466,6 @@ private slots:
             const CameraViewScene scene = v->scene();
             QCOMPARE(scene.screenMode, screen);
             const QImage shot = v->grab().toImage();
-            if (qEnvironmentVariableIsSet("GLANCE_SHOTS"))
-                shot.save(QStringLiteral("/tmp/glance_%1_%2.png").arg(mode).arg(c));
             for (const CameraViewPainter::Label &l : CameraViewPainter::labels(scene, v->size())) {
                 const QPoint at(l.box.left() + 1, l.box.center().y());
                 if (!shot.rect().contains(at))
