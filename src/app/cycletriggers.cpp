@@ -25,8 +25,16 @@ int sideOf(int step) { return step & 1; }
 
 void CycleRound::startClock(qint64 nowMs)
 {
-    cycleTenths = Tenths::fromMs(nowMs - startMs);
+    if (!clockRestarted)
+        cycleTenths = Tenths::fromMs(nowMs - startMs);
+    clockRestarted = false;
     startMs = nowMs;
+}
+
+void CycleRound::restartClock(qint64 nowMs)
+{
+    startMs = nowMs;
+    clockRestarted = true;
 }
 
 void CycleRound::clearNgOutputs()

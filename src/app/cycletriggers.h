@@ -25,11 +25,16 @@ struct CycleRound {
     bool ngOutputs[SystemLimits::kRegionOutputChoices] = {};
     bool manualRun = false;   // the step judged next was started by hand
     qint64 startMs = 0;       // when this cycle started
-    qint64 cycleTenths = 0;   // the last cycle's time
+    qint64 cycleTenths = 0;   // the last full cycle's time
+    bool clockRestarted = true;  // the cycle under way began at a restart, not at a cycle start
 
     // A cycle (or a step by hand) starts at `nowMs`: the time since the last start is the
-    // cycle time.
+    // cycle time, unless the clock was restarted since (that cycle was only a part of one:
+    // the last full cycle's time stays).
     void startClock(qint64 nowMs);
+    // A start of detection, a clear of the counters or the end of an NG stop: the cycle under
+    // way is not a whole one and gives no cycle time.
+    void restartClock(qint64 nowMs);
     void clearNgOutputs();
     // The choices whose outputs NG product regions asked for, in order.
     QVector<int> ngChoices() const;

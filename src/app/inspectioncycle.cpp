@@ -450,7 +450,7 @@ void InspectionCycle::StartDetect()
     m_stopLog.end(QDateTime::currentMSecsSinceEpoch(), StopLog::Clear::Restart, m_session->level());
     round().recheckBudget[0] = round().recheckBudget[1] = 0;
     recheckActive = false;
-    round().startMs = now();
+    round().restartClock(now());
     ResetRun();
     detectState = DetectionState::Running;
 }
@@ -731,6 +731,7 @@ void InspectionCycle::resumeAfterGoodStep(VerdictRules::Resume resume, bool queu
 {
     m_ngStop.end();
     m_stopLog.end(QDateTime::currentMSecsSinceEpoch(), m_clearBy, m_session->level());
+    round().restartClock(now());
     if (resume == VerdictRules::Resume::Restart) {
         StartDetect();
         return;
@@ -943,6 +944,7 @@ void InspectionCycle::SlotClearCount()
 {
     StateScope scope(this);
     m_counting.clear();
+    round().restartClock(now());
     emit sigCountersChanged();
     recordLine(Text(Texts::CountCleared));
 }

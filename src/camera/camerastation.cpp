@@ -2,6 +2,7 @@
 
 #include "camera/cameradevicethread.h"
 #include "camera/cameratexts.h"
+#include "camera/simulatecamera.h"
 #include "camera/thermalreadings.h"
 #include "params/sysparam.h"
 
@@ -129,6 +130,12 @@ void CameraStation::start()
     m_healthTimer.start();
 }
 
+bool CameraStation::simulatedPicture() const
+{
+    const auto *sim = qobject_cast<const SimulateCamera *>(m_camera);
+    return sim && sim->hasPicture();
+}
+
 bool CameraStation::pollFrame(bool liveSource)
 {
     if (!m_camera)
@@ -139,14 +146,19 @@ bool CameraStation::pollFrame(bool liveSource)
     if (captureBuffer.size() != bytes) {
         captureBuffer.reset(bytes);
         displayFrame.release();
+        frameCaptured = false;
     }
     // The frame goes into a buffer no reader holds; the current one stays when nothing came.
     // The simulated camera always copies its picture (and answers false).
     const bool got = m_camera->grabFrame(captureBuffer.beginWrite(bytes), bytes);
+    // A simulated camera's frame is blank until it loaded its first picture.
+    const bool captured = got || (simulated && simulatedPicture());
     if (got || simulated)
         captureBuffer.commit();
-    if (got)
+    if (captured) {
         ++frameCounter;
+        frameCaptured = true;
+    }
     displayTime = 0;
     const SysParam *p = params(false);
     if ((!p || !p->useExternalTrigger) && liveSource) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "frame/framepool.h"
 #include "camera/camerainterface.h"
 
@@ -112,6 +114,8 @@ public:
     bool thermal = false;
     bool simulated = false;
     int frameCounter = 0;             // frames the poll received
+    // The capture buffer holds a frame of the camera, not the blank it starts with (any thread).
+    std::atomic<bool> frameCaptured{false};
     qint64 displayTime = 0;           // ms since the epoch of the displayed frame, 0 = none
     CaptureBuffer captureBuffer;      // frameBytes; the detection run reads it
     cv::Mat displayFrame;             // the frame shown live: the capture buffer's, shared (no copy)
@@ -132,6 +136,8 @@ private:
 
     SysParam *params(bool fromEdit) const;
     void record(const QString &line);
+    // A simulated camera that has loaded a stored picture.
+    bool simulatedPicture() const;
     // Posts one device call guarded by the opened check.
     void postCall(std::function<void(CameraInterface *)> call);
     void postSettings(const Settings &s);

@@ -18,6 +18,7 @@ SimulateCamera::SimulateCamera(const CameraDescriptor &descriptor, QObject *pare
 bool SimulateCamera::open()
 {
     allocateFrameBuffer();
+    m_hasPicture = false;
     return true;
 }
 
@@ -67,6 +68,7 @@ void SimulateCamera::softTrigger()
         if (m_frame.size() >= rowBytes * size_t(m_height))
             for (int y = 0; y < m_height; ++y)
                 std::memcpy(m_frame.data() + size_t(y) * rowBytes, image.constScanLine(y), rowBytes);
+        m_hasPicture = true;
     }
     m_counter = m_counter == 0 ? 1 : 0;
 }
@@ -74,7 +76,19 @@ void SimulateCamera::softTrigger()
 bool SimulateCamera::grabFrame(uchar *destination, size_t capacity)
 {
     QMutexLocker lock(&m_mutex);
-    if (destination && !m_frame.empty())
+    if (destination && !m_frame.empty()) {
         std::memcpy(destination, m_frame.data(), std::min(m_frame.size(), capacity));
+        if (m_hasPicture)
+            ++m_delivered;
+    }
     return false;
+}
+
+
+bool SimulateCamera::takeFrameCount(int &count)
+{
+    const uint64_t now = m_delivered.load();
+    count = int(now - m_deliveredAtLastTake);
+    m_deliveredAtLastTake = now;
+    return true;
 }

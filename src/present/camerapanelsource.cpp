@@ -10,7 +10,13 @@ CameraPanelSource::CameraPanelSource(CameraInspectionStation *station, QObject *
     connect(m_station->cameraStation(), &CameraStation::sigRepaint, this, &CameraPanelSource::sigRepaint);
 }
 
-cv::Mat CameraPanelSource::frame() const { return m_station->capturedFrame(); }
+cv::Mat CameraPanelSource::frame() const
+{
+    // Until the camera's first frame the buffer holds a blank: nothing to show yet.
+    if (!m_station->cameraStation()->frameCaptured)
+        return cv::Mat();
+    return m_station->capturedFrame();
+}
 
 const DetectionSet *CameraPanelSource::detectionSet() const { return m_station->detectionSet(); }
 

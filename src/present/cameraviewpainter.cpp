@@ -26,6 +26,11 @@ const LangText kFilterSizeText = {{"过滤尺寸", "filter Size", "過濾尺寸"
 const LangText kAreaText = {{"报警面积", "Area", "報警面積", "アラーム面積"}};
 
 const QColor kGuideAreaColour(QStringLiteral("#E9967A"));
+// Below this relative luminance a colour contrasts more with white than with black
+// ((L + 0.05)^2 = 0.0525).
+constexpr double kDarkTextLuminance = 0.179;
+// sRGB channel to linear light.
+double linear(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
 // Colours of the pixel marks (premultiplied, opaque).
 constexpr quint32 kRedMark = 0xFFFF0000u;
@@ -357,14 +362,21 @@ QVector<CameraViewPainter::Label> CameraViewPainter::labels(const CameraViewScen
     return out;
 }
 
+QRgb CameraViewPainter::labelPlate(const QColor &text)
+{
+    // Relative luminance: the plate is the one of black and white the text contrasts more with.
+    const double y = 0.2126 * linear(text.redF()) + 0.7152 * linear(text.greenF()) + 0.0722 * linear(text.blueF());
+    return y < kDarkTextLuminance ? kLightLabelPlate : kLabelPlate;
+}
+
 CameraViewPainter::LabelBitmap CameraViewPainter::labelBitmap(const Label &label) const
 {
     const QFontMetricsF fm(m_font);
     QImage full(QSize(int(std::ceil(fm.horizontalAdvance(label.text))) + 2 * kLabelPlatePadding,
                       int(std::ceil(fm.height()))),
                 QImage::Format_ARGB32_Premultiplied);
-    // A dark plate under the text: the label reads on a bright part as on a dark one.
-    full.fill(kLabelPlate);
+    // A plate under the text: the label reads on a bright part as on a dark one.
+    full.fill(QColor::fromRgba(labelPlate(label.colour)));  // converted to premultiplied
     QPainter p(&full);
     p.setFont(m_font);
     p.setPen(label.colour);
@@ -412,7 +424,7 @@ void CameraViewPainter::drawLabel(QPainter &painter, const Label &label)
     }
     const QSizeF textSize = it->size();
     painter.fillRect(QRectF(at.x(), at.y(), textSize.width() + 2 * kLabelPlatePadding, textSize.height()),
-                     QColor::fromRgba(kLabelPlate));
+                     QColor::fromRgba(labelPlate(label.colour)));
     painter.setPen(label.colour);
     painter.drawStaticText(at + QPointF(kLabelPlatePadding, 0), *it);
 }

@@ -107,9 +107,14 @@ public:
     static constexpr int kLabelHeight = 25;
     // The frame of an NG or cleared camera: wide enough to see at two metres.
     static constexpr int kFrameWidth = 8;
-    // The plate under a region's label: nearly opaque black, a little wider than the text.
-    static constexpr QRgb kLabelPlate = 0xD0000000;
+    // The plate under a region's label, a little wider than the text: nearly opaque black under
+    // a light text, nearly opaque white under a dark one (the dark blue of monitoring), so the
+    // label reads on a bright part as on a dark cavity.
+    static constexpr QRgb kLabelPlate = 0xF0000000;
+    static constexpr QRgb kLightLabelPlate = 0xF0FFFFFF;
     static constexpr int kLabelPlatePadding = 3;
+    // The plate for a label of this colour.
+    static QRgb labelPlate(const QColor &text);
     // A step cleared by the operator: neither the green of OK nor the red of NG.
     static QColor clearedColour() { return QColor(0xD0, 0x7C, 0xFF); }
 

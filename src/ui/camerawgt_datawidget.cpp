@@ -36,7 +36,15 @@ CameraWgt_DataWidget::CameraWgt_DataWidget(int camera, CameraPanelContext *conte
 
     m_content = new QWidget(this);
     col->addWidget(m_content, 1);
-    m_view = new CammerWidget(camera, context, m_content);
+    // The picture keeps its shape (a round pin stays round): the view is fitted into this room.
+    m_viewRoom = new QWidget(m_content);
+    m_viewRoom->setObjectName(QStringLiteral("_viewRoom"));
+    m_viewRoom->setAttribute(Qt::WA_StyledBackground);
+    m_viewRoom->setStyleSheet(QStringLiteral("QWidget#_viewRoom { background-color: #11161A; }"));
+    m_viewRoom->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_viewRoom->setMinimumSize(160, 90);
+    m_viewRoom->installEventFilter(this);
+    m_view = new CammerWidget(camera, context, m_viewRoom);
     m_view->installEventFilter(this);
     m_table = new CameraReportForm(m_content);
     setSideBySide(false);
@@ -99,14 +107,14 @@ void CameraWgt_DataWidget::setSideBySide(bool sideBySide)
     delete m_contentLayout;
     if (sideBySide) {
         auto *row = new QHBoxLayout(m_content);
-        row->addWidget(m_view, 2);
+        row->addWidget(m_viewRoom, 2);
         // The table takes the row's height, which is the image's: it grows and shrinks with it.
         row->addWidget(m_table, 1);
         m_contentLayout = row;
         m_table->setMinimumHeight(0);
     } else {
         auto *col = new QVBoxLayout(m_content);
-        col->addWidget(m_view, 1);
+        col->addWidget(m_viewRoom, 1);
         col->addWidget(m_table);
         m_contentLayout = col;
         m_table->setMinimumHeight(CameraReportForm::kMinimumHeight);
@@ -188,10 +196,30 @@ void CameraWgt_DataWidget::resizeEvent(QResizeEvent *event)
     placeHideButton();
 }
 
+void CameraWgt_DataWidget::fitView()
+{
+    const QSize room = m_viewRoom->size();
+    const QSize picture = m_view->pictureSize();
+    m_fittedPicture = picture;
+    QRect target(QPoint(0, 0), room);
+    if (picture.isValid() && !picture.isEmpty() && !room.isEmpty()) {
+        const QSize fitted = picture.scaled(room, Qt::KeepAspectRatio);
+        target = QRect(QPoint((room.width() - fitted.width()) / 2, (room.height() - fitted.height()) / 2), fitted);
+    }
+    if (m_view->geometry() != target)
+        m_view->setGeometry(target);
+}
+
 bool CameraWgt_DataWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_viewRoom && event->type() == QEvent::Resize)
+        fitView();
     if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         placeHideButton();
     }
+    // A picture of another shape (the first one, another camera mode, a record picture): the
+    // view takes its shape after this paint.
+    if (watched == m_view && event->type() == QEvent::Paint && m_view->pictureSize() != m_fittedPicture)
+        QMetaObject::invokeMethod(this, &CameraWgt_DataWidget::fitView, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }

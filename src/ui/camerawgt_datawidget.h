@@ -51,6 +51,9 @@ public:
     CameraWgt_DataWidget_Title_SetROI *setRoiTitle() const { return m_setRoi; }
     CameraWgt_DataWidget_Title *currentTitle() const;
     CammerWidget *view() const { return m_view; }
+    // The room the layout gives the picture; the view sits centred in it with the picture's
+    // aspect ratio (the whole room before the first picture).
+    QWidget *viewRoom() const { return m_viewRoom; }
     CameraReportForm *table() const { return m_table; }
     QPushButton *hideButton() const { return m_hide; }
 
@@ -78,6 +81,8 @@ private:
     void selectorClicked(int id);
     void stateChanged();
     void placeHideButton();
+    // The view centred in its room with the shape of its picture.
+    void fitView();
 
     int m_camera;
     CameraPanelContext *m_context;
@@ -90,7 +95,9 @@ private:
     CameraWgt_DataWidget_Title_SetROI *m_setRoi;
     QWidget *m_content;
     QBoxLayout *m_contentLayout = nullptr;
+    QWidget *m_viewRoom;
     CammerWidget *m_view;
+    QSize m_fittedPicture;  // the picture size the view was last fitted to
     CameraReportForm *m_table;
     QPushButton *m_hide;
     // What the table shows: the results it was made from (held: a copy let go could be

@@ -4,6 +4,7 @@
 #include "camerawgt_datawidget.h"
 #include "camerawgt_datawidget_title.h"
 #include "floatslider.h"
+#include "iostatuswidget_2.h"
 #include "messagebox.h"
 #include "present/cameragrid.h"
 #include "present/cyclestatusmodel.h"
@@ -42,7 +43,18 @@ CameraWgtBox::~CameraWgtBox() = default;
 void CameraWgtBox::attach(const WindowViews &views)
 {
     m_context.ngView = views.ngView();
+    if (!m_ngLamps && views.lamps()) {
+        // Above the panels (not over them): the pictures and the NG actions stay uncovered.
+        m_ngLamps = new IOStatusWidget_2(views.lamps(), this);
+        m_ngLamps->setObjectName(QStringLiteral("IOStatusWidget_2_ngView"));
+        m_ngLamps->setAttribute(Qt::WA_StyledBackground);
+        m_ngLamps->setStyleSheet(m_ngLamps->styleSheet()
+                                 + QStringLiteral("QWidget#IOStatusWidget_2_ngView { background-color: #1B2126; }"));
+        setMenuWidget(m_ngLamps);
+    }
     attach(views.status(), views.commands(), views.settings(), views.cameras());
+    if (m_ngLamps)
+        m_ngLamps->setVisible(m_context.model && m_context.model->state().screen == ScreenMode::NgAlarm);
 }
 
 void CameraWgtBox::attach(CycleStatusModel *model, CycleCommands *commands, const WindowSettings &settings,
@@ -242,6 +254,8 @@ void CameraWgtBox::repaintViews()
 void CameraWgtBox::applyScreenMode(ScreenMode mode)
 {
     m_appliedLayout = layoutClass(mode);
+    if (m_ngLamps)
+        m_ngLamps->setVisible(mode == ScreenMode::NgAlarm);
     for (CameraWgt_DataWidget *p : m_panels)
         p->applyScreenMode(mode);
 }

@@ -11,6 +11,7 @@ class CameraWgt_DataWidget;
 class CycleCommands;
 class CycleStatusModel;
 class FloatSlider;
+class IOStatusWidget_2;
 class MessageBox;
 class QSplitter;
 class WindowViews;
@@ -19,7 +20,8 @@ class WindowViews;
 // handles to grab), the enabled panels filling rows in camera order (up to three in one row,
 // then the square root per row). One camera can be shown alone, and zoomed through the zoom
 // slider. The box follows the cycle's published state (status lines, verdicts, screen mode)
-// and tells the cycle which camera is shown.
+// and tells the cycle which camera is shown. In the NG alarm view a row of IO lamps stands over
+// the panels, so the machine's signals stay in sight while the bottom dock is hidden.
 class CameraWgtBox : public QMainWindow {
     Q_OBJECT
 public:
@@ -38,6 +40,9 @@ public:
     const QVector<CameraWgt_DataWidget *> &panels() const { return m_panels; }
     CameraWgt_DataWidget *panel(int camera) const { return m_panels.value(camera); }
     QSplitter *splitter() const { return m_rows; }
+    // The IO lamps over the pictures in the NG alarm view (which hides the bottom dock with
+    // its lamps); null before attach(views), hidden in every other screen mode.
+    IOStatusWidget_2 *ngLamps() const { return m_ngLamps; }
     QVector<QSplitter *> rowSplitters() const;
     CycleStatusModel *model() const { return m_context.model; }
     CameraPanelContext *context() { return &m_context; }
@@ -95,6 +100,7 @@ private:
     CameraPanelContext m_context;
     CycleCommands *m_commands = nullptr;
     QSplitter *m_rows;
+    IOStatusWidget_2 *m_ngLamps = nullptr;
     QVector<CameraWgt_DataWidget *> m_panels;
     MessageBox *m_message;
     FloatSlider *m_slider = nullptr;

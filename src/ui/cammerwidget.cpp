@@ -57,6 +57,20 @@ QSize CammerWidget::imageSize() const
     return size();
 }
 
+QSize CammerWidget::pictureSize() const
+{
+    const int source = m_context->pictureSource;
+    const bool record = source == CameraViewScene::SourceOkRecord || source == CameraViewScene::SourceNgRecord;
+    if (record)
+        return m_recordPicture.isNull() ? QSize() : m_recordPicture.size();
+    if (m_source) {
+        const cv::Mat frame = m_source->frame();
+        if (!frame.empty())
+            return QSize(frame.cols, frame.rows);
+    }
+    return QSize();
+}
+
 CameraViewScene CammerWidget::scene() const
 {
     CameraViewScene s;

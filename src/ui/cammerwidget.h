@@ -51,6 +51,9 @@ public:
     CameraViewScene scene() const;
     // The frame's size (the view's own size before the first frame).
     QSize imageSize() const;
+    // The size of the picture the view shows now (a loaded record picture, else the frame);
+    // invalid before the first picture. The panel gives the view this picture's shape.
+    QSize pictureSize() const;
     bool shownAlone() const;
 
     AlarmBlink *blink() const { return m_blink; }

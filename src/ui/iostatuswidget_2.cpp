@@ -1,8 +1,10 @@
 #include "iostatuswidget_2.h"
 
 #include "iowidget_item.h"
+#include "base/language.h"
 #include "present/iolampsmodel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QTimer>
 
@@ -16,6 +18,7 @@ IOStatusWidget_2::IOStatusWidget_2(IoLampsModel *model, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 0, 6, 0);
     row->setSpacing(10);
+    m_language = screenLanguage();
     for (int g = 0; g < 2; ++g) {
         auto *group = new QHBoxLayout;
         group->setSpacing(3);
@@ -24,6 +27,7 @@ IOStatusWidget_2::IOStatusWidget_2(IoLampsModel *model, QWidget *parent)
             const auto grp = IoLampsModel::Group(g);
             item->setObjectName(QStringLiteral("%1%2").arg(g == 0 ? QStringLiteral("lampIn") : QStringLiteral("lampOut")).arg(k + 1));
             item->setLabel(m_model->label(grp, k));
+            item->setWarning(m_model->warns(grp, k));
             item->setVisible(m_model->visible(grp, k));
             item->setLampState(m_model->lit(grp, k));
             group->addWidget(item);
@@ -56,5 +60,23 @@ IOWidget_Item *IOStatusWidget_2::lamp(int group, int k) const
 
 void IOStatusWidget_2::refresh()
 {
+    // The screens' language may change under a running window: the names follow it.
+    if (screenLanguage() != m_language)
+        relabel();
     m_model->refresh();
+}
+
+void IOStatusWidget_2::relabel()
+{
+    m_language = screenLanguage();
+    for (int g = 0; g < 2; ++g)
+        for (int k = 0; k < IoLampsModel::kLamps; ++k)
+            m_lamps[size_t(g)][size_t(k)]->setLabel(m_model->label(IoLampsModel::Group(g), k));
+}
+
+void IOStatusWidget_2::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
 }

@@ -8,11 +8,12 @@ class IOWidget_Item;
 class IoLampsModel;
 class QTimer;
 
-// The IO lamps of the bottom dock: ten inputs at their levels and ten outputs at their
-// physical bits, in one row, as the lamps model reads them. The lamps follow the port: first
-// 1 ms after they are built, then every 20 ms and on every change of the IO the port reports;
-// a lamp repaints only when its state changed. Which lamps are shown is taken once, when the
-// panel is built.
+// A row of IO lamps: ten inputs at their levels and ten outputs on or off in the machine's
+// sense, as the lamps model reads them (the bottom dock has one; the NG alarm view, which hides
+// the dock, has one over the pictures). The lamps follow the port: first 1 ms after they are
+// built, then every 20 ms and on every change of the IO the port reports; a lamp repaints only
+// when its state changed. Which lamps are shown is taken once, when the row is built; the names
+// follow a change of the screens' language.
 class IOStatusWidget_2 : public QWidget {
     Q_OBJECT
 public:
@@ -24,11 +25,18 @@ public:
     IOWidget_Item *lamp(int group, int k) const;
 
 public slots:
-    // Reads the port and repaints the lamps that changed.
+    // Reads the port and repaints the lamps that changed (the names first, when the screens'
+    // language changed).
     void refresh();
+    // The names again, in the screens' language of now.
+    void relabel();
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     IoLampsModel *m_model;
     std::array<std::array<IOWidget_Item *, 10>, 2> m_lamps{};
     QTimer *m_timer;
+    int m_language = -1;  // the screens' language the names are in
 };

@@ -28,6 +28,21 @@ QSize IOWidget_Item::minimumSizeHint() const
     return QSize(kMinWidth, kSize);
 }
 
+void IOWidget_Item::setWarning(bool warning)
+{
+    if (warning == m_warning)
+        return;
+    m_warning = warning;
+    update();
+}
+
+QColor IOWidget_Item::lampColour() const
+{
+    if (!m_state)
+        return QColor(0x37, 0x40, 0x48);  // dark: off
+    return m_warning ? QColor(0xE5, 0x39, 0x35) : QColor(0x22, 0xC5, 0x5E);
+}
+
 bool IOWidget_Item::setLampState(bool on)
 {
     if (on == m_state)
@@ -50,19 +65,20 @@ void IOWidget_Item::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // A white ring keeps the lamp visible against the dark dock whatever its colour.
-    p.setPen(QPen(QColor(0xEE, 0xEE, 0xEE), 2));
-    p.setBrush(m_state ? QColor(0x22, 0xC5, 0x5E) : QColor(0xE5, 0x39, 0x35));
-    p.drawEllipse(QRectF((width() - 34) / 2.0, 1, 34, 34));
+    // A light ring keeps the lamp visible against the dark background whatever its state; a
+    // dark lamp is off, a lit one is on.
+    p.setPen(QPen(m_state ? QColor(0xEE, 0xEE, 0xEE) : QColor(0x90, 0xA4, 0xAE), 2));
+    p.setBrush(lampColour());
+    p.drawEllipse(QRectF((width() - kLampPx) / 2.0, 1, kLampPx, kLampPx));
 
     QFont f(QLatin1String(Look::FontFamily));
-    f.setPixelSize(15);
+    f.setPixelSize(kLabelPx);
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::white);
-    const QRect box(0, 38, width(), 22);
+    const QRect box(0, kLampPx + 4, width(), height() - kLampPx - 4);
     // Long names shrink until they fit the lamp's width.
-    while (f.pixelSize() > 10 && p.fontMetrics().horizontalAdvance(m_label) > width()) {
+    while (f.pixelSize() > kMinLabelPx && p.fontMetrics().horizontalAdvance(m_label) > width()) {
         f.setPixelSize(f.pixelSize() - 1);
         p.setFont(f);
     }

@@ -225,11 +225,21 @@ void TestCameraInterface::simulatedColour()
     QVERIFY(cam->open());
     QCOMPARE(cam->frameBytes(), 1920 * 1080 * 4);
     std::vector<uchar> dest(size_t(cam->frameBytes()), 0);
+    auto *sim = static_cast<SimulateCamera *>(cam.get());
+    QVERIFY(!sim->hasPicture());
     cam->softTrigger();
+    QVERIFY(sim->hasPicture());
     cam->grabFrame(dest.data());
     QCOMPARE(int(dest[0]), 10);
     QCOMPARE(int(dest[1]), 20);
     QCOMPARE(int(dest[2]), 30);
+    // Each picture handed out is a frame of the frame rate.
+    cam->grabFrame(dest.data());
+    int count = -1;
+    QVERIFY(cam->takeFrameCount(count));
+    QCOMPARE(count, 2);
+    QVERIFY(cam->takeFrameCount(count));
+    QCOMPARE(count, 0);
 }
 
 void TestCameraInterface::simulatedContract()
@@ -238,9 +248,12 @@ void TestCameraInterface::simulatedContract()
     std::unique_ptr<CameraInterface> cam(proto.create(proto.enumerate().first()));
     QVERIFY(cam->open());
     QVERIFY(cam->startGrabbing());
+    // No picture loaded (no stored pictures): no frames counted, and still never lost.
+    std::vector<uchar> dest(size_t(cam->frameBytes()), 0);
+    QVERIFY(!cam->grabFrame(dest.data()));
     int count = 42;
     QVERIFY(cam->takeFrameCount(count));
-    QCOMPARE(count, 42);  // left as it was
+    QCOMPARE(count, 0);
     QVERIFY(cam->isOnline());
     QVERIFY(!cam->reconnect());
     QCOMPARE(cam->cameraKind(), 0);

@@ -93,6 +93,10 @@ private slots:
         CameraInspectionStation *station = m.core->station(0);
         CameraPanelSource *source = views.camera(0);
         QSignalSpy repaint(source, &CameraPanelSource::sigRepaint);
+        // Nothing to show before the camera's first picture (the simulated cameras load theirs
+        // for the first inspection); then the picture.
+        QVERIFY(source->frame().empty());
+        QVERIFY(m.mouldCycle());
         QTRY_VERIFY_WITH_TIMEOUT(!source->frame().empty(), 5000);
         // Between two passes of the cycle (the station's thread): no new frame meanwhile.
         cv::Mat frame, captured, again;
@@ -118,8 +122,7 @@ private slots:
         emit station->cameraStation()->sigRepaint();
         QCOMPARE(repaint.count(), before + 1);
 
-        // The rate the camera's health timer counted last (set here: the simulated cameras
-        // count no received frames).
+        // The rate the camera's health timer counted last (set here, between two counts).
         int fps[3] = {};
         m.core->inCycle([&] {
             fps[0] = source->framesPerSecond() - station->cameraStation()->framesPerSecond;

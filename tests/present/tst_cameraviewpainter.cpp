@@ -155,6 +155,35 @@ private slots:
         ParameterManager::instance()->setLanguage(1);
     }
 
+    // Every label colour stands on its plate with a contrast of at least 4.5 : 1, whether the
+    // picture under the plate is black or white.
+    void labelPlateContrasts_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("monitoring: dark blue") << QColor(Qt::darkBlue);
+        QTest::newRow("OK: green") << QColor(Qt::green);
+        QTest::newRow("NG: red") << QColor(Qt::red);
+        QTest::newRow("cleared") << CameraViewPainter::clearedColour();
+    }
+    void labelPlateContrasts()
+    {
+        QFETCH(QColor, text);
+        auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        auto luminance = [&](const QColor &c) {
+            return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+        };
+        const QColor plate = QColor::fromRgba(CameraViewPainter::labelPlate(text));
+        for (const QColor &under : {QColor(Qt::black), QColor(Qt::white)}) {
+            const double a = plate.alphaF();
+            const QColor seen = QColor::fromRgbF(a * plate.redF() + (1 - a) * under.redF(),
+                                                 a * plate.greenF() + (1 - a) * under.greenF(),
+                                                 a * plate.blueF() + (1 - a) * under.blueF());
+            const double lt = luminance(text), lp = luminance(seen);
+            const double ratio = (std::max(lt, lp) + 0.05) / (std::min(lt, lp) + 0.05);
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3").arg(text.name(), seen.name()).arg(ratio)));
+        }
+    }
+
     void ngSpotsBlink_data()
     {
         QTest::addColumn<int>("ngTicks");       // ticks of the blink timer while the camera is NG

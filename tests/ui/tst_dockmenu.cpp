@@ -146,9 +146,9 @@ private slots:
         QVERIFY(qAbs(shown.secsTo(QDateTime::currentDateTime())) <= 2);
     }
 
-    // An output whose idle level is 1 reads as lit while the cycle keeps it logically off; with
-    // idle level 0 the same output is dark. Inputs 6..10 are never shown.
-    void outputLampShowsPhysicalLevel_data()
+    // An output the cycle keeps logically off reads as dark whatever its idle level (its
+    // physical bit is the idle level). Inputs 6..10 are never shown.
+    void outputLampShowsLogicalState_data()
     {
         QTest::addColumn<int>("output");  // 0-based
         QTest::addColumn<int>("idle");
@@ -156,7 +156,7 @@ private slots:
         QTest::newRow("output 4, idle 0") << 3 << 0;
         QTest::newRow("output 5, idle 1") << 4 << 1;
     }
-    void outputLampShowsPhysicalLevel()
+    void outputLampShowsLogicalState()
     {
         QFETCH(int, output);
         QFETCH(int, idle);
@@ -165,9 +165,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&s.host));
         IOWidget_Item *lamp = s.dock->lamps()->lamp(IoLampsModel::Outputs, output);
         QVERIFY(lamp->isVisible());
-        QTRY_COMPARE(lamp->lampState(), idle == 1);
-        QCOMPARE(s.m.core->port()->OutputBit(output), idle == 1);
-        QCOMPARE(lamp->grab().toImage().pixelColor(30, 18), idle == 1 ? QColor(0x22, 0xC5, 0x5E) : QColor(0xE5, 0x39, 0x35));
+        QTRY_COMPARE(s.m.core->port()->OutputBit(output), idle == 1);
+        QTRY_VERIFY(!lamp->lampState());
+        QCOMPARE(lamp->grab().toImage().pixelColor(30, 18), QColor(0x37, 0x40, 0x48));  // dark
         for (int k = 5; k < 10; ++k)
             QVERIFY(!s.dock->lamps()->lamp(IoLampsModel::Inputs, k)->isVisible());
         QVERIFY(!lamp->label().isEmpty());
