@@ -109,6 +109,9 @@ QString CycleStatusModel::cameraLine(int camera, bool multiSide) const
 
 QString CycleStatusModel::cycleTimeText() const
 {
+    // Before the first whole cycle (after a start, a clear, an NG stop) there is no cycle time.
+    if (m_state.cycleTimeTenths <= 0)
+        return trDock("周期%1秒").arg(QStringLiteral(" --"));
     return trDock("周期%1秒").arg(double(m_state.cycleTimeTenths) / 10.0, 4, 'f', 1);
 }
 

@@ -30,7 +30,8 @@ public:
     QString countdownText() const;
     // "Camera %1 %2 %3" with the camera number, step name and state text (and the countdown).
     QString cameraLine(int camera, bool multiSide) const;
-    // "Cycle %1 s" with one decimal (the cycle time is counted in 0.1 s).
+    // "Cycle %1 s" with one decimal (the cycle time is counted in 0.1 s); "--" before the first
+    // whole cycle.
     QString cycleTimeText() const;
     // The start/stop button: its text and whether it reads as "running" (stop).
     QString startStopText() const;

@@ -120,7 +120,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("2.5 s") << 0 << qint64(25) << QStringLiteral("周期 2.5秒");
         QTest::newRow("12.3 s") << 0 << qint64(123) << QStringLiteral("周期12.3秒");
-        QTest::newRow("none yet") << 0 << qint64(0) << QStringLiteral("周期 0.0秒");
+        QTest::newRow("none yet") << 0 << qint64(0) << QStringLiteral("周期 --秒");
         QTest::newRow("2.5 s, English") << 1 << qint64(25) << QStringLiteral("Cycle  2.5s");
         QTest::newRow("2.5 s, traditional") << 2 << qint64(25) << QStringLiteral("週期 2.5秒");
     }
