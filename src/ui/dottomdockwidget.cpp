@@ -82,10 +82,8 @@ void DottomDockWidget::SlotStartStop()
 {
     if (!m_commands)
         return;
+    // Applied on the cycle's thread; the button's look follows the state it then publishes.
     m_commands->startStop();
-    // The command may have finished at once (a start) or wait for the operator (a stop).
-    m_model->setState(m_commands->state());
-    showStartStopLook();
 }
 
 void DottomDockWidget::showStartStopLook()

@@ -143,7 +143,8 @@ void TestCameraInterface::simulatedEnumerate()
         QCOMPARE(list[i].deviceIndex, i);
         QCOMPARE(list[i].deviceNumber, -1);
         QCOMPARE(list[i].interfaceId, QStringLiteral("simulatecamera_IID"));
-        QCOMPARE(list[i].serial[0], '\0');
+        // Their own serials: a demo's set-up binds them (no lost-camera question at its start).
+        QCOMPARE(list[i].serialText(), QStringLiteral("simulated-camera-%1").arg(i + 1));
     }
 }
 

@@ -395,9 +395,13 @@ private slots:
         QLabel *result = p->normalTitle()->resultLabel();
         StyleChanges restyled(result);
         box.updateStatus();
-        QCOMPARE(result->text(), QStringLiteral("OK"));
-        const int initial = restyled.count;
+        // Before the first mould verdict (clamping held after the start) there is none to show.
+        QCOMPARE(result->text(), QString(QChar(0x2014)));
 
+        QVERIFY(m.mouldCycle());
+        QTRY_COMPARE(m.core->commands()->state().counters.total, 1);
+        QTRY_VERIFY((box.updateStatus(), result->text() == QLatin1String("OK")));
+        const int initial = restyled.count;
         QVERIFY(m.mouldCycle());
         QCOMPARE(m.core->commands()->state().currentDetect, 1);
         for (int i = 0; i < 5; ++i) {
@@ -406,7 +410,7 @@ private slots:
         }
         QCOMPARE(result->text(), QStringLiteral("OK"));
         QCOMPARE(restyled.count, initial);  // OK again: nothing restyled
-        QVERIFY(p->normalTitle()->counterLabel()->text().contains(QStringLiteral("总数 </font><font style='color:#00ffff;'>1</font>")));
+        QVERIFY(p->normalTitle()->counterLabel()->text().contains(QStringLiteral("总数 </font><font style='color:#00ffff;'>2</font>")));
         QVERIFY(p->normalTitle()->statusLabel()->text().contains(QStringLiteral("1号相机")));
         box.refreshResults();
         const DetectionSet *set = m.core->station(0)->detectionSet();

@@ -1,11 +1,19 @@
 // The main window as a real X11 window (run under Xvfb by CTest), with the monitor as it
 // starts on a demo working directory: the operator stops detection through the password box
-// and the question, then starts it again. Pictures of each screen are saved into the build
+// and the question, then starts it again; an NG on a camera not shown before, a re-sampling,
+// a restart during an NG stop. Pictures of each screen are saved into the build
 // folder (MM_SCREENSHOT_DIR) in the four languages at 1920 x 1080 and 1280 x 800.
 #include "base/language.h"
 #include "params/parammanager.h"
 #include "base/texts.h"
+#include "present/ngviewmodel.h"
+#include "ui/camerawgt_datawidget.h"
+#include "ui/camerawgtbox.h"
+#include "ui/cammerwidget.h"
+#include "ui/dottomdockwidget.h"
 #include "ui/look.h"
+#include "ui/ngactionspage.h"
+#include "ui/resampleendpage.h"
 #include "ui/questionbox.h"
 #include "ui/uitexts.h"
 #include "windowscenario.h"
@@ -14,6 +22,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QScreen>
 #include <QTranslator>
 
@@ -128,6 +137,74 @@ private slots:
             w->passwordBox()->withdraw();
         }
         ParameterManager::instance()->setLanguage(0);
+    }
+
+    // As an operator meets them on the real window: the NG on a camera not shown before the
+    // stop (the view shows every camera, the NG one framed and named); a re-sampling from the
+    // dock to its end page and "Done"; a restart of the program during an NG stop (the stop is
+    // back, naming its camera, until the door re-detects the mould clean).
+    void ngElsewhereResampleAndRestartInAStop()
+    {
+        WindowScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start());
+        auto showWindow = [&m] {
+            MoJuWizard *w = m.wizard.get();
+            w->setGeometry(QGuiApplication::primaryScreen()->geometry());
+            w->show();
+            return QTest::qWaitForWindowExposed(w);
+        };
+        QVERIFY(showWindow());
+        MoJuWizard *w = m.wizard.get();
+        m.mouldCycle();
+        QTRY_COMPARE(m.core->commands()->state().counters.total, 1);
+
+        // Camera 1 shown alone; the part is left in front of camera 2.
+        QTest::mouseClick(w->cameraBox()->panel(0)->view(), Qt::LeftButton);
+        QTRY_COMPARE(w->cameraBox()->shownIndex(), 0);
+        m.replay(1, "faulty.bmp");
+        m.mouldCycle();
+        QTRY_COMPARE(w->shownState().screen, ScreenMode::NgAlarm);
+        QTRY_COMPARE(w->cameraBox()->shownIndex(), -1);
+        QVERIFY(w->cameraBox()->panel(1)->isVisible());
+        QCOMPARE(m.views->ngView()->ngCameras(), QVector<int>{1});
+        QTRY_VERIFY(!shot(w, "window-10-ng-on-camera-2").isEmpty());
+
+        // Cleared by the door; a re-sampling to its end page.
+        m.replay(1, "good.bmp");
+        m.doorCycle();
+        QTRY_VERIFY_WITH_TIMEOUT(w->shownState().screen != ScreenMode::NgAlarm, 4000);
+        QTest::mouseClick(w->dock()->repickButton(), Qt::LeftButton);
+        QTRY_VERIFY(w->questionBox()->isVisible());
+        QTest::mouseClick(w->questionBox()->yesButton(), Qt::LeftButton);
+        QTRY_COMPARE(w->shownState().detection, DetectionState::Retraining);
+        m.replay(0, "good.bmp");  // deleting the templates took the replayed pictures too
+        m.replay(1, "good.bmp");
+        m.mouldCycle();
+        QTRY_VERIFY_WITH_TIMEOUT(w->resampleEnd()->isVisible(), 4000);
+        QVERIFY(!w->ngActions()->isVisible());
+        QTRY_VERIFY(!shot(w, "window-11-resample-end").isEmpty());
+        QTest::mouseClick(w->resampleEnd()->doneButton(), Qt::LeftButton);
+        QTRY_COMPARE(w->shownState().screen, ScreenMode::Monitoring);
+        QTRY_VERIFY(w->dock()->isVisible());
+
+        // An NG stop on camera 2, and the program ends and starts again.
+        m.replay(1, "faulty.bmp");
+        m.mouldCycle();
+        QTRY_COMPARE(w->shownState().screen, ScreenMode::NgAlarm);
+        QVERIFY(m.restart());
+        QVERIFY(showWindow());
+        w = m.wizard.get();
+        QTRY_COMPARE(w->shownState().screen, ScreenMode::NgAlarm);
+        QTRY_COMPARE(m.views->ngView()->ngCameras(), QVector<int>{1});
+        QTRY_VERIFY(w->stopsButton()->isVisible());
+        QTRY_VERIFY(!shot(w, "window-12-restarted-in-a-stop").isEmpty());
+        // Not re-detected by itself: still stopped a while later, until the door re-detects it.
+        QTest::qWait(1000);
+        QCOMPARE(w->shownState().screen, ScreenMode::NgAlarm);
+        m.replay(1, "good.bmp");
+        m.doorCycle();
+        QTRY_VERIFY_WITH_TIMEOUT(w->shownState().screen != ScreenMode::NgAlarm, 4000);
     }
 
     // A start that restored the settings' last good copy: the banner names the copy's time and

@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
@@ -99,6 +100,49 @@ public:
         }
         QTest::mouseClick(box->okButton(), Qt::LeftButton);
     }
+
+    // The program ends (as on SIGTERM: the cycle and the window go) and starts again on the
+    // same working folder and board.
+    bool restart(const std::function<void(SysParam &)> &tweak = {})
+    {
+        if (core)
+            core->shutdown();
+        wizard.reset();
+        views.reset();
+        core.reset();
+        return start(tweak);
+    }
+
+    // The simulated camera c (0-based) replays a picture of its folder ("good.bmp", "faulty.bmp").
+    void replay(int camera, const char *picture)
+    {
+        const QString folder = dir.path(QStringLiteral("cammer%1").arg(10 * camera + 15));
+        for (const char *target : {"template0.bmp", "template1.bmp"}) {
+            QFile::remove(folder + '/' + target);
+            QFile::copy(folder + '/' + QLatin1String(picture), folder + '/' + target);
+        }
+    }
+
+    // One machine cycle on the board: the mould opens (both steps run after their delays) and
+    // closes; the safety door stays closed.
+    void mouldCycle()
+    {
+        board.send(QStringLiteral("in 0x003"));
+        QTest::qWait(kMouldOpenMs);
+        board.send(QStringLiteral("in 0x002"));
+        QTest::qWait(kSettleMs);
+    }
+    // The safety door opened and closed (a re-detection in an NG stop).
+    void doorCycle()
+    {
+        board.send(QStringLiteral("in 0x000"));
+        QTest::qWait(kDoorOpenMs);
+        board.send(QStringLiteral("in 0x002"));
+    }
+    // Long enough for the demo's step delays (1.0 s for the mould) and the debounce.
+    static constexpr int kMouldOpenMs = 1600;
+    static constexpr int kSettleMs = 300;
+    static constexpr int kDoorOpenMs = 400;
 
     TestWorkDir dir;
     BoardSimProcess board;
