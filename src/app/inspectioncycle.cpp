@@ -932,8 +932,14 @@ void InspectionCycle::SlotDiscardResample()
     StateScope scope(this);
     if (screenMode != ScreenMode::Editing || detectState != DetectionState::Retraining)
         return;
-    m_templates.discardResample();
-    recordLine(Text(Texts::ResampleDiscarded));
+    // Nothing kept aside (the copy failed when the re-sampling began): the new templates stay,
+    // and the record says so rather than claiming the old ones are back.
+    if (m_templates.discardResample()) {
+        recordLine(Text(Texts::ResampleDiscarded));
+    } else {
+        LOG(WARNING) << "re-sampling discarded, but no templates of before were kept: the new ones stay";
+        recordLine(Text(Texts::ResampleTaken));
+    }
     screenMode = ScreenMode::Monitoring;
     BackTrain();
 }
