@@ -1,5 +1,7 @@
 #include "camerainspectionstation.h"
 
+#include <algorithm>
+
 #include "base/language.h"
 #include "camera/camerainterface.h"
 #include "camera/camerastation.h"
@@ -49,6 +51,83 @@ CameraInspectionStation::CameraInspectionStation(int c, CameraInterface *camera,
     for (int s = 0; s < steps; ++s)
         m_engine->train(s);  // also prepares the alignment of the step
     publishResults();
+    publishSet();
+}
+
+void CameraInspectionStation::publishSet()
+{
+    auto copy = std::make_shared<DetectionSet>(m_set->cameraIndex);
+    copy->copyFrom(*m_set);
+    std::atomic_store(&m_publishedSet, std::shared_ptr<const DetectionSet>(std::move(copy)));
+}
+
+std::shared_ptr<const DetectionSet> CameraInspectionStation::publishedSet() const
+{
+    return std::atomic_load(&m_publishedSet);
+}
+
+InspectionStation::Picture CameraInspectionStation::templatePicture(int step, int slot) const
+{
+    Picture p;
+    if (step < 0 || step >= m_steps)
+        return p;
+    for (int i = 0; i < m_templates->slotCount(); ++i)
+        if (m_templates->isValid(step, i))
+            p.validSlots << i;
+    p.count = p.validSlots.size();
+    p.slot = p.validSlots.contains(slot) ? slot : 0;
+    p.image = m_templates->image(step, p.slot).clone();
+    return p;
+}
+
+InspectionStation::Picture CameraInspectionStation::ngPicture(int step, int place) const
+{
+    Picture p;
+    if (step < 0 || step >= m_steps)
+        return p;
+    p.count = std::min(m_templates->ngCounter(step), TemplateLibrary::kNgRing);
+    if (p.count == 0)
+        return p;
+    p.slot = std::clamp(place, 0, p.count - 1);
+    p.image = m_templates->ngPicture(step, p.slot).clone();
+    return p;
+}
+
+bool CameraInspectionStation::deleteTemplate(int step, int slot)
+{
+    if (step < 0 || step >= m_steps || !m_templates->deleteTemplate(step, slot))
+        return false;
+    m_engine->train(step);
+    return true;
+}
+
+int CameraInspectionStation::addNgPicture(int step, int place)
+{
+    const Picture picture = ngPicture(step, place);
+    if (picture.image.empty())
+        return -1;
+    const int slot = m_templates->addTemplate(step, picture.image);
+    if (slot >= 0)
+        m_engine->train(step);
+    return slot;
+}
+
+RegionSave::Outcome CameraInspectionStation::saveRegions(const RegionSave::Request &request)
+{
+    RegionSave::Services services;
+    services.db = m_paramDb;
+    services.pictures = m_templates.get();
+    services.afterSave = m_afterParamSave;
+    services.retrain = [this](const RegionSave::Retrain &retrain) {
+        // Training prepares the step's registration and positioning too.
+        for (int s : retrain.steps)
+            if (s < m_steps)
+                m_engine->train(s);
+    };
+    const RegionSave::Outcome outcome = RegionSave::apply(*m_set, request, *m_params, services);
+    if (outcome.applied)
+        publishSet();
+    return outcome;
 }
 
 CameraInspectionStation::~CameraInspectionStation() = default;

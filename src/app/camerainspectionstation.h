@@ -70,6 +70,12 @@ public:
     void reloadTemplates(int step) override;
     int addTemplate(int step) override;
     bool saveFrame(const QString &path) const override;
+    RegionSave::Outcome saveRegions(const RegionSave::Request &request) override;
+    Picture templatePicture(int step, int slot) const override;
+    Picture ngPicture(int step, int place) const override;
+    bool deleteTemplate(int step, int slot) override;
+    int addNgPicture(int step, int place) override;
+    std::shared_ptr<const DetectionSet> publishedSet() const override;
     void storeNgImage(int step) override;
     void deliverRecords() override;
 
@@ -115,5 +121,8 @@ private:
     // pictures (written by whichever thread runs the step, one run at a time).
     void publishResults();
     std::shared_ptr<const DetectionEngine::Results> m_shown;
+    // The copy of the running set for other threads (std::atomic_load / atomic_store).
+    void publishSet();
+    std::shared_ptr<const DetectionSet> m_publishedSet;
     FramePool m_shownImages;
 };

@@ -62,6 +62,64 @@ void CycleCommands::openRegionEditor(std::function<void()> open)
     post([onWindow](InspectionCycle *c) { c->SlotAdjustArea(onWindow); });
 }
 
+void CycleCommands::saveRegions(const QVector<std::shared_ptr<const RegionSave::Request>> &requests,
+                                std::function<void(const QVector<RegionSave::Saved> &)> done)
+{
+    QPointer<CycleCommands> self(this);
+    post([requests, done, self](InspectionCycle *c) {
+        const QVector<RegionSave::Saved> saved = c->SlotSaveData(requests);
+        if (done && self)
+            runOn(self.data(), [done, saved] { done(saved); });
+    });
+}
+
+void CycleCommands::fetchTemplate(int camera, int step, int slot,
+                                  std::function<void(const InspectionStation::Picture &)> done)
+{
+    QPointer<CycleCommands> self(this);
+    post([=](InspectionCycle *c) {
+        const InspectionStation::Picture picture = c->editorTemplate(camera, step, slot);
+        if (done && self)
+            runOn(self.data(), [done, picture] { done(picture); });
+    });
+}
+
+void CycleCommands::fetchNgPicture(int camera, int step, int place,
+                                   std::function<void(const InspectionStation::Picture &)> done)
+{
+    QPointer<CycleCommands> self(this);
+    post([=](InspectionCycle *c) {
+        const InspectionStation::Picture picture = c->editorNgPicture(camera, step, place);
+        if (done && self)
+            runOn(self.data(), [done, picture] { done(picture); });
+    });
+}
+
+void CycleCommands::deleteTemplate(int camera, int step, int slot, std::function<void(bool)> done)
+{
+    QPointer<CycleCommands> self(this);
+    post([=](InspectionCycle *c) {
+        const bool deleted = c->SlotTempDeleteCur(camera, step, slot);
+        if (done && self)
+            runOn(self.data(), [done, deleted] { done(deleted); });
+    });
+}
+
+void CycleCommands::deleteAllTemplates(std::function<void(bool)> done)
+{
+    QPointer<CycleCommands> self(this);
+    post([=](InspectionCycle *c) {
+        const bool deleted = c->SlotTempDeleteAll();
+        if (done && self)
+            runOn(self.data(), [done, deleted] { done(deleted); });
+    });
+}
+
+void CycleCommands::addNgPictureAsTemplate(int camera, int step, int place)
+{
+    post([=](InspectionCycle *c) { c->addNgPictureAsTemplate(camera, step, place); });
+}
+
 void CycleCommands::closeRegionEditor() { post([](InspectionCycle *c) { c->SlotReturn(); }); }
 void CycleCommands::discardResample() { post([](InspectionCycle *c) { c->SlotDiscardResample(); }); }
 void CycleCommands::setPagesOpen(bool open) { post([open](InspectionCycle *c) { c->setPagesOpen(open); }); }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/cyclestate.h"
+#include "app/inspectionstation.h"
+#include "app/regionsave.h"
 
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class InspectionCycle;
 
@@ -47,6 +50,22 @@ public:
     // The region editor's return (editing screen only); after a re-sampling it takes the new
     // templates.
     void closeRegionEditor();
+    // The region editor's save: each request's edited set becomes its camera's running set
+    // (saved, retrained, recorded) on the cycle's thread; done (on this object's thread) gets
+    // what each save did. Training runs there, never on the window's thread.
+    void saveRegions(const QVector<std::shared_ptr<const RegionSave::Request>> &requests,
+                     std::function<void(const QVector<RegionSave::Saved> &)> done);
+    // The region editor's pictures: template `slot` of a step (slot 0 when it is not valid) or
+    // place `place` of the step's NG ring, copied on the cycle's thread; done on this thread.
+    void fetchTemplate(int camera, int step, int slot, std::function<void(const InspectionStation::Picture &)> done);
+    void fetchNgPicture(int camera, int step, int place, std::function<void(const InspectionStation::Picture &)> done);
+    // Deletes template `slot` of a step (never slot 0), or every template of every camera and
+    // step but slot 0; recorded. done gets whether it was done.
+    void deleteTemplate(int camera, int step, int slot, std::function<void(bool)> done);
+    void deleteAllTemplates(std::function<void(bool)> done);
+    // The editing screen's "Add As Temp" on latest NG picture `place` of `step` (the cycle asks
+    // for the login and the confirmation).
+    void addNgPictureAsTemplate(int camera, int step, int place);
     // After a re-sampling: the new templates are thrown away, the ones of before come back.
     void discardResample();
     // The screen's pages (settings, region editor, camera order, IO names) opened or closed:

@@ -877,6 +877,14 @@ void InspectionCycle::perform(const OperatorAct &act)
             detectState = DetectionState::Running;
         }
         break;
+    case Kind::AddNgPicture:
+        if (act.camera >= 0 && act.camera < cameraCount()) {
+            recordLine(Text(Texts::TemplateAdded).arg(act.camera + 1));
+            if (m_parts.stations[act.camera]->addNgPicture(act.step, act.place) < 0)
+                LOG(WARNING) << "camera " << act.camera + 1 << ": NG picture " << act.place + 1
+                             << " could not be added as a template of step " << act.step + 1;
+        }
+        break;
     case Kind::ConfirmRestoredSettings:
         // Clamping stays held until the next mould verdict, as after any start.
         m_outputs->holdForSettings(false);
@@ -942,6 +950,80 @@ void InspectionCycle::SlotDiscardResample()
     }
     screenMode = ScreenMode::Monitoring;
     BackTrain();
+}
+
+QVector<RegionSave::Saved> InspectionCycle::SlotSaveData(const QVector<std::shared_ptr<const RegionSave::Request>> &requests)
+{
+    StateScope scope(this);
+    QVector<RegionSave::Saved> done;
+    // Only the open editor saves: the editing screen, or the NG alarm view it stands in.
+    if (screenMode != ScreenMode::Editing && screenMode != ScreenMode::NgAlarm)
+        return done;
+    for (const auto &request : requests) {
+        if (!request || request->camera < 0 || request->camera >= cameraCount())
+            continue;
+        InspectionStation *station = m_parts.stations[request->camera];
+        RegionSave::Saved saved;
+        saved.camera = request->camera;
+        saved.outcome = station->saveRegions(*request);
+        saved.running = station->publishedSet();
+        if (saved.outcome.applied)
+            for (const QString &line : request->records)
+                recordLine(line);
+        if (saved.outcome.applied && !saved.outcome.saved)
+            recordLine(Text(Texts::RegionsNotSaved).arg(request->camera + 1));
+        done << saved;
+    }
+    return done;
+}
+
+InspectionStation::Picture InspectionCycle::editorTemplate(int c, int step, int slot) const
+{
+    if (c < 0 || c >= cameraCount())
+        return {};
+    return m_parts.stations[c]->templatePicture(step, slot);
+}
+
+InspectionStation::Picture InspectionCycle::editorNgPicture(int c, int step, int place) const
+{
+    if (c < 0 || c >= cameraCount())
+        return {};
+    return m_parts.stations[c]->ngPicture(step, place);
+}
+
+bool InspectionCycle::SlotTempDeleteCur(int c, int step, int slot)
+{
+    StateScope scope(this);
+    if ((screenMode != ScreenMode::Editing && screenMode != ScreenMode::NgAlarm) || c < 0 || c >= cameraCount())
+        return false;
+    if (!m_parts.stations[c]->deleteTemplate(step, slot))
+        return false;
+    recordLine(Text(Texts::TemplateDeleted).arg(c + 1).arg(slot + 1));
+    return true;
+}
+
+void InspectionCycle::addNgPictureAsTemplate(int c, int step, int place)
+{
+    StateScope scope(this);
+    if (c < 0 || c >= cameraCount())
+        return;
+    m_actions.addNgPicture(c, step, place);
+}
+
+bool InspectionCycle::SlotTempDeleteAll()
+{
+    StateScope scope(this);
+    if (screenMode != ScreenMode::Editing && screenMode != ScreenMode::NgAlarm)
+        return false;
+    const QVector<bool> enabled = enabledSteps();
+    for (InspectionStation *station : m_parts.stations) {
+        station->deleteAllTemplates();
+        for (int s = 0; s < enabled.size(); ++s)
+            if (enabled[s])
+                station->reloadTemplates(s);
+    }
+    recordLine(Text(Texts::AllTemplatesDeleted));
+    return true;
 }
 
 // --- Modbus commands ---------------------------------------------------------------------

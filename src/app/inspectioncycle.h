@@ -6,6 +6,7 @@
 #include "app/cycletriggers.h"
 #include "app/cyclestate.h"
 #include "app/inputtriggers.h"
+#include "app/inspectionstation.h"
 #include "app/machineholds.h"
 #include "app/machineoutputs.h"
 #include "app/ngstop.h"
@@ -148,6 +149,18 @@ public slots:
     // After a re-sampling (the editing screen it opened): the new templates are thrown away,
     // the ones of before come back, and detection resumes as after the editor's return.
     void SlotDiscardResample();
+    // The region editor's save (editing screen or NG alarm view): each camera's edited set
+    // becomes its running set, is saved and its steps retrained; the change records go to the
+    // operation record. Returns what each camera's save did.
+    QVector<RegionSave::Saved> SlotSaveData(const QVector<std::shared_ptr<const RegionSave::Request>> &requests);
+    // The region editor's pictures (copies for the window's thread) and template operations,
+    // while the editor is open (editing screen or NG alarm view); each deletion is recorded.
+    InspectionStation::Picture editorTemplate(int c, int step, int slot) const;
+    InspectionStation::Picture editorNgPicture(int c, int step, int place) const;
+    bool SlotTempDeleteCur(int c, int step, int slot);
+    bool SlotTempDeleteAll();
+    // "Add As Temp" on a latest NG picture in the editing screen (login, question, record).
+    void addNgPictureAsTemplate(int c, int step, int place);
     // The Modbus commands: clear the counters; switch to parameter group g.
     void SlotClearCount();
     void SlotChangeParamGroup(int g);

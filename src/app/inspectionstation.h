@@ -1,9 +1,14 @@
 #pragma once
 
+#include "app/regionsave.h"
 #include "base/systemlimits.h"
 
 #include <QString>
 #include <QVector>
+
+#include <memory>
+
+#include <opencv2/core.hpp>
 
 // One camera as the inspection cycle drives it: its frames, its detection of one step, its
 // results. The cycle keeps the per-step marks here too. The real station wraps a camera and
@@ -55,6 +60,35 @@ public:
     virtual bool saveFrame(const QString &path) const = 0;
     // Copies the tested frame into the NG image ring of the step.
     virtual void storeNgImage(int step) = 0;
+    // A picture the region editor shows, copied for the window's thread: a template slot of a
+    // step (validSlots: the valid ones, count: how many) or a place of the step's NG ring (count:
+    // the pictures the ring holds).
+    struct Picture {
+        cv::Mat image;
+        int slot = 0;
+        int count = 0;
+        QVector<int> validSlots;
+    };
+    virtual Picture templatePicture(int /*step*/, int /*slot*/) const { return {}; }
+    virtual Picture ngPicture(int /*step*/, int /*place*/) const { return {}; }
+    // The region editor's template operations: slot 0 cannot be deleted (false); the step is
+    // trained again. addNgPicture adds place `place` of the step's NG ring as a template of
+    // `step` (the slot, or negative when nothing was added).
+    virtual bool deleteTemplate(int /*step*/, int /*slot*/) { return false; }
+    virtual int addNgPicture(int /*step*/, int /*place*/) { return -1; }
+
+    // The region editor's save (RegionSave::apply into the running set, on the cycle's
+    // thread), then the steps retrained and the set published; a station without regions
+    // refuses it (nothing applied).
+    virtual RegionSave::Outcome saveRegions(const RegionSave::Request &request)
+    {
+        (void)request;
+        return {};
+    }
+    // A copy of the running set for other threads (the screens, the editor), made after the
+    // set was loaded and after every save; null for a station without regions. Any thread.
+    virtual std::shared_ptr<const DetectionSet> publishedSet() const { return nullptr; }
+
     // Hands what the last run recorded (result record, record lines) to the stores; called on
     // the cycle's thread after the run, which may have run on another thread.
     virtual void deliverRecords() {}

@@ -132,6 +132,20 @@ void OperatorActions::addTemplate()
                            performs({OperatorAct::Kind::AddTemplate, d, target.camera}));
 }
 
+void OperatorActions::addNgPicture(int camera, int step, int place)
+{
+    if (m_state().screen != ScreenMode::Editing)
+        return;
+    if (m_params->maxTemplates <= 1) {
+        showRefusal(NgAlarmRules::Refusal::OneTemplateOnly);
+        return;
+    }
+    auto stillAsked = [this] { return m_state().screen == ScreenMode::Editing; };
+    OperatorAct act{OperatorAct::Kind::AddNgPicture, step, camera};
+    act.place = place;
+    m_session->confirmThen(Text(Texts::AddTemplateQuestion), m_params->pswAddTemplate, stillAsked, performs(act));
+}
+
 void OperatorActions::openSettings(std::function<void()> open)
 {
     if (m_state().pagesOpen)

@@ -27,10 +27,12 @@ struct OperatorAct {
         EditAfterResample,      // every template re-sampled (and logged in): the editor opens
         ResampleWithoutEditor,  // the login for that editor was cancelled
         ConfirmRestoredSettings,  // a setter confirmed the settings restored from a copy
+        AddNgPicture,           // the region editor: NG picture `place` of `step` becomes a template
     };
     Kind kind;
     int step = 0;
     int camera = 0;
+    int place = 0;
 };
 
 // The operator's actions that need a person at the panel: when each is allowed, the login, the
@@ -58,6 +60,10 @@ public:
     // NG alarm view: the shown NG camera's frame becomes a template of the stopped step (login,
     // question); the answer acts only while the same stop, step and camera are shown.
     void addTemplate();
+    // The region editor (editing screen): place `place` of the step's latest NG pictures of
+    // `camera` becomes a template of `step` (refused with one template slot; login, question);
+    // the answer acts only while the editing screen is still up.
+    void addNgPicture(int camera, int step, int place);
     // The menu's settings: an advanced login drops to the operator's level, then the login;
     // `open` runs unless the NG alarm view or pages are up by then.
     void openSettings(std::function<void()> open);

@@ -9,11 +9,7 @@ QDate dayOf(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).date(); }
 void StopLog::begin(qint64 nowMs, int step, int cameraMask)
 {
     end(nowMs, Clear::Restart, 0);  // a stop left open (none should be) ends here
-    const QDate day = dayOf(nowMs);
-    QVector<Entry> kept;
-    for (const Entry &e : m_entries)
-        if (dayOf(e.beganMs) == day)
-            kept << e;
+    QVector<Entry> kept = ofDay(m_entries, nowMs);
     while (kept.size() >= kMaxEntries)
         kept.removeFirst();
     Entry e;

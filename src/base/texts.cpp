@@ -106,6 +106,11 @@ const LangText AddTemplateQuestion = {{"确定要添加到\r\n模板库吗？", 
                                       "確定要新增到\r\n模板庫嗎？", "テンプレートライブラリに\r\n追加しますか？"}};
 const LangText TemplateAdded = {{"相机%1添加了一个模板", "Camerar %1 added a template", "相機%1新增了一個模板",
                                 "カメラ%1がテンプレートを追加しました"}};
+const LangText TemplateDeleted = {{"相机%1删除了第%2个模板 ", "Camera %1 has deleted the %2 template ",
+                                  "相機%1刪除了第%2個模板 ", "カメラ%1がテンプレート%2を削除しました "}};
+const LangText AllTemplatesDeleted = {{"删除所有模板", "Delete all templates", "刪除所有模板", "すべてのテンプレートを削除"}};
+const LangText RegionsNotSaved = {{"相机%1的区域已生效，但未能保存到参数库", "The areas of camera %1 run, but could not be saved",
+                                    "相機%1的區域已生效，但未能儲存到參數庫", "カメラ%1の領域は有効ですが、保存できませんでした"}};
 const LangText SwitchToAlarmCamera = {{"提示：请先切换到\r\n 报警相机再操作！",
                                        "Tip: Please switch to the alarm \r\n camera before proceeding!",
                                        "提示：請先切換到\r\n 報警相機再操作！",

@@ -52,6 +52,9 @@ extern const LangText NoDetectCameraQuestion;
 extern const LangText SwitchToAlarmCamera;
 extern const LangText AddTemplateQuestion;
 extern const LangText TemplateAdded;  // %1 = camera number
+extern const LangText TemplateDeleted;      // %1 = camera number, %2 = the template's number
+extern const LangText AllTemplatesDeleted;
+extern const LangText RegionsNotSaved;  // %1 = camera number: the regions run but PARAM.db did not take them
 extern const LangText GroupRestored;
 
 // Safety of the machine link

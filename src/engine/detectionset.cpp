@@ -217,7 +217,7 @@ bool DetectionSet::save(QSqlDatabase db) const
 // ---------------------------------------------------------------------------------------------
 // Copy and compare
 
-void DetectionSet::copyFrom(const DetectionSet &other)
+void DetectionSet::copyFrom(const DetectionSet &other, MaskCopy maskCopy)
 {
     if (&other == this)
         return;
@@ -242,7 +242,9 @@ void DetectionSet::copyFrom(const DetectionSet &other)
             rois[s].emplace_back(copy);
         }
         for (int k = 0; k < kMaxRois; ++k)
-            masks[s][k] = other.masks[s][k].empty() ? cv::Mat() : other.masks[s][k].clone();
+            masks[s][k] = other.masks[s][k].empty()       ? cv::Mat()
+                          : maskCopy == MaskCopy::Share ? other.masks[s][k]
+                                                        : other.masks[s][k].clone();
     }
 }
 

@@ -58,8 +58,11 @@ public:
     QString detectRowText(int step) const;
     QString roiRowText(int step, int k) const;
 
-    // Copy (replaces everything, shapes cloned, masks copied) and compare.
-    void copyFrom(const DetectionSet &other);
+    // Copy (replaces everything, shapes cloned, masks copied) and compare. A mask is never
+    // written in place (a change of a shape makes a new one), so a copy may share the masks
+    // instead (MaskCopy::Share): an editor's undo steps cost no pixels.
+    enum class MaskCopy { Clone, Share };
+    void copyFrom(const DetectionSet &other, MaskCopy masks = MaskCopy::Clone);
     bool equals(const DetectionSet &other) const;
 
     // Step copies while "two same parameters" is on: standard machine (only with product

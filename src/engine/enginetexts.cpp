@@ -41,6 +41,9 @@ const LangText AreaLimitReached = {
      "The total number of area is limited, \r\n you could delete some and then add!",
      "區域總數已達上限，\r\n請刪除部分區域後再新增！",
      "エリアの総数が上限に達しました。\r\n一部を削除してから追加してください！"}};
+// The vertex limit is far above 20; the message keeps the wording operators know.
+const LangText PolygonVertexLimit = {{"提示：多边形区域\r\n 最多20个顶点！", "Note: The polygon area with \r\n up to 20 vertices!",
+                                      "提示：多邊形區域\r\n 最多20個頂點！", "注意：多角形エリアの\r\n 頂点は最大20個です！"}};
 const LangText CopyAreaQuestion = {{"确定要复制选中的区域吗？", "Be sure to copy the selected area?",
                                     "確定要複製選取的區域嗎？", "選択したエリアをコピーしますか？"}};
 const LangText MaxTemplatesOne = {

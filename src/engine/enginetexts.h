@@ -29,6 +29,7 @@ QString functionLabel(int code, int language);
 extern const LangText CameraParamFileError;
 extern const LangText AreaLimitReached;
 extern const LangText CopyAreaQuestion;
+extern const LangText PolygonVertexLimit;
 extern const LangText MaxTemplatesOne;
 extern const LangText DeleteFirstTemplate;
 

@@ -2,6 +2,7 @@
 
 #include "app/camerainspectionstation.h"
 #include "camera/camerastation.h"
+#include "engine/detectionengine.h"
 #include "engine/detectionset.h"
 
 CameraPanelSource::CameraPanelSource(CameraInspectionStation *station, QObject *parent)
@@ -18,9 +19,16 @@ cv::Mat CameraPanelSource::frame() const
     return m_station->capturedFrame();
 }
 
-const DetectionSet *CameraPanelSource::detectionSet() const { return m_station->detectionSet(); }
+std::shared_ptr<const DetectionSet> CameraPanelSource::detectionSet() const { return m_station->publishedSet(); }
 
 std::shared_ptr<const DetectionEngine::Results> CameraPanelSource::results() const { return m_station->shownResults(); }
+
+QSize CameraPanelSource::frameSize() const
+{
+    return QSize(m_station->engine()->width(), m_station->engine()->height());
+}
+
+bool CameraPanelSource::thermal() const { return m_station->cameraStation()->thermal; }
 
 int CameraPanelSource::framesPerSecond() const { return m_station->cameraStation()->framesPerSecond; }
 
@@ -29,5 +37,6 @@ QVector<ResultTableModel::Row> CameraPanelSource::resultRows(int step) const
     if (step < 0 || step >= DetectionSet::kSteps)
         return {};
     const std::shared_ptr<const DetectionEngine::Results> r = m_station->shownResults();
-    return ResultTableModel::rowsFor(*m_station->detectionSet(), step, r->roiOK[step], r->roiValue[step]);
+    const std::shared_ptr<const DetectionSet> set = m_station->publishedSet();
+    return ResultTableModel::rowsFor(*set, step, r->roiOK[step], r->roiValue[step]);
 }

@@ -4,6 +4,7 @@
 #include "present/resulttablemodel.h"
 
 #include <QObject>
+#include <QSize>
 #include <QVector>
 
 #include <memory>
@@ -26,9 +27,14 @@ public:
 
     // The captured frame over the capture buffer (CV_8UC1 or CV_8UC4); empty before the first.
     cv::Mat frame() const;
-    const DetectionSet *detectionSet() const;
+    // The running set as the station published it (after its load and after every save of the
+    // region editor): a copy the screens may hold while they paint.
+    std::shared_ptr<const DetectionSet> detectionSet() const;
     // roiOK, roiValue and resultImage of the last run, as the station published them.
     std::shared_ptr<const DetectionEngine::Results> results() const;
+    // The camera's frame size (fixed while the program runs) and whether it is a thermal camera.
+    QSize frameSize() const;
+    bool thermal() const;
     // Frames per second of the camera, counted each second.
     int framesPerSecond() const;
     // The regions of `step` of the running set with the last run's results (none for a step

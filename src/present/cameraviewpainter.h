@@ -58,6 +58,9 @@ struct CameraViewScene {
     QImage recordPicture;
 
     const DetectionSet *running = nullptr;  // the running set (monitoring, verdicts)
+    // Keeps the published copy of the running set alive while the scene is painted (running
+    // points into it).
+    std::shared_ptr<const DetectionSet> heldRunning;
     const DetectionSet *edited = nullptr;   // the edited set (template source); running when null
     // roiOK, roiValue and resultImage (the regions found by the run, or by the live preview).
     const DetectionEngine::Results *results = nullptr;

@@ -12,6 +12,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -105,25 +106,121 @@ QString changeOf(int function, const Params &o, const Params &n, bool *anyPhrase
     return text;
 }
 
-bool isAlignmentFunction(int f)
-{
-    return f == DetectionSet::FnPosition || f == DetectionSet::FnAngleCorrection;
-}
+} // namespace
 
+namespace {
+std::shared_ptr<const DetectionSet> copyOf(const DetectionSet &set)
+{
+    auto copy = std::make_shared<DetectionSet>(set.cameraIndex);
+    copy->copyFrom(set);
+    return copy;
+}
 } // namespace
 
 RegionEditSession::RegionEditSession(DetectionSet &running, int step, QSize frame, const SysParam &params,
                                      bool thermal)
-    : m_running(running), m_edit(std::make_unique<DetectionSet>(running.cameraIndex)),
+    : RegionEditSession(copyOf(running), step, frame, params, thermal)
+{
+    m_running = &running;
+}
+
+RegionEditSession::RegionEditSession(std::shared_ptr<const DetectionSet> base, int step, QSize frame,
+                                     const SysParam &params, bool thermal)
+    : m_base(std::move(base)), m_edit(std::make_unique<DetectionSet>(m_base->cameraIndex)),
       m_step(std::clamp(step, 0, DetectionSet::kSteps - 1)), m_frame(frame), m_params(params), m_thermal(thermal)
 {
-    m_edit->copyFrom(running);
+    m_edit->copyFrom(*m_base);
     for (auto &stepRois : m_edit->rois)
         for (auto &shape : stepRois)
             shape->setSelected(false);
 }
 
 RegionEditSession::~RegionEditSession() = default;
+
+// --- undo ----------------------------------------------------------------------------------
+
+RegionEditSession::Snapshot RegionEditSession::snapshot() const
+{
+    Snapshot shot;
+    shot.set = std::make_unique<DetectionSet>(m_edit->cameraIndex);
+    shot.set->copyFrom(*m_edit, DetectionSet::MaskCopy::Share);
+    shot.ignoreClears = m_ignoreClears.size();
+    return shot;
+}
+
+void RegionEditSession::restore(Snapshot &from)
+{
+    m_edit->copyFrom(*from.set, DetectionSet::MaskCopy::Share);
+    m_ignoreClears.resize(std::min(from.ignoreClears, int(m_ignoreClears.size())));
+}
+
+void RegionEditSession::remember()
+{
+    m_remembered = false;
+    if (m_gesture > 0 && m_gestureKept)
+        return;
+    m_undo.push_back(snapshot());
+    if (int(m_undo.size()) > kUndoDepth)
+        m_undo.erase(m_undo.begin());
+    m_remembered = true;
+    if (m_gesture > 0)
+        m_gestureKept = true;
+}
+
+RegionEditSession::Result RegionEditSession::kept(Result r)
+{
+    if (r == Result::Done) {
+        m_redo.clear();
+    } else if (m_remembered) {
+        // Nothing changed: the snapshot taken for this change goes again.
+        m_undo.pop_back();
+        if (m_gesture > 0)
+            m_gestureKept = false;
+    }
+    m_remembered = false;
+    return r;
+}
+
+void RegionEditSession::beginGesture()
+{
+    if (m_gesture++ == 0)
+        m_gestureKept = false;
+}
+
+void RegionEditSession::endGesture()
+{
+    if (m_gesture > 0)
+        --m_gesture;
+}
+
+bool RegionEditSession::undo()
+{
+    if (m_undo.empty())
+        return false;
+    Snapshot now = snapshot();
+    restore(m_undo.back());
+    m_undo.pop_back();
+    m_redo.push_back(std::move(now));
+    return true;
+}
+
+bool RegionEditSession::redo()
+{
+    if (m_redo.empty())
+        return false;
+    Snapshot now = snapshot();
+    restore(m_redo.back());
+    m_redo.pop_back();
+    m_undo.push_back(std::move(now));
+    return true;
+}
+
+void RegionEditSession::clearHistory()
+{
+    m_undo.clear();
+    m_redo.clear();
+    m_gestureKept = false;
+}
 
 void RegionEditSession::setStep(int step)
 {
@@ -216,62 +313,66 @@ RegionEditSession::Result RegionEditSession::drawCircle(const QPoint &from, cons
 
 RegionEditSession::Result RegionEditSession::drawCircleOrRect(const QPoint &from, const QPoint &to, int type)
 {
+    remember();
     const int W = m_frame.width();
     const int H = m_frame.height();
     const QRect rect = QRect(QPoint(ROIInterface::clampCoord(from.x(), W), ROIInterface::clampCoord(from.y(), H)),
                              QPoint(ROIInterface::clampCoord(to.x(), W), ROIInterface::clampCoord(to.y(), H)))
                            .normalized();
     if (rect.width() < kMinDrawnSize || rect.height() < kMinDrawnSize)
-        return Result::TooSmall;
+        return kept(Result::TooSmall);
     if (regionCount() >= DetectionSet::kMaxRois)
-        return Result::RefusedFull;
+        return kept(Result::RefusedFull);
     ROIInterface *shape = ROIInterface::create(type);
     shape->setCoords(rect.left(), rect.top(), rect.right(), rect.bottom());
     shape->updateBounds();
-    return m_edit->addShape(m_step, shape, m_params, m_thermal) == DetectionSet::Added ? Result::Done
-                                                                                       : Result::RefusedFull;
+    return kept(m_edit->addShape(m_step, shape, m_params, m_thermal) == DetectionSet::Added ? Result::Done
+                                                                                       : Result::RefusedFull);
 }
 
 RegionEditSession::Result RegionEditSession::drawPolygon(const QVector<QPoint> &vertices, bool freeHand)
 {
+    remember();
     if (regionCount() >= DetectionSet::kMaxRois)
-        return Result::RefusedFull;
+        return kept(Result::RefusedFull);
     if (freeHand && vertices.size() < kMinFreeHandPoints)
-        return Result::TooSmall;
+        return kept(Result::TooSmall);
     if (vertices.size() < 3)
-        return Result::TooFew;
+        return kept(Result::TooFew);
     QVector<QPoint> clamped;
     clamped.reserve(std::min(vertices.size(), DetectionSet::kMaxPolygonVertices));
     for (const QPoint &v : vertices.mid(0, DetectionSet::kMaxPolygonVertices))
         clamped << QPoint(ROIInterface::clampCoord(v.x(), m_frame.width()),
                           ROIInterface::clampCoord(v.y(), m_frame.height()));
     switch (m_edit->addPolygon(m_step, clamped, m_params, m_thermal)) {
-    case DetectionSet::Added: return Result::Done;
-    case DetectionSet::RefusedFull: return Result::RefusedFull;
-    default: return Result::TooFew;
+    case DetectionSet::Added: return kept(Result::Done);
+    case DetectionSet::RefusedFull: return kept(Result::RefusedFull);
+    default: return kept(Result::TooFew);
     }
 }
 
 RegionEditSession::Result RegionEditSession::copySelectedTo(const QPoint &p)
 {
+    remember();
     if (regionCount() >= DetectionSet::kMaxRois)
-        return Result::RefusedFull;
+        return kept(Result::RefusedFull);
     if (regionCount() == 0)
-        return Result::NoSelection;
+        return kept(Result::NoSelection);
     const DetectionSet::AddResult added = m_edit->copyArea(m_step, p, m_frame.width(), m_frame.height());
     if (added == DetectionSet::RefusedFull)
-        return Result::RefusedFull;
+        return kept(Result::RefusedFull);
     if (added != DetectionSet::Added)
-        return Result::NoSelection;
+        return kept(Result::NoSelection);
     clampToImage(regionCount() - 1, true);
-    return Result::Done;
+    return kept(Result::Done);
 }
 
 RegionEditSession::Result RegionEditSession::moveSelected(int dx, int dy)
 {
+    remember();
     const int k = selected();
     if (k < 0)
-        return Result::NoSelection;
+        return kept(Result::NoSelection);
     ROIInterface *shape = m_edit->roi(m_step, k);
     // The move is limited so that the whole area stays inside the image, at its size. A
     // polygon's rectangle ends one short of its outermost vertices.
@@ -283,16 +384,18 @@ RegionEditSession::Result RegionEditSession::moveSelected(int dx, int dy)
     const QPoint delta = target.topLeft() - shape->topLeft();
     shape->moveBy(delta.x(), delta.y(), m_frame.width(), m_frame.height());
     clampToImage(k, true);
-    return Result::Done;
+    return kept(Result::Done);
 }
 
 RegionEditSession::Result RegionEditSession::moveAll(int dx, int dy)
 {
     const int keep = selected();
+    beginGesture();
     for (int k = 0; k < regionCount(); ++k) {
         select(k);
         moveSelected(dx, dy);
     }
+    endGesture();
     if (keep >= 0)
         select(keep);
     else
@@ -302,85 +405,88 @@ RegionEditSession::Result RegionEditSession::moveAll(int dx, int dy)
 
 RegionEditSession::Result RegionEditSession::resizeSelected(int handle, const QPoint &from, const QPoint &to)
 {
+    remember();
     const int k = selected();
     if (k < 0)
-        return Result::NoSelection;
+        return kept(Result::NoSelection);
     const QPoint clampedTo(ROIInterface::clampCoord(to.x(), m_frame.width()),
                            ROIInterface::clampCoord(to.y(), m_frame.height()));
     m_edit->roi(m_step, k)->dragHandle(handle, from, clampedTo);
     clampToImage(k, false);
-    return Result::Done;
+    return kept(Result::Done);
 }
 
 RegionEditSession::Result RegionEditSession::nudgeSelected(int part, int button)
 {
+    remember();
     const int k = selected();
     if (k < 0)
-        return Result::NoSelection;
+        return kept(Result::NoSelection);
     m_edit->nudgeRoi(m_step, k, part, button, m_frame.width(), m_frame.height());
     clampToImage(k, false);
-    return Result::Done;
+    return kept(Result::Done);
 }
 
 RegionEditSession::Result RegionEditSession::deleteSelected()
 {
+    remember();
     const int k = selected();
     if (k < 0)
-        return Result::NoSelection;
+        return kept(Result::NoSelection);
     const ROIInterface *shape = m_edit->roi(m_step, k);
     m_ignoreClears.append({m_step, QRect(shape->topLeft(), shape->bottomRight())});
     m_edit->deleteRoi(m_step, k, nullptr);
-    return Result::Done;
+    return kept(Result::Done);
 }
 
 void RegionEditSession::deleteAll()
 {
+    remember();
     m_ignoreClears.append({m_step, QRect()});
     m_edit->deleteAll(m_step, nullptr);
+    kept(Result::Done);
 }
 
 int RegionEditSession::changeFunction()
 {
     const int k = selected();
-    return k < 0 ? -1 : m_edit->changeFunction(m_step, k, m_params, m_thermal);
+    if (k < 0)
+        return -1;
+    remember();
+    const int f = m_edit->changeFunction(m_step, k, m_params, m_thermal);
+    kept(Result::Done);
+    return f;
 }
 
 RegionEditSession::Result RegionEditSession::setParam(int which, int value, bool highHalf)
 {
+    remember();
     const int k = selected();
     if (k < 0)
-        return Result::NoSelection;
+        return kept(Result::NoSelection);
     if (which < DetectionSet::ParamA || which > DetectionSet::ParamC)
-        return Result::Refused;
+        return kept(Result::Refused);
     m_edit->setParam(m_step, k, which, value, highHalf);
-    return Result::Done;
+    return kept(Result::Done);
 }
 
 RegionEditSession::Result RegionEditSession::setOutput(int value)
 {
+    remember();
     const int k = selected();
     if (k < 0)
-        return Result::NoSelection;
-    return m_edit->setOutputNo(m_step, k, value) ? Result::Done : Result::Refused;
+        return kept(Result::NoSelection);
+    return kept(m_edit->setOutputNo(m_step, k, value) ? Result::Done : Result::Refused);
 }
 
 bool RegionEditSession::isDirty() const
 {
-    return !m_edit->equals(m_running);
+    return !m_edit->equals(*m_base);
 }
 
 QString RegionEditSession::saveQuestion()
 {
     return Text(PresentTexts::SaveRegionsQuestion);
-}
-
-QVector<int> RegionEditSession::enabledSteps() const
-{
-    QVector<int> steps;
-    for (int s = 0; s < std::min(detectionsPerCamera, 4); ++s)
-        if (m_params.detectEnable[s])
-            steps << s;
-    return steps;
 }
 
 QStringList RegionEditSession::changeRecords(const DetectionSet &old, const DetectionSet &now, int machineType)
@@ -439,73 +545,62 @@ RegionEditSession::ApplyServices RegionEditSession::servicesFor(const CameraInsp
     return services;
 }
 
+std::shared_ptr<RegionSave::Request> RegionEditSession::request() const
+{
+    if (!isDirty() && m_ignoreClears.isEmpty())
+        return nullptr;
+    auto r = std::make_shared<RegionSave::Request>();
+    r->camera = camera();
+    r->base = m_base;
+    auto edited = std::make_shared<DetectionSet>(m_edit->cameraIndex);
+    edited->copyFrom(*m_edit);
+    r->edited = std::move(edited);
+    r->records = changeRecords(*m_base, *m_edit, m_params.machineType);
+    r->ignoreClears = m_ignoreClears;
+    return r;
+}
+
+void RegionEditSession::rebase(std::shared_ptr<const DetectionSet> running, bool takeIt)
+{
+    if (!running)
+        return;
+    m_base = std::move(running);
+    m_ignoreClears.clear();
+    clearHistory();
+    if (takeIt) {
+        const int keep = selected();
+        m_edit->copyFrom(*m_base);
+        for (auto &stepRois : m_edit->rois)
+            for (auto &shape : stepRois)
+                shape->setSelected(false);
+        select(keep);
+    }
+}
+
 RegionEditSession::ApplyResult RegionEditSession::apply(const ApplyServices &services)
 {
     ApplyResult r;
-    const bool dirty = isDirty();
-    if (dirty) {
-        r.records = changeRecords(m_running, *m_edit, m_params.machineType);
-
-        // Positioning and registration are prepared again when one of their areas changed.
-        bool alignment = false;
-        for (int s = 0; s < DetectionSet::kSteps && !alignment; ++s) {
-            const int before = int(m_running.rois[s].size());
-            const int after = int(m_edit->rois[s].size());
-            for (int k = 0; k < std::max(before, after) && !alignment; ++k) {
-                const bool wasAlignment = k < before && isAlignmentFunction(m_running.function[s][k]);
-                const bool isAlignment = k < after && isAlignmentFunction(m_edit->function[s][k]);
-                if (!wasAlignment && !isAlignment)
-                    continue;
-                alignment = k >= before || k >= after || m_running.function[s][k] != m_edit->function[s][k] ||
-                            m_running.paramA[s][k] != m_edit->paramA[s][k] ||
-                            m_running.paramB[s][k] != m_edit->paramB[s][k] ||
-                            m_running.paramC[s][k] != m_edit->paramC[s][k] ||
-                            !m_running.roi(s, k)->sameAs(*m_edit->roi(s, k));
-            }
-        }
-
-        const int keepSelected = selected();
-        m_running.copyFrom(*m_edit);
-        for (auto &stepRois : m_running.rois)
-            for (auto &shape : stepRois)
-                shape->setSelected(false);
-        if (m_params.moldSyncProd && m_running.CopyPara(m_params)) {
-            m_edit->copyFrom(m_running);
-            select(keepSelected);
-        }
-        r.saved = services.db.isValid() && m_running.save(services.db);
-        if (!r.saved)
-            LOG(ERROR) << "regions of camera " << m_running.cameraIndex + 1 << " could not be saved";
-        else if (services.afterSave)
-            services.afterSave();
-        r.applied = true;
-
-        if (services.retrain) {
-            RetrainRequest request;
-            request.camera = m_running.cameraIndex;
-            request.steps = enabledSteps();
-            request.prepareAlignment = alignment;
-            services.retrain(request);
-        }
-    }
-    // Ignored points under deleted areas are cleared once the deletion is saved.
-    if (services.pictures) {
-        for (const IgnoreClear &clear : m_ignoreClears) {
-            if (clear.rect.isNull())
-                services.pictures->clearIgnoreAll(clear.step);
-            else
-                services.pictures->clearIgnore(clear.step, clear.rect);
-        }
-    }
-    m_ignoreClears.clear();
+    if (!m_running)
+        return r;
+    const std::shared_ptr<RegionSave::Request> req = request();
+    if (!req)
+        return r;
+    const RegionSave::Outcome done = RegionSave::apply(*m_running, *req, m_params, services);
+    r.applied = done.applied;
+    r.saved = done.saved;
+    if (done.applied)
+        r.records = req->records;
+    if (!done.stale)
+        rebase(copyOf(*m_running), done.copiedSteps);
     return r;
 }
 
 void RegionEditSession::discard()
 {
-    m_edit->copyFrom(m_running);
+    m_edit->copyFrom(*m_base);
     for (auto &stepRois : m_edit->rois)
         for (auto &shape : stepRois)
             shape->setSelected(false);
     m_ignoreClears.clear();
+    clearHistory();
 }

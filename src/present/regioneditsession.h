@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/regionsave.h"
 #include "engine/detectionset.h"
 
 #include <QPoint>
@@ -18,12 +19,13 @@ class TemplateLibrary;
 
 // The region editor's working copy of one camera's detection set.
 //
-// The session copies the running set when it starts and changes only its copy: drawing,
-// selecting, moving, resizing, nudging, deleting, function and parameters. Every shape is kept
-// inside the image (coordinates 3 .. size - 3). apply() makes the copy the running set, saves
-// it, clears the ignored points under deleted regions, asks the station to retrain and returns
-// the operation-record lines of the changes; discard() drops the copy. Before apply() the
-// running set is never touched.
+// The session copies a running set (or a published snapshot of it) when it starts and changes
+// only its copy: drawing, selecting, moving, resizing, nudging, deleting, function and
+// parameters. Every shape is kept inside the image (coordinates 3 .. size - 3). Every change
+// can be undone and redone (a pointer gesture counts as one change) until the copy is applied
+// or discarded. request() hands the copy over to be saved by RegionSave where the running set
+// lives (the cycle's thread); apply() does the same on this thread, for a set the caller owns.
+// discard() drops the copy. Before a save the running set is never touched.
 //
 // GUI thread only.
 class RegionEditSession {
@@ -37,18 +39,8 @@ public:
         Refused       // not possible here (an output number outside step 0, a bad value)
     };
 
-    struct RetrainRequest {
-        int camera = 0;
-        QVector<int> steps;             // the enabled steps, all to be trained
-        bool prepareAlignment = false;  // a positioning or registration area changed
-    };
-
-    struct ApplyServices {
-        QSqlDatabase db;                                      // PARAM.db
-        TemplateLibrary *pictures = nullptr;                  // the camera's ignore images
-        std::function<void(const RetrainRequest &)> retrain;  // the station retrains
-        std::function<void()> afterSave;                      // e.g. refresh the last good copy
-    };
+    using RetrainRequest = RegionSave::Retrain;
+    using ApplyServices = RegionSave::Services;
 
     // What apply() uses for a camera station's set: its PARAM.db, its ignore images and its
     // refresh after a save (the last good copy). The screens take these, never a hand-made set.
@@ -61,13 +53,23 @@ public:
         QStringList records;   // operation-record lines, in order
     };
 
+    // Undo keeps at least this many changes.
+    static constexpr int kUndoDepth = 64;
+
     // running: the camera's running set. step: the editor's step. frame: the image size.
     // params: the running system parameters (switches, defaults); thermal: a thermal camera.
     RegionEditSession(DetectionSet &running, int step, QSize frame, const SysParam &params, bool thermal);
+    // The same over a published snapshot of the running set: the copy is saved through
+    // request() (apply() then does nothing).
+    RegionEditSession(std::shared_ptr<const DetectionSet> base, int step, QSize frame, const SysParam &params,
+                      bool thermal);
     ~RegionEditSession();
 
     const DetectionSet &edited() const { return *m_edit; }
-    int camera() const { return m_running.cameraIndex; }
+    const DetectionSet &base() const { return *m_base; }
+    int camera() const { return m_base->cameraIndex; }
+    QSize frameSize() const { return m_frame; }
+    bool thermal() const { return m_thermal; }
     int step() const { return m_step; }
     // Another step of the same set (the step selector); the selection is dropped.
     void setStep(int step);
@@ -103,10 +105,24 @@ public:
     Result setParam(int which, int value, bool highHalf = false);
     Result setOutput(int value);
 
+    // Undo and redo. Changes made between beginGesture() and endGesture() are one step.
+    bool canUndo() const { return !m_undo.empty(); }
+    bool canRedo() const { return !m_redo.empty(); }
+    bool undo();
+    bool redo();
+    void beginGesture();
+    void endGesture();
+
     bool isDirty() const;
     // The question the caller asks (asynchronously) when isDirty(); "no" means discard().
     static QString saveQuestion();
     ApplyResult apply(const ApplyServices &services);
+    // The save of the copy as the cycle's thread carries it out (RegionSave::apply), with the
+    // change records written against the base; null when nothing changed.
+    std::shared_ptr<RegionSave::Request> request() const;
+    // After a save: the new running set (as published) becomes the base, and the copy when the
+    // save changed it further (two same parameters copy the product step).
+    void rebase(std::shared_ptr<const DetectionSet> running, bool takeIt);
     // Drops every change: the copy becomes the running set again.
     void discard();
 
@@ -114,19 +130,32 @@ public:
     static QStringList changeRecords(const DetectionSet &old, const DetectionSet &now, int machineType);
 
 private:
-    struct IgnoreClear {
-        int step;
-        QRect rect;  // null: the whole step
+    using IgnoreClear = RegionSave::IgnoreClear;
+    struct Snapshot {
+        std::unique_ptr<DetectionSet> set;  // masks shared with the set it was taken of
+        int ignoreClears = 0;
+        int step = 0;
     };
     Result drawCircleOrRect(const QPoint &from, const QPoint &to, int type);
     void clampToImage(int k, bool keepSize);
-    QVector<int> enabledSteps() const;
+    // Undo: remember the copy before a change; drop that again when the change did nothing.
+    void remember();
+    Result kept(Result r);
+    Snapshot snapshot() const;
+    void restore(Snapshot &from);
+    void clearHistory();
 
-    DetectionSet &m_running;
+    DetectionSet *m_running = nullptr;  // the running set apply() saves into; null: request()
+    std::shared_ptr<const DetectionSet> m_base;
     std::unique_ptr<DetectionSet> m_edit;
     int m_step;
     QSize m_frame;
     const SysParam &m_params;
     bool m_thermal;
     QVector<IgnoreClear> m_ignoreClears;
+    std::vector<Snapshot> m_undo;
+    std::vector<Snapshot> m_redo;
+    int m_gesture = 0;           // nesting of beginGesture()
+    bool m_gestureKept = false;  // the gesture's snapshot was taken
+    bool m_remembered = false;   // the current change pushed a snapshot
 };

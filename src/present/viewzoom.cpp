@@ -45,3 +45,12 @@ QPointF ViewZoom::toView(QPointF imagePoint, QSize view, QSize image) const
     return QPointF(imagePoint.x() * view.width() * m_factor / image.width() + m_offset.x(),
                    imagePoint.y() * view.height() * m_factor / image.height() + m_offset.y());
 }
+
+QPoint ViewZoom::toImage(QPointF viewPoint, QSize view, QSize image) const
+{
+    if (image.isEmpty() || view.isEmpty())
+        return QPoint();
+    const double sx = double(view.width()) / image.width() * m_factor;
+    const double sy = double(view.height()) / image.height() * m_factor;
+    return QPoint(int((viewPoint.x() - m_offset.x()) / sx), int((viewPoint.y() - m_offset.y()) / sy));
+}

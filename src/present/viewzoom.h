@@ -28,6 +28,8 @@ public:
 
     // Maps an image point to the view, for painting.
     QPointF toView(QPointF imagePoint, QSize view, QSize image) const;
+    // The image pixel under a view point (truncated), the inverse of toView.
+    QPoint toImage(QPointF viewPoint, QSize view, QSize image) const;
 
 private:
     double m_factor = 1.0;

@@ -23,6 +23,7 @@ WindowViews::WindowViews(const Parts &parts)
         m_cameras << source;
     }
     m_ngView = std::make_unique<NgViewModel>(m_status.get(), m_cameras);
+    m_params = parts.params;
     if (parts.params)
         m_settings = WindowSettings::from(*parts.params);
 }

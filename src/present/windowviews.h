@@ -52,6 +52,8 @@ public:
     // The NG alarm view's cameras, hints and feedback.
     NgViewModel *ngView() const { return m_ngView.get(); }
     const WindowSettings &settings() const { return m_settings; }
+    // The running parameters (null when the views were built without them); read, never written.
+    const SysParam *params() const { return m_params; }
 
     // The parts of a built monitor.
     static Parts partsOf(MonitorCore *core);
@@ -64,4 +66,5 @@ private:
     std::unique_ptr<IoLampsModel> m_lamps;
     std::unique_ptr<NgViewModel> m_ngView;
     WindowSettings m_settings;
+    const SysParam *m_params = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "present/cyclestatusmodel.h"
 #include "present/ngviewmodel.h"
 #include "present/presenttexts.h"
+#include "present/regioneditor.h"
 
 #include <QLineF>
 #include <QMouseEvent>
@@ -87,7 +88,8 @@ CameraViewScene CammerWidget::scene() const
         s.setZoom(m_context->zoom);
     if (m_source) {
         s.frame = m_source->frame();  // shares the capture buffer
-        s.running = m_source->detectionSet();
+        s.heldRunning = m_source->detectionSet();
+        s.running = s.heldRunning.get();
         s.heldResults = m_source->results();
         s.results = s.heldResults.get();
     }
@@ -106,6 +108,7 @@ CameraViewScene CammerWidget::scene() const
     }
     s.recordPicture = m_recordPicture;
     s.blinkPhase = m_blink->blinkPhase();
+    addEditor(s);
     if (m_extras)
         m_extras(s);
     return s;
@@ -161,10 +164,76 @@ void CammerWidget::paintEvent(QPaintEvent *)
     m_painter.paint(painter, size(), sc);
 }
 
+void CammerWidget::addEditor(CameraViewScene &s) const
+{
+    const RegionEditor *editor = m_context->editor;
+    if (!editor || !editor->isOpen())
+        return;
+    s.pictureSource = editor->pictureSource();
+    const bool templates = s.pictureSource == CameraViewScene::SourceTemplate;
+    if (templates || s.pictureSource == CameraViewScene::SourceNgPictures) {
+        // The fetched copy (template or NG picture); until it arrives the view stays dark.
+        s.frame = editor->picture(m_camera);
+        s.heldResults.reset();
+        s.results = nullptr;
+    }
+    if (!templates)
+        return;
+    const RegionEditSession *session = editor->session(m_camera);
+    if (!session)
+        return;
+    s.edited = &session->edited();
+    s.editedStep = editor->step();
+    if (m_camera != editor->camera())
+        return;
+    s.selectedRoi = session->selected();
+    s.moveMode = editor->moveMode();
+    s.newShape = editor->pointer().newShape();
+    s.polygon = editor->pointer().vertices();
+}
+
+bool CammerWidget::editing() const
+{
+    const RegionEditor *editor = m_context->editor;
+    return editor && editor->canDraw() && editor->camera() == m_camera && shownAlone();
+}
+
+QPoint CammerWidget::imagePoint(const QPointF &viewPoint) const
+{
+    const QSize image = pictureSize().isValid() ? pictureSize() : imageSize();
+    return m_context->zoom.toImage(viewPoint, size(), image);
+}
+
+void CammerWidget::showCursor(int cursor)
+{
+    switch (RegionPointer::Cursor(cursor)) {
+    case RegionPointer::Cursor::Cross: setCursor(Qt::CrossCursor); break;
+    case RegionPointer::Cursor::Move: setCursor(Qt::SizeAllCursor); break;
+    case RegionPointer::Cursor::SizeFDiag: setCursor(Qt::SizeFDiagCursor); break;
+    case RegionPointer::Cursor::SizeBDiag: setCursor(Qt::SizeBDiagCursor); break;
+    case RegionPointer::Cursor::SizeHor: setCursor(Qt::SizeHorCursor); break;
+    case RegionPointer::Cursor::SizeVer: setCursor(Qt::SizeVerCursor); break;
+    case RegionPointer::Cursor::Arrow: setCursor(Qt::ArrowCursor); break;
+    }
+}
+
+void CammerWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && editing())
+        showCursor(int(m_context->editor->release(imagePoint(event->localPos()))));
+}
+
 void CammerWidget::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    if (editing()) {
+        showCursor(int(m_context->editor->press(imagePoint(event->localPos()))));
+        return;
+    }
+    // Another picture source of the editor: the arrow.
+    if (m_context->editor && m_context->editor->isOpen() && m_context->shownIndex >= 0)
+        setCursor(Qt::ArrowCursor);
     const CycleState *state = m_context->model ? &m_context->model->state() : nullptr;
     // Drawing regions on the template is the editor's: no layout change there.
     const bool drawing = state && state->screen == ScreenMode::Editing &&
@@ -186,6 +255,10 @@ void CammerWidget::mousePressEvent(QMouseEvent *event)
 
 void CammerWidget::mouseMoveEvent(QMouseEvent *event)
 {
+    if (editing()) {
+        showCursor(int(m_context->editor->move(imagePoint(event->localPos()), event->buttons() & Qt::LeftButton)));
+        return;
+    }
     if (!shownAlone() || !(event->buttons() & Qt::LeftButton))
         return;
     // The template source keeps the picture still for drawing; elsewhere a drag pans the

@@ -13,6 +13,7 @@
 class CameraPanelSource;
 class CycleStatusModel;
 class NgViewModel;
+class RegionEditor;
 
 // What the camera views of one box share: the cycle's state, the running settings, the zoom
 // of the camera shown alone, the editor's picture source and which camera is shown alone.
@@ -24,6 +25,7 @@ struct CameraPanelContext {
     ViewZoom zoom;
     int pictureSource = CameraViewScene::SourceClosed;
     int shownIndex = -1;  // the camera shown alone, -1 when all are shown
+    RegionEditor *editor = nullptr;  // the region editor (null: none); open while it edits
 };
 
 // The camera view of a panel: paints its source's latest frame with the regions and their
@@ -31,7 +33,8 @@ struct CameraPanelContext {
 // blinks the NG spots once a second after an NG verdict, and handles the pointer outside
 // editing: a press while all panels are shown asks for this camera alone; in the NG alarm view
 // a press on the camera shown alone asks for all cameras again; elsewhere on the camera shown
-// alone a press sets the zoom centre and a drag pans the zoomed picture.
+// alone a press sets the zoom centre and a drag pans the zoomed picture. While the region
+// editor draws on this camera's templates, the pointer draws and changes its regions instead.
 class CammerWidget : public QWidget {
     Q_OBJECT
 public:
@@ -71,11 +74,19 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     static constexpr int kWaitingTextPx = 24;  // "waiting for the first picture"
 
     void stateChanged();
+    // The region editor draws on this view: it is open, on the templates, and edits this
+    // camera shown alone.
+    bool editing() const;
+    QPoint imagePoint(const QPointF &viewPoint) const;
+    void showCursor(int cursor);
+    // What the editor adds to the scene (its copy, selection, shapes being drawn, pictures).
+    void addEditor(CameraViewScene &s) const;
     // A pinch's start: the zoom and the distance of the two fingers (0: no pinch running).
     double m_pinchZoom = 1.0;
     qreal m_pinchDistance = 0;

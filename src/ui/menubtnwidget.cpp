@@ -49,7 +49,9 @@ MenuBtnWidget::MenuBtnWidget(CycleCommands *commands, QWidget *parent)
 
 void MenuBtnWidget::showPage(int page)
 {
-    m_stack->setCurrentIndex(page >= 0 && page < m_stack->count() ? page : 0);
+    const int shown = page >= 0 && page < m_stack->count() ? page : 0;
+    m_stack->setCurrentIndex(shown);
+    setFixedWidth(shown == kEditorPage ? kEditorWidth : kWidth);
 }
 
 HelpPage *MenuBtnWidget::helpPage()
@@ -105,17 +107,9 @@ void MenuBtnWidget::SlotSystemPara()
 
 void MenuBtnWidget::SlotAdjustArea()
 {
-    if (!m_commands)
-        return;
-    QPointer<MenuBtnWidget> self(this);
-    m_commands->openRegionEditor([self] {
-        if (!self)
-            return;
-        CycleCommands *commands = self->m_commands;
-        // Back leaves the editing screen as the editor's return does.
-        self->openNotYet(self->m_main->areaButton(), tr("区域设置页面尚未提供。"), true,
-                         [commands] { commands->closeRegionEditor(); });
-    });
+    // After the login the cycle enters the editing screen; the window shows the editor there.
+    if (m_commands)
+        m_commands->openRegionEditor([] {});
 }
 
 void MenuBtnWidget::SlotShowStatisticsWidget()

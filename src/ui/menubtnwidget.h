@@ -20,6 +20,9 @@ class MenuBtnWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 160;
+    // The region editor's page needs room for three buttons side by side.
+    static constexpr int kEditorWidth = 360;
+    static constexpr int kEditorPage = 2;
 
     explicit MenuBtnWidget(CycleCommands *commands, QWidget *parent = nullptr);
 

@@ -4,6 +4,7 @@
 #include "camerawgtbox.h"
 #include "cammerwidget.h"
 #include "dottomdockwidget.h"
+#include "drawroiwidget.h"
 #include "floatslider.h"
 #include "keypadhost.h"
 #include "menubtnwidget.h"
@@ -16,9 +17,10 @@
 #include "present/cyclestatusmodel.h"
 #include "present/ngviewmodel.h"
 #include "present/presenttexts.h"
+#include "present/regioneditor.h"
 #include "present/windowviews.h"
 #include "questionbox.h"
-#include "resampleendpage.h"
+#include "roiparampanel.h"
 #include "stopspage.h"
 #include "uitexts.h"
 
@@ -130,12 +132,21 @@ void MoJuWizard::attach(WindowViews *views)
     auto *page = new QVBoxLayout(m_menu->editorPage());
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(m_ngActions);
-    m_resampleEnd = new ResampleEndPage(views->commands(), m_menu->stack());
-    m_menu->stack()->addWidget(m_resampleEnd);
+    m_editor = new RegionEditor(*views, this, this);
+    m_box->context()->editor = m_editor;
+    m_regionPage = new DrawROIWidget(m_editor, views->commands(), m_menu->stack());
+    m_regionPage->setCameras(views->cameraCount());
+    m_regionPage->setSteps(m_editor->stepsPerCamera(), m_editor->machineType());
+    m_menu->stack()->addWidget(m_regionPage);
+    connect(m_editor, &RegionEditor::changed, this, &MoJuWizard::editorChanged);
     row->addWidget(m_box, 1);
     row->addWidget(m_menu);
     m_dock = new DottomDockWidget(*views, this);
     static_cast<QVBoxLayout *>(layout())->addWidget(m_dock);
+    // While regions are edited the parameter panel stands where the dock was.
+    m_paramPanel = new RoiParamPanel(m_editor, this);
+    m_paramPanel->hide();
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_paramPanel);
     connect(m_model, &CycleStatusModel::changed, this, &MoJuWizard::refresh);
     connect(views->ngView(), &NgViewModel::changed, this, &MoJuWizard::showNgTexts);
     connect(m_ngActions->addTemplateButton(), &QToolButton::clicked, this,
@@ -216,8 +227,13 @@ void MoJuWizard::refresh()
     showNgTexts();
     if (m_stops && m_stops->isVisible())
         m_stops->update(m_views->ngView()->todaysStops(QDateTime::currentMSecsSinceEpoch()));
-    if (m_resampleEnd)
-        m_resampleEnd->showChoice(s.detection == DetectionState::Retraining);
+    followEditing(s);
+    if (m_regionPage) {
+        m_regionPage->showResampleChoice(s.detection == DetectionState::Retraining);
+        m_regionPage->refresh();  // the language may have changed
+    }
+    if (m_paramPanel && m_paramPanel->isVisible())
+        m_paramPanel->refresh();
 
     // The result tables follow every published state: the results a state arrives with are
     // those of the step it judged (a camera publishes its results before the cycle its state),
@@ -282,6 +298,8 @@ bool MoJuWizard::layoutFor(ScreenMode mode)
     // discard the new templates) — never the alarm's actions outside an NG stop.
     if (m_dock)
         m_dock->setVisible(!alarmOrEditing);
+    if (m_paramPanel)
+        m_paramPanel->setVisible(mode == ScreenMode::Editing);
     if (m_menu)
         m_menu->showPage(mode == ScreenMode::NgAlarm ? kNgActionsPage : mode == ScreenMode::Editing ? kEditingPage : kMainPage);
     if (m_box) {
@@ -297,6 +315,45 @@ bool MoJuWizard::layoutFor(ScreenMode mode)
         ChangeCammer();
     }
     return true;
+}
+
+void MoJuWizard::followEditing(const CycleState &s)
+{
+    if (!m_editor || !m_views)
+        return;
+    const bool editing = s.screen == ScreenMode::Editing;
+    if (editing == m_editor->isOpen())
+        return;
+    CycleCommands *commands = m_views->commands();
+    if (!editing) {
+        m_editor->close();
+        if (commands)
+            commands->setPagesOpen(false);
+        return;
+    }
+    QVector<bool> enabled;
+    for (int c = 0; c < m_views->cameraCount(); ++c)
+        enabled << (m_box->panel(c) && m_box->panel(c)->isEnabled());
+    m_editor->openFor(*m_views, s, enabled);
+    if (commands)
+        commands->setPagesOpen(true);
+    editorChanged();
+}
+
+void MoJuWizard::editorChanged()
+{
+    if (!m_box || !m_editor || !m_editor->isOpen())
+        return;
+    if (m_box->context()->pictureSource != m_editor->pictureSource())
+        m_box->setPictureSource(m_editor->pictureSource());
+    const int camera = m_editor->camera() < m_editor->cameraCount() ? m_editor->camera() : -1;
+    if (m_box->shownIndex() != camera) {
+        m_box->slotChangeCameraLayout(camera);
+        if (m_views && m_views->commands())
+            m_views->commands()->showCamera(camera < 0 ? m_editor->cameraCount() : camera);
+    }
+    placeSlider();
+    m_box->repaintViews();
 }
 
 void MoJuWizard::ChangeCammer()

@@ -14,8 +14,10 @@ class FloatSlider;
 class KeypadHost;
 class MenuBtnWidget;
 class MessageBox;
+class DrawROIWidget;
 class NgActionsPage;
-class ResampleEndPage;
+class RegionEditor;
+class RoiParamPanel;
 class StopsPage;
 class PasswordBox;
 class QLabel;
@@ -67,7 +69,11 @@ public:
     MenuBtnWidget *menu() const { return m_menu; }
     DottomDockWidget *dock() const { return m_dock; }
     NgActionsPage *ngActions() const { return m_ngActions; }
-    ResampleEndPage *resampleEnd() const { return m_resampleEnd; }
+    // The region editor, its page in the menu column and its parameter panel (null before
+    // attach()).
+    RegionEditor *regionEditor() const { return m_editor; }
+    DrawROIWidget *regionPage() const { return m_regionPage; }
+    RoiParamPanel *paramPanel() const { return m_paramPanel; }
     StopsPage *stopsPage() const { return m_stops; }
     FloatSlider *zoomSlider() const { return m_slider; }
     MessageBox *messageBox() const { return m_message; }
@@ -117,6 +123,10 @@ private:
     static constexpr int kBoxMargin = 8;      // between a question box and the window's edges
     // Returns true when the layout changed (the shown camera was then taken from the state).
     bool layoutFor(ScreenMode mode);
+    // Opens the editor when the editing screen begins and closes it when it ends.
+    void followEditing(const CycleState &s);
+    // The views follow the editor: its picture source, the camera it edits.
+    void editorChanged();
 
     ScreenPanel m_panel{this};
     WindowViews *m_views = nullptr;
@@ -130,7 +140,9 @@ private:
     CameraWgtBox *m_box = nullptr;
     MenuBtnWidget *m_menu = nullptr;
     NgActionsPage *m_ngActions = nullptr;
-    ResampleEndPage *m_resampleEnd = nullptr;
+    RegionEditor *m_editor = nullptr;
+    DrawROIWidget *m_regionPage = nullptr;
+    RoiParamPanel *m_paramPanel = nullptr;
     StopsPage *m_stops = nullptr;
     DottomDockWidget *m_dock = nullptr;
     FloatSlider *m_slider = nullptr;

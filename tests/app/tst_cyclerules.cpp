@@ -2,6 +2,7 @@
 // input edge starts what on each machine type; the Modbus register map. No board, no timers.
 #include "app/cycleregisters.h"
 #include "app/ngalarmrules.h"
+#include "app/stoplog.h"
 #include "app/triggerscan.h"
 #include "app/verdictrules.h"
 #include "params/sysparam.h"
@@ -452,6 +453,42 @@ private slots:
         };
         QTEST(text(NgAlarmRules::dontDetect(f)), "dontDetect");
         QTEST(text(NgAlarmRules::addTemplate(f)), "addTemplate");
+    }
+
+    // The log keeps the stops of the day of the newest one, at most kMaxEntries of them, the
+    // oldest going first; the stop left open before a new one ends as a restart.
+    void stopLogKeepsTheDay_data()
+    {
+        QTest::addColumn<int>("yesterday");   // stops begun the day before
+        QTest::addColumn<int>("today");       // stops begun today, before the new one
+        QTest::addColumn<int>("kept");        // entries after the new stop
+        QTest::addColumn<int>("firstStep");   // the step of the oldest entry kept
+        QTest::newRow("yesterday's go") << 3 << 2 << 3 << 0;
+        QTest::newRow("empty log") << 0 << 0 << 1 << 99;
+        QTest::newRow("a full day drops its oldest") << 1 << StopLog::kMaxEntries << StopLog::kMaxEntries << 1;
+    }
+    void stopLogKeepsTheDay()
+    {
+        QFETCH(int, yesterday);
+        QFETCH(int, today);
+        QFETCH(int, kept);
+        QFETCH(int, firstStep);
+        const qint64 noon = QDateTime(QDate(2026, 12, 14), QTime(12, 0)).toMSecsSinceEpoch();
+        const qint64 dayMs = 24 * 3600 * 1000LL;
+        StopLog log;
+        for (int i = 0; i < yesterday; ++i)
+            log.begin(noon - dayMs + i * 1000, 50 + i, 1);
+        for (int i = 0; i < today; ++i)
+            log.begin(noon + i * 1000, i, 1);  // each begin ends the one before
+        log.begin(noon + (today + 1) * 1000, 99, 3);
+        QCOMPARE(log.entries().size(), kept);
+        QCOMPARE(log.entries().first().step, firstStep);
+        QCOMPARE(log.entries().last().how, StopLog::Clear::Open);
+        QCOMPARE(log.entries().last().cameraMask, 3);
+        if (kept > 1)
+            QCOMPARE(log.entries().at(kept - 2).how, StopLog::Clear::Restart);
+        QCOMPARE(StopLog::ofDay(log.entries(), noon).size(), kept);
+        QVERIFY(StopLog::ofDay(log.entries(), noon + dayMs).isEmpty());
     }
 
     void registerMap()

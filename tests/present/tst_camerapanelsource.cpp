@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(frame.data, captured.data);
         QCOMPARE(again.data, frame.data);
         QCOMPARE(frame.size(), captured.size());
-        QCOMPARE(source->detectionSet(), station->detectionSet());
+        QVERIFY(source->detectionSet()->equals(*station->detectionSet()));
         // The results are the station's published copy, not the engine's (the next run's).
         QVERIFY(shown);
         QCOMPARE(shown, published);

@@ -8,7 +8,7 @@
 #include "ui/mojuwizard.h"
 #include "ui/ngactionspage.h"
 #include "ui/questionbox.h"
-#include "ui/resampleendpage.h"
+#include "ui/drawroiwidget.h"
 #include "ui/stopspage.h"
 
 #include <QPushButton>
@@ -59,9 +59,9 @@ inline bool visitLaterStates(MonitorScenario &m, MoJuWizard &w, const std::funct
         m.release(MonitorScenario::MouldOpen);
         QTest::qWait(300);
     }
-    if (!QTest::qWaitFor([&w] { return w.resampleEnd()->isVisible(); }, 3000))
+    if (!QTest::qWaitFor([&w] { return w.regionPage()->isVisible(); }, 3000))
         return false;
     look("re-sampling done?");
-    QTest::mouseClick(w.resampleEnd()->doneButton(), Qt::LeftButton);
+    QTest::mouseClick(w.regionPage()->returnButton(), Qt::LeftButton);
     return QTest::qWaitFor([&w] { return w.shownState().screen == ScreenMode::Monitoring && w.dock()->isVisible(); }, 3000);
 }

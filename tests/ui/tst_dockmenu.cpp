@@ -9,6 +9,7 @@
 #include "io/controlport.h"
 #include "present/cyclestatusmodel.h"
 #include "present/iolampsmodel.h"
+#include "app/cyclecommands.h"
 #include "ui/dottomdock_describe.h"
 #include "ui/dottomdock_describe_part1.h"
 #include "ui/dottomdockwidget.h"
@@ -364,7 +365,8 @@ private slots:
         QVERIFY(!s.menu->pageShown());
     }
 
-    // The area button opens the editing screen (its stand-in page here); back leaves it.
+    // The area button opens the editing screen (the window shows the editor there); the
+    // editor's return leaves it.
     void areaSettingsAndBack()
     {
         DockScreen s;
@@ -372,12 +374,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&s.host));
         QTest::mouseClick(s.menu->findChild<QToolButton *>("pBtnSetROI"), Qt::LeftButton);
         QTRY_COMPARE(s.state().screen, ScreenMode::Editing);
-        NotYetPage *page = s.menu->notYetPage();
-        QTRY_VERIFY(page->isVisible());
-        QCOMPARE(page->title(), QStringLiteral("区域设置"));
-        QTest::mouseClick(page->backButton(), Qt::LeftButton);
+        QVERIFY(!s.menu->notYetPage()->isVisible());
+        s.m.core->commands()->closeRegionEditor();
         QTRY_COMPARE(s.state().screen, ScreenMode::Monitoring);
-        QVERIFY(!page->isVisible());
     }
 
     // The logo is read from ./logo/logo.png each time the menu is shown; without it the button

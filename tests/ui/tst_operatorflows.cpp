@@ -15,7 +15,7 @@
 #include "ui/mojuwizard.h"
 #include "ui/ngactionspage.h"
 #include "ui/questionbox.h"
-#include "ui/resampleendpage.h"
+#include "ui/drawroiwidget.h"
 #include "ui/stopspage.h"
 #include "ui/uitexts.h"
 
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(m.clampingCut());
 
         // The column offers the choice; the NG actions and the dock are not there.
-        ResampleEndPage *page = w.resampleEnd();
+        DrawROIWidget *page = w.regionPage();
         QTRY_VERIFY(page->isVisible());
         QVERIFY(!w.ngActions()->isVisible());
         QVERIFY(!w.dock()->isVisible());
@@ -112,10 +112,10 @@ private slots:
         QCOMPARE(w.safetyBanner()->property("level").toString(), QStringLiteral("hold"));
         for (CameraWgt_DataWidget *p : w.cameraBox()->panels())
             QTRY_COMPARE(p->setRoiTitle()->infoLabel()->text(), Text(PresentTexts::PanelNewTemplate));
-        QVERIFY(page->doneButton()->isVisible());
+        QVERIFY(page->returnButton()->isVisible());
         QVERIFY(page->discardButton()->isVisible());
 
-        QTest::mouseClick(discard ? page->discardButton() : page->doneButton(), Qt::LeftButton);
+        QTest::mouseClick(discard ? page->discardButton() : page->returnButton(), Qt::LeftButton);
         QTRY_COMPARE(w.shownState().screen, ScreenMode::Monitoring);
         QCOMPARE(w.shownState().detection, DetectionState::Running);
         QTRY_VERIFY(w.dock()->isVisible());

@@ -13,7 +13,7 @@
 #include "ui/dottomdockwidget.h"
 #include "ui/look.h"
 #include "ui/ngactionspage.h"
-#include "ui/resampleendpage.h"
+#include "ui/drawroiwidget.h"
 #include "ui/questionbox.h"
 #include "ui/uitexts.h"
 #include "windowscenario.h"
@@ -181,10 +181,10 @@ private slots:
         m.replay(0, "good.bmp");  // deleting the templates took the replayed pictures too
         m.replay(1, "good.bmp");
         m.mouldCycle();
-        QTRY_VERIFY_WITH_TIMEOUT(w->resampleEnd()->isVisible(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->regionPage()->isVisible(), 4000);
         QVERIFY(!w->ngActions()->isVisible());
         QTRY_VERIFY(!shot(w, "window-11-resample-end").isEmpty());
-        QTest::mouseClick(w->resampleEnd()->doneButton(), Qt::LeftButton);
+        QTest::mouseClick(w->regionPage()->returnButton(), Qt::LeftButton);
         QTRY_COMPARE(w->shownState().screen, ScreenMode::Monitoring);
         QTRY_VERIFY(w->dock()->isVisible());
 
