@@ -214,6 +214,40 @@ private slots:
         QCOMPARE(rec.log, log);
     }
 
+    // The list is rebuilt before a choice is reported: a receiver reading rows() sees the
+    // new choice, and a receiver that refuses a choice by selecting the previous one leaves
+    // the list of the previous one.
+    void rowsAreNewAtTheSignal()
+    {
+        ImagePickForm form(kCameras, kStandard, m_dir.path());
+        QVector<int> seen;
+        const auto note = [&] { seen << form.rows().size(); };
+        connect(&form, &ImagePickForm::sourceChange, note);
+        connect(&form, &ImagePickForm::cameraChange, note);
+        connect(&form, &ImagePickForm::detectChange, note);
+        form.selectSource(ImagePickList::kSourceRecordOk);
+        form.selectDetection(1);
+        form.selectDetection(0);
+        form.selectCamera(1);
+        form.selectCamera(0);
+        QCOMPARE(seen, (QVector<int>{3, 0, 3, 0, 3}));
+
+        // Refused like the editor refuses "all cameras" under the templates.
+        form.selectSource(ImagePickList::kSourceTemplates);
+        Recorder rec(form);
+        const auto refuse = connect(&form, &ImagePickForm::cameraChange, [&form](int c) {
+            if (c == form.allCameras())
+                form.selectCamera(0);
+        });
+        form.selectCamera(form.allCameras());
+        disconnect(refuse);
+        QCOMPARE(rec.log, (QStringList{"camera 2", "camera 0"}));
+        QCOMPARE(form.camera(), 0);
+        QCOMPARE(form.rows().size(), 2);
+        QVERIFY(button(form, "camera_btn_0")->property("choose").toBool());
+        QVERIFY(!button(form, "camera_btn_all")->property("choose").toBool());
+    }
+
     void outOfRangeChangesNothing()
     {
         ImagePickForm form(kCameras, kStandard, m_dir.path());
