@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -57,17 +58,27 @@ QVector<ImagePickList::Row> templateRows(const QString &folder)
 
 QVector<ImagePickList::Row> recordRows(const QString &folder)
 {
-    QFileInfoList list = files(folder, kRecordPattern);
-    std::sort(list.begin(), list.end(), [](const QFileInfo &a, const QFileInfo &b) {
-        const QDateTime ta = a.lastModified(), tb = b.lastModified();
-        if (ta != tb)
-            return ta > tb;
-        return a.fileName() > b.fileName();
+    // The modification time is read once per file: reading it converts to local time, far
+    // too slow to repeat in the comparisons of a sort over a full folder.
+    struct Entry {
+        qint64 modified;
+        QString name;
+        QString path;
+    };
+    const QFileInfoList list = files(folder, kRecordPattern);
+    std::vector<Entry> entries;
+    entries.reserve(size_t(list.size()));
+    for (const QFileInfo &f : list)
+        entries.push_back({f.lastModified().toMSecsSinceEpoch(), f.fileName(), f.absoluteFilePath()});
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        if (a.modified != b.modified)
+            return a.modified > b.modified;
+        return a.name > b.name;
     });
     QVector<ImagePickList::Row> rows;
-    rows.reserve(list.size());
-    for (const QFileInfo &f : list)
-        rows.append({f.fileName(), f.absoluteFilePath()});
+    rows.reserve(int(entries.size()));
+    for (Entry &e : entries)
+        rows.append({std::move(e.name), std::move(e.path)});
     return rows;
 }
 
