@@ -451,6 +451,28 @@ private slots:
         QCOMPARE(rec.log, detectTexts.size() == 4 ? QStringList{"detect 3"} : QStringList{});
     }
 
+    // A language chosen while the browser exists: its titles and buttons follow, and a text
+    // too wide for its button in the new language is wrapped.
+    void followsLanguageChange()
+    {
+        ImagePickForm form(kCameras, kTwoColour, m_dir.path());
+        QAbstractButton *ok = button(form, "source_record_ok");
+        QAbstractButton *left = button(form, "detect_0");
+        auto *title = form.findChild<QLabel *>(QStringLiteral("_lab_sourcegroup"));
+        QCOMPARE(ok->text(), QStringLiteral("OK记录"));
+        QCOMPARE(left->text(), QStringLiteral("左成品检测"));
+        std::unique_ptr<QTranslator> english(installTranslator(qApp, 1, QString::fromLocal8Bit(qgetenv("MM_BIN_DIR"))));
+        QVERIFY(english);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(ok->text(), QStringLiteral("OK record"));
+        QCOMPARE(left->text(), QStringLiteral("Left product\ndetection"));
+        QCOMPARE(title->text(), QStringLiteral("·Pictures"));
+        english.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(ok->text(), QStringLiteral("OK记录"));
+        QCOMPARE(title->text(), QStringLiteral("·图片类型"));
+    }
+
     // Touch at two metres: buttons at least 56 px high with text of at least 18 px, rows at
     // least 48 px; every text inside its button or label in every language, at the window's
     // width of 420. A picture of each is saved for a person to look at.
