@@ -412,4 +412,75 @@ tap a camera picture to choose the NG camera,
 then "Don't Detect" or "Add As Temp".</translation>
     </message>
 </context>
+<context>
+    <name>ImagePickForm_Source</name>
+    <message>
+        <source>·图片类型</source>
+        <translation>·Pictures</translation>
+    </message>
+    <message>
+        <source>·相机</source>
+        <translation>·Camera</translation>
+    </message>
+    <message>
+        <source>·检测类型</source>
+        <translation>·Detection</translation>
+    </message>
+    <message>
+        <source>模板</source>
+        <translation>Templates</translation>
+    </message>
+    <message>
+        <source>实时画面</source>
+        <translation>Live</translation>
+    </message>
+    <message>
+        <source>最近NG</source>
+        <translation>Latest NG</translation>
+    </message>
+    <message>
+        <source>OK记录</source>
+        <translation>OK record</translation>
+    </message>
+    <message>
+        <source>NG记录</source>
+        <translation>NG record</translation>
+    </message>
+    <message>
+        <source>%1号相机</source>
+        <translation>Camera %1</translation>
+    </message>
+    <message>
+        <source>全部相机</source>
+        <translation>All cameras</translation>
+    </message>
+    <message>
+        <source>左成品</source>
+        <translation>Left product</translation>
+    </message>
+    <message>
+        <source>左模腔</source>
+        <translation>Left mould</translation>
+    </message>
+    <message>
+        <source>右成品</source>
+        <translation>Right product</translation>
+    </message>
+    <message>
+        <source>右模腔</source>
+        <translation>Right mould</translation>
+    </message>
+    <message>
+        <source>检测</source>
+        <translation> detection</translation>
+    </message>
+    <message>
+        <source>成品检测</source>
+        <translation>Product detection</translation>
+    </message>
+    <message>
+        <source>模腔检测</source>
+        <translation>Mould detection</translation>
+    </message>
+</context>
 </TS>

@@ -411,4 +411,75 @@
 「検査しない」か「テンプレート追加」を押します。</translation>
     </message>
 </context>
+<context>
+    <name>ImagePickForm_Source</name>
+    <message>
+        <source>·图片类型</source>
+        <translation>·画像の種類</translation>
+    </message>
+    <message>
+        <source>·相机</source>
+        <translation>·カメラ</translation>
+    </message>
+    <message>
+        <source>·检测类型</source>
+        <translation>·検出の種類</translation>
+    </message>
+    <message>
+        <source>模板</source>
+        <translation>テンプレート</translation>
+    </message>
+    <message>
+        <source>实时画面</source>
+        <translation>ライブ画像</translation>
+    </message>
+    <message>
+        <source>最近NG</source>
+        <translation>最新NG</translation>
+    </message>
+    <message>
+        <source>OK记录</source>
+        <translation>OK記録</translation>
+    </message>
+    <message>
+        <source>NG记录</source>
+        <translation>NG記録</translation>
+    </message>
+    <message>
+        <source>%1号相机</source>
+        <translation>カメラ%1</translation>
+    </message>
+    <message>
+        <source>全部相机</source>
+        <translation>全カメラ</translation>
+    </message>
+    <message>
+        <source>左成品</source>
+        <translation>左製品</translation>
+    </message>
+    <message>
+        <source>左模腔</source>
+        <translation>左金型</translation>
+    </message>
+    <message>
+        <source>右成品</source>
+        <translation>右製品</translation>
+    </message>
+    <message>
+        <source>右模腔</source>
+        <translation>右金型</translation>
+    </message>
+    <message>
+        <source>检测</source>
+        <translation>検出</translation>
+    </message>
+    <message>
+        <source>成品检测</source>
+        <translation>製品検出</translation>
+    </message>
+    <message>
+        <source>模腔检测</source>
+        <translation>金型検出</translation>
+    </message>
+</context>
 </TS>

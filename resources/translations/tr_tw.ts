@@ -407,4 +407,75 @@
 再點「不檢測」或「新增模板」。</translation>
     </message>
 </context>
+<context>
+    <name>ImagePickForm_Source</name>
+    <message>
+        <source>·图片类型</source>
+        <translation>·圖片類型</translation>
+    </message>
+    <message>
+        <source>·相机</source>
+        <translation>·相機</translation>
+    </message>
+    <message>
+        <source>·检测类型</source>
+        <translation>·檢測類型</translation>
+    </message>
+    <message>
+        <source>模板</source>
+        <translation>模板</translation>
+    </message>
+    <message>
+        <source>实时画面</source>
+        <translation>即時畫面</translation>
+    </message>
+    <message>
+        <source>最近NG</source>
+        <translation>最近NG</translation>
+    </message>
+    <message>
+        <source>OK记录</source>
+        <translation>OK記錄</translation>
+    </message>
+    <message>
+        <source>NG记录</source>
+        <translation>NG記錄</translation>
+    </message>
+    <message>
+        <source>%1号相机</source>
+        <translation>%1號相機</translation>
+    </message>
+    <message>
+        <source>全部相机</source>
+        <translation>全部相機</translation>
+    </message>
+    <message>
+        <source>左成品</source>
+        <translation>左成品</translation>
+    </message>
+    <message>
+        <source>左模腔</source>
+        <translation>左模腔</translation>
+    </message>
+    <message>
+        <source>右成品</source>
+        <translation>右成品</translation>
+    </message>
+    <message>
+        <source>右模腔</source>
+        <translation>右模腔</translation>
+    </message>
+    <message>
+        <source>检测</source>
+        <translation>檢測</translation>
+    </message>
+    <message>
+        <source>成品检测</source>
+        <translation>成品檢測</translation>
+    </message>
+    <message>
+        <source>模腔检测</source>
+        <translation>模腔檢測</translation>
+    </message>
+</context>
 </TS>
