@@ -4,6 +4,9 @@
 #include "engine/templatelibrary.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -93,6 +96,84 @@ void runStep(DetectionEngine &engine, int step, const cv::Mat &frame)
     cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range &) { engine.run(step, frame); });
 }
 
+// The region outlines painted over a stored picture: the saver draws every region of the step
+// with its own draw() (a 3-pixel pen centred on the region's border), so the outline lies on the
+// border pixels the region judges, where the opening of the run keeps it. Those pixels (grown by
+// one for the JPEG's ringing) are taken back from the nearest pixel off the outline: pairs of
+// (pixel, source pixel) as indices into the frame, made once from the running set, which is the
+// set that painted the pictures.
+using Fill = std::vector<std::pair<int, int>>;
+constexpr int kOutlineGrowth = 1;
+
+Fill outlineFill(const DetectionSet &set, int step, const QSize &frame)
+{
+    QImage outline(frame, QImage::Format_RGB32);
+    outline.fill(Qt::black);
+    {
+        QPainter painter(&outline);
+        for (int k = 0; k < regionCount(set, step); ++k) {
+            painter.setPen(QPen(Qt::white, 1));
+            painter.setBrush(Qt::NoBrush);
+            set.rois[step][size_t(k)]->draw(painter);
+        }
+    }
+    const int w = frame.width(), h = frame.height();
+    cv::Mat mask(h, w, CV_8UC1);
+    for (int y = 0; y < h; ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(outline.constScanLine(y));
+        uchar *out = mask.ptr<uchar>(y);
+        for (int x = 0; x < w; ++x)
+            out[x] = (in[x] & 0xFFFFFFu) ? 255 : 0;
+    }
+    Fill fill;
+    if (cv::countNonZero(mask) == 0)
+        return fill;
+    const int size = 2 * kOutlineGrowth + 1;
+    cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(size, size)));
+    // Nearest pixel off the outline: the label of the nearest zero pixel.
+    cv::Mat distance, labels;
+    cv::distanceTransform(mask, distance, labels, cv::DIST_L2, cv::DIST_MASK_5, cv::DIST_LABEL_PIXEL);
+    std::vector<int> where(size_t(w) * size_t(h) + 1, -1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!mask.at<uchar>(y, x))
+                where[size_t(labels.at<int>(y, x))] = y * w + x;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (mask.at<uchar>(y, x)) {
+                const int from = where[size_t(labels.at<int>(y, x))];
+                if (from >= 0)
+                    fill.emplace_back(y * w + x, from);
+            }
+    return fill;
+}
+
+void applyFill(cv::Mat &frame, const Fill &fill)
+{
+    if (fill.empty() || !frame.isContinuous())
+        return;
+    if (frame.type() == CV_8UC1) {
+        uchar *p = frame.data;
+        for (const auto &f : fill)
+            p[f.first] = p[f.second];
+    } else if (frame.type() == CV_8UC4) {
+        uint32_t *p = reinterpret_cast<uint32_t *>(frame.data);
+        for (const auto &f : fill)
+            p[f.first] = p[f.second];
+    }
+}
+
+// A picture as the engine judges it: a stored picture decoded and its outlines taken out; a
+// picture in memory as it is.
+cv::Mat judgedFrame(const RecordTrial::Input &input, const RecordTrial::Picture &picture,
+                    const Fill &fill, RecordTrial::Load *status)
+{
+    cv::Mat frame = RecordTrial::loadFrame(input, picture, status);
+    if (!frame.empty() && !picture.path.isEmpty())
+        applyFill(frame, fill);
+    return frame;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -117,6 +198,7 @@ struct Plan {
     };
     QVector<Origin> editedOrigin;
     bool againNeeded = false;
+    Fill fill;
 
     explicit Plan(const RecordTrial::Input &input)
         : step(input.step), params(trialParams(input)), library(loadLibrary(input, params)),
@@ -124,6 +206,7 @@ struct Plan {
     {
         running.copyFrom(*input.running);
         edited.copyFrom(*input.edited);
+        fill = outlineFill(running, step, input.frame);
         build();
     }
 
@@ -266,11 +349,11 @@ struct RecordTrial::Job {
     std::atomic<int> live{0};
 
     enum State { Waiting, Judged, Skipped, Gone, Unreadable };
-    struct Slot {
+    struct Entry {
         State state = Waiting;
         Row row;
     };
-    std::vector<Slot> slots;   // one per picture, each written by the worker that took it
+    std::vector<Entry> entries;   // one per picture, each written by the worker that took it
 
     // The object the results go to; cleared when it is destroyed.
     QMutex ownerLock;
@@ -290,9 +373,9 @@ struct RecordTrial::Job {
         Outcome out;
         out.cancelled = cancel.load();
         QVector<Row> same;
-        for (const Slot &slot : slots) {
-            switch (slot.state) {
-            case Judged: (slot.row.changed ? out.rows : same).append(slot.row); break;
+        for (const Entry &entry : entries) {
+            switch (entry.state) {
+            case Judged: (entry.row.changed ? out.rows : same).append(entry.row); break;
             case Skipped: ++out.skippedSize; break;
             case Gone: ++out.gone; break;
             case Unreadable: ++out.unreadable; break;
@@ -307,18 +390,18 @@ struct RecordTrial::Job {
     {
         {
             Judge judge(*plan);
-            const int total = int(slots.size());
+            const int total = int(entries.size());
             for (int i = next++; i < total && !cancel; i = next++) {
-                Slot &slot = slots[size_t(i)];
+                Entry &entry = entries[size_t(i)];
                 const Picture &picture = input.pictures.at(i);
                 Load status = Load::Ok;
-                const cv::Mat frame = loadFrame(input, picture, &status);
+                const cv::Mat frame = judgedFrame(input, picture, plan->fill, &status);
                 switch (status) {
-                case Load::Gone: slot.state = Gone; break;
-                case Load::Unreadable: slot.state = Unreadable; break;
-                case Load::OtherSize: slot.state = Skipped; break;
+                case Load::Gone: entry.state = Gone; break;
+                case Load::Unreadable: entry.state = Unreadable; break;
+                case Load::OtherSize: entry.state = Skipped; break;
                 case Load::Ok: {
-                    Row &row = slot.row;
+                    Row &row = entry.row;
                     int firstRunning = 0, firstEdited = 0;
                     judge.judge(frame, row.runningOk, row.editedOk, firstRunning, firstEdited);
                     row.name = picture.name;
@@ -326,7 +409,7 @@ struct RecordTrial::Job {
                     row.index = i;
                     row.changed = row.runningOk != row.editedOk;
                     row.firstNgRegion = !row.editedOk ? firstEdited : firstRunning;
-                    slot.state = Judged;
+                    entry.state = Judged;
                     break;
                 }
                 }
@@ -341,7 +424,7 @@ struct RecordTrial::Job {
     {
         if (--live != 0)
             return;
-        // Every worker has ended: the slots are complete and no longer written.
+        // Every worker has ended: the entries are complete and no longer written.
         const Outcome out = outcome();
         post([out](RecordTrial *t) { t->deliverFinished(out); });
     }
@@ -381,7 +464,7 @@ bool RecordTrial::start(const Input &input)
         return false;
     auto job = std::make_shared<Job>();
     job->input = input;
-    job->slots.resize(size_t(input.pictures.size()));
+    job->entries.resize(size_t(input.pictures.size()));
     job->owner = this;
     if (m_job) {
         QMutexLocker lock(&m_job->ownerLock);
@@ -481,8 +564,11 @@ std::shared_ptr<const DetectionEngine::Results> RecordTrial::judgeOne(const Inpu
     if (!chosen || index < 0 || index >= input.pictures.size() || input.step < 0 ||
         input.step >= SystemLimits::kSteps)
         return nullptr;
+    if (!input.running)
+        return nullptr;
     Load status = Load::Ok;
-    const cv::Mat frame = loadFrame(input, input.pictures.at(index), &status);
+    const cv::Mat frame = judgedFrame(input, input.pictures.at(index),
+                                      outlineFill(*input.running, input.step, input.frame), &status);
     if (status != Load::Ok)
         return nullptr;
     const SysParam p = trialParams(input);

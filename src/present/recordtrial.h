@@ -14,9 +14,12 @@
 // it again would correct twice. A stored picture is decoded in the camera's format: grey
 // cameras as the JPEG's luminance (the picture was the grey frame widened to g * 0x010101, so
 // its luminance is the frame's grey), colour cameras as 32-bit (b, g, r, 0) like a captured
-// frame. The annotation painted over the picture (outlines, labels, found boxes, the result
-// word) stays in it and is seen alike under both sets. Temperatures are not in a picture:
-// temperature regions do not take part in the verdicts here.
+// frame. The region outlines the saver paints lie on the regions' own border pixels, where the
+// run would find them as defects: the pixels of the running set's outlines (the set that painted
+// the pictures) are taken back from the nearest pixel off the outline before the run. The rest
+// of the annotation (labels above the regions, the result word, found boxes of NG pictures) is
+// left as it is and seen alike under both sets. Temperatures are not in a picture: temperature
+// regions do not take part in the verdicts here.
 //
 // Work: the pictures are shared out to worker threads of the global thread pool (one per core);
 // each worker trains its own two engines (running and edited) of the step from the camera's
@@ -113,8 +116,8 @@ public:
     static std::shared_ptr<const DetectionEngine::Results> judgeOne(const Input &input, int index,
                                                                     bool edited);
 
-    // The frame the engine judges for a picture (see above): empty when it cannot be read;
-    // *status receives why.
+    // A picture decoded into the camera's frame format (before the outlines are taken out):
+    // empty when it cannot be read; *status receives why.
     enum class Load { Ok, Gone, Unreadable, OtherSize };
     static cv::Mat loadFrame(const Input &input, const Picture &picture, Load *status);
 

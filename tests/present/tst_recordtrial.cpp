@@ -196,6 +196,8 @@ private slots:
 
 // The record of a step (NG and OK pictures painted like the saver's, one of another size, one
 // that goes after the list was made, one that is no picture) and one NG ring picture in memory.
+// The stored pictures carry the outlines the saver paints on the regions' borders: left in the
+// picture they read as defects of region 1 on every one of them.
 void TstRecordTrial::verdictsAndOrder()
 {
     Scene scene;
@@ -206,7 +208,7 @@ void TstRecordTrial::verdictsAndOrder()
         {"clean", None, true, true, 0},
         {"part", Part, false, false, 1},
         {"white", White, false, true, 2},        // passes once the white alarm area is raised
-        {"dark", Dark, true, false, 3},          // fails the region the edited set adds
+        {"dark", Dark, true, false, 4},          // fails the region the edited set adds (after the ignore area)
         {"ignored", InIgnored, true, true, 0},   // a fault inside the ignore area
         {"partwhite", Part | White, false, false, 1},
     };
