@@ -14,6 +14,7 @@
 //   BM_Trial_AllJudgedAgain   the same with an ignore area added, so that every region of the
 //                             edited set is judged again (the most a trial does)
 //   BM_DecodeOne              decoding one stored picture as the grey frame
+//   BM_JudgeOne               RecordTrial::judgeOne of one stored picture, set-up included
 // Run with --benchmark_repetitions=3 and read the medians.
 
 #include "common/referencescene.h"
@@ -189,6 +190,17 @@ static void BM_DecodeOne(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DecodeOne)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// judgeOne: the page's redraw of one tapped picture, set-up included (templates read, outlines
+// found, engine trained, picture decoded and judged).
+static void BM_JudgeOne(benchmark::State &state)
+{
+    Record &r = record();
+    const RecordTrial::Input input = r.input(r.running);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RecordTrial::judgeOne(input, 0, false));
+}
+BENCHMARK(BM_JudgeOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
