@@ -7,7 +7,10 @@
 
 #include "engine/detectionset.h"
 #include "engine/roiinterface.h"
+#include "params/parammanager.h"
 #include "present/cameraviewpainter.h"
+#include "present/regioneditor.h"
+#include "present/screendialogs.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -129,8 +132,80 @@ void BM_CameraView_NgBlink(benchmark::State &state)
     paintView(state, ScreenMode::NgAlarm);
 }
 
+// The region editor's boxes: nothing is asked while a region is dragged or saved.
+struct SilentDialogs : ScreenDialogs {
+    void showMessage(const QString &) override {}
+    void hideMessage() override {}
+    void ask(const QString &, Answer) override {}
+    void askPassword(PasswordAnswer, const QString &) override {}
+};
+
+// The editor over the scene's 50 regions, on the template source, region 0 grabbed.
+struct EditorScene {
+    Scene s{false, ScreenMode::Editing};
+    SysParam params = initialSysParam();
+    SilentDialogs dialogs;
+    RegionEditor editor{params, &dialogs};
+    CameraViewPainter painter;
+    QPoint at{115, 135};  // inside region 0
+
+    EditorScene()
+    {
+        auto base = std::make_shared<DetectionSet>(0);
+        base->copyFrom(s.set);
+        for (int k = 0; k < kRegions; ++k)
+            base->rebuildMask(0, k);
+        editor.open({RegionEditor::Camera{base, QSize(W, H), false, true}}, 0, 0, false);
+        editor.press(at);
+    }
+    void paint()
+    {
+        CameraViewScene scene = s.scene;
+        scene.pictureSource = CameraViewScene::SourceTemplate;
+        scene.edited = &editor.current()->edited();
+        scene.editedStep = 0;
+        scene.selectedRoi = editor.current()->selected();
+        QPainter p(&s.view);
+        painter.paint(p, QSize(W, H), scene);
+        p.end();
+        benchmark::DoNotOptimize(s.view.constBits());
+    }
+};
+
+// One pointer move while a region is dragged: the move applied to the edited copy (mask
+// rebuilt) and the view painted again with all 50 regions.
+void BM_EditorDrag(benchmark::State &state)
+{
+    EditorScene e;
+    int i = 0;
+    for (auto _ : state) {
+        e.at += QPoint((i++ % 2) ? -4 : 4, 0);
+        e.editor.move(e.at, true);
+        e.paint();
+    }
+}
+
+// What a save costs the window's thread: the copies handed to the cycle with their change
+// records, and taking back what it saved (training runs on the cycle's thread).
+void BM_EditorSaveOnWindowThread(benchmark::State &state)
+{
+    EditorScene e;
+    e.editor.move(e.at + QPoint(10, 10), true);
+    e.editor.release(e.at + QPoint(10, 10));
+    for (auto _ : state) {
+        const auto requests = e.editor.requests();
+        RegionSave::Saved saved;
+        saved.camera = 0;
+        saved.running = requests.value(0)->base;  // the copy stays changed for the next round
+        e.editor.saved({saved});
+        benchmark::DoNotOptimize(requests.size());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_EditorDrag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorSaveOnWindowThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline)->Arg(0)->Arg(1)->ArgName("colour")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CameraView_Result)->Arg(0)->Arg(1)->ArgName("colour")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CameraView_NgBlink)->Arg(0)->Arg(1)->ArgName("colour")->Unit(benchmark::kMillisecond);

@@ -115,6 +115,12 @@ void CycleCommands::deleteAllTemplates(std::function<void(bool)> done)
     });
 }
 
+void CycleCommands::chooseNgViewSource(int source, std::function<void()> chosen)
+{
+    std::function<void()> onWindow = onThreadOf(this, std::move(chosen));
+    post([source, onWindow](InspectionCycle *c) { c->SlotNgViewSource(source, onWindow); });
+}
+
 void CycleCommands::addNgPictureAsTemplate(int camera, int step, int place)
 {
     post([=](InspectionCycle *c) { c->addNgPictureAsTemplate(camera, step, place); });

@@ -63,6 +63,9 @@ public:
     // step but slot 0; recorded. done gets whether it was done.
     void deleteTemplate(int camera, int step, int slot, std::function<void(bool)> done);
     void deleteAllTemplates(std::function<void(bool)> done);
+    // The NG alarm view's picture source: `chosen` runs on this thread once the cycle allows
+    // it (the templates after the login); leaving the live picture switches the alarm off.
+    void chooseNgViewSource(int source, std::function<void()> chosen);
     // The editing screen's "Add As Temp" on latest NG picture `place` of `step` (the cycle asks
     // for the login and the confirmation).
     void addNgPictureAsTemplate(int camera, int step, int place);

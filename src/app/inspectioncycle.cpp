@@ -1002,6 +1002,28 @@ bool InspectionCycle::SlotTempDeleteCur(int c, int step, int slot)
     return true;
 }
 
+void InspectionCycle::SlotNgViewSource(int source, std::function<void()> then)
+{
+    StateScope scope(this);
+    if (screenMode != ScreenMode::NgAlarm)
+        return;
+    auto choose = [this, source, then] {
+        if (screenMode != ScreenMode::NgAlarm)
+            return;
+        // Looking at another picture than the live one, the alarm horn is no longer needed.
+        if (source != kLiveSource) {
+            m_outputs->allow(Output::Alarm);
+            m_outputs->publish();
+        }
+        if (then)
+            then();
+    };
+    if (source == kTemplateSource)
+        m_session->requireLogin(inScope(choose));
+    else
+        choose();
+}
+
 void InspectionCycle::addNgPictureAsTemplate(int c, int step, int place)
 {
     StateScope scope(this);

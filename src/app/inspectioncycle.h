@@ -159,6 +159,10 @@ public slots:
     InspectionStation::Picture editorNgPicture(int c, int step, int place) const;
     bool SlotTempDeleteCur(int c, int step, int slot);
     bool SlotTempDeleteAll();
+    // The NG alarm view's picture source: source 0 (the templates) needs the login first
+    // (`then` runs after it, on the caller's side); any source but the live picture switches
+    // the alarm output off.
+    void SlotNgViewSource(int source, std::function<void()> then);
     // "Add As Temp" on a latest NG picture in the editing screen (login, question, record).
     void addNgPictureAsTemplate(int c, int step, int place);
     // The Modbus commands: clear the counters; switch to parameter group g.
@@ -189,6 +193,9 @@ signals:
     void sigStateChanged(const CycleState &state);
 
 private:
+    // The region editor's picture sources the NG alarm view treats apart.
+    static constexpr int kTemplateSource = 0;
+    static constexpr int kLiveSource = 1;
     const SysParam &P() const { return *m_parts.params; }
     bool multiSide() const;
     bool stepEnabled(int step) const;

@@ -134,13 +134,14 @@ void OperatorActions::addTemplate()
 
 void OperatorActions::addNgPicture(int camera, int step, int place)
 {
-    if (m_state().screen != ScreenMode::Editing)
+    const ScreenMode screen = m_state().screen;
+    if (screen != ScreenMode::Editing && screen != ScreenMode::NgAlarm)
         return;
     if (m_params->maxTemplates <= 1) {
         showRefusal(NgAlarmRules::Refusal::OneTemplateOnly);
         return;
     }
-    auto stillAsked = [this] { return m_state().screen == ScreenMode::Editing; };
+    auto stillAsked = [this, screen] { return m_state().screen == screen; };
     OperatorAct act{OperatorAct::Kind::AddNgPicture, step, camera};
     act.place = place;
     m_session->confirmThen(Text(Texts::AddTemplateQuestion), m_params->pswAddTemplate, stillAsked, performs(act));

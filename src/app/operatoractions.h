@@ -60,9 +60,9 @@ public:
     // NG alarm view: the shown NG camera's frame becomes a template of the stopped step (login,
     // question); the answer acts only while the same stop, step and camera are shown.
     void addTemplate();
-    // The region editor (editing screen): place `place` of the step's latest NG pictures of
-    // `camera` becomes a template of `step` (refused with one template slot; login, question);
-    // the answer acts only while the editing screen is still up.
+    // The region editor (editing screen or NG alarm view): place `place` of the step's latest
+    // NG pictures of `camera` becomes a template of `step` (refused with one template slot;
+    // login, question); the answer acts only while the same screen is still up.
     void addNgPicture(int camera, int step, int place);
     // The menu's settings: an advanced login drops to the operator's level, then the login;
     // `open` runs unless the NG alarm view or pages are up by then.

@@ -88,11 +88,13 @@ extern const LangText SourceLive;
 extern const LangText SourceLatestNg;
 extern const LangText SourceOkRecord;
 extern const LangText SourceNgRecord;
+extern const LangText SourceRecords;  // the OK and NG records, through the browser
 extern const LangText Save;
 extern const LangText Recheck;
 extern const LangText Return;
 extern const LangText Discard;
 extern const LangText TryOnRecord;
+extern const LangText Browse;
 extern const LangText CameraButton;   // %1 camera number
 extern const LangText AllCameras;
 extern const LangText GroupAreas;

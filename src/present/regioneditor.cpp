@@ -3,6 +3,7 @@
 #include "editortexts.h"
 #include "app/cyclecommands.h"
 #include "app/cyclestate.h"
+#include "present/imagepicklist.h"
 #include "present/presenttexts.h"
 #include "engine/detectionset.h"
 #include "engine/enginetexts.h"
@@ -13,6 +14,8 @@
 #include "present/cameraviewpainter.h"
 #include "present/windowviews.h"
 #include "present/screendialogs.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -137,7 +140,7 @@ RegionEditor::~RegionEditor() = default;
 int RegionEditor::machineType() const { return m_params.machineType; }
 int RegionEditor::stepsPerCamera() const { return detectionsPerCamera; }
 
-void RegionEditor::openFor(const WindowViews &views, const CycleState &s, const QVector<bool> &enabled)
+void RegionEditor::openFor(const WindowViews &views, const CycleState &s, const QVector<bool> &enabled, bool ngView)
 {
     QVector<Camera> cameras;
     for (CameraPanelSource *source : views.cameras()) {
@@ -149,6 +152,11 @@ void RegionEditor::openFor(const WindowViews &views, const CycleState &s, const 
         }
         c.enabled = enabled.value(cameras.size(), true);
         cameras << c;
+    }
+    if (ngView) {
+        // The alarm's step, on the camera (or all cameras) the view shows.
+        open(cameras, s.currentDetect, std::clamp(s.shownCamera, 0, int(cameras.size())), true);
+        return;
     }
     const int step = openingStep(m_params, s.currentDetect, s.stepCount);
     open(cameras, step, s.shownCamera < s.cameraCount ? s.shownCamera : 0, false);
@@ -184,6 +192,7 @@ void RegionEditor::close()
     m_sessions.clear();
     m_enabled.clear();
     m_shown.clear();
+    m_records.clear();
     m_source = CameraViewScene::SourceClosed;
     resetInteraction();
     changedNow();
@@ -365,8 +374,31 @@ bool RegionEditor::chooseStep(int step)
 
 void RegionEditor::chooseSource(int source)
 {
-    if (!isOpen() || source < CameraViewScene::SourceTemplate || source > CameraViewScene::SourceNgRecord)
+    if (!isOpen() || m_busy || source < CameraViewScene::SourceTemplate || source > CameraViewScene::SourceNgRecord)
         return;
+    if (m_ngView && m_commands) {
+        const Asked a = asked();
+        m_commands->chooseNgViewSource(source, [this, a, source] {
+            if (stillAsked(a))
+                applySource(source);
+        });
+        return;
+    }
+    applySource(source);
+}
+
+void RegionEditor::autoChange()
+{
+    if (!m_ngView || !current())
+        return;
+    if (m_source == CameraViewScene::SourceTemplate)
+        chooseSource(CameraViewScene::SourceLive);
+    else if (m_source == CameraViewScene::SourceLive)
+        chooseSource(CameraViewScene::SourceTemplate);
+}
+
+void RegionEditor::applySource(int source)
+{
     m_source = source;
     m_tools.copyPending = false;
     for (auto &s : m_sessions)
@@ -376,6 +408,7 @@ void RegionEditor::chooseSource(int source)
     // Every camera starts again at its first template (or NG picture).
     for (Shown &shown : m_shown)
         shown = Shown();
+    m_records.clear();
     changedNow();
     refreshPictures();
 }
@@ -802,6 +835,36 @@ void RegionEditor::deleteAllTemplates()
             refreshPictures();
         });
     });
+}
+
+bool RegionEditor::showFile(const QString &path)
+{
+    if (!isOpen())
+        return false;
+    if (m_source == CameraViewScene::SourceTemplate) {
+        // "template<slot>.bmp"
+        const QString name = QFileInfo(path).completeBaseName();
+        bool number = false;
+        const int slot = name.mid(int(qstrlen("template"))).toInt(&number);
+        if (!name.startsWith(QLatin1String("template")) || !number)
+            return false;
+        templateChoose(slot);
+        return true;
+    }
+    if (m_source != CameraViewScene::SourceOkRecord && m_source != CameraViewScene::SourceNgRecord)
+        return false;
+    const ImagePickList::Picture picture = ImagePickList::load(path);
+    if (picture.gone) {
+        m_dialogs->showMessage(Text(ImagePickList::goneText()));
+        return false;
+    }
+    const int camera = std::min(m_camera, cameraCount() - 1);
+    if (camera < 0)
+        return false;
+    m_records.resize(cameraCount());
+    m_records[camera] = picture.image;
+    emit changed();
+    return true;
 }
 
 void RegionEditor::addAsTemplate()

@@ -5,6 +5,7 @@
 #include "present/regioneditsession.h"
 #include "present/regionpointer.h"
 
+#include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -72,7 +73,8 @@ public:
     // Opens on the views' cameras for the editing screen of state s: the step adjusted by
     // openingStep, the camera shown (the first when all are shown). enabled: per camera,
     // whether its panel is shown.
-    void openFor(const WindowViews &views, const CycleState &s, const QVector<bool> &enabled);
+    // ngView: the NG alarm view (the live picture first, the alarm's step and camera).
+    void openFor(const WindowViews &views, const CycleState &s, const QVector<bool> &enabled, bool ngView = false);
     void close();
     int machineType() const;
     int stepsPerCamera() const;
@@ -108,7 +110,11 @@ public:
     // whether the choice was taken.
     bool chooseCamera(int camera);
     bool chooseStep(int step);
+    // In the NG alarm view the cycle allows the source first (the templates after the login;
+    // any source but the live picture switches the alarm off).
     void chooseSource(int source);
+    // The NG alarm view's switch between the templates and the live picture (one camera shown).
+    void autoChange();
     bool undo();
     bool redo();
     bool canUndo() const;
@@ -157,6 +163,11 @@ public:
     // template of every camera but the first; each asked first, recorded by the cycle.
     void deleteTemplate();
     void deleteAllTemplates();
+    // A file chosen in the image browser: under the record sources the picture it names is
+    // shown on the camera edited (one that has gone off the disk is told, never replaced by
+    // another); under the template source the template it names is shown.
+    bool showFile(const QString &path);
+    QImage recordPicture(int camera) const { return m_records.value(camera); }
     // "Add As Temp": the latest NG picture shown (source 2) becomes a template of the step (the
     // cycle asks the login and the question); refused before any login with one template slot.
     void addAsTemplate();
@@ -184,6 +195,7 @@ signals:
 private:
     void changedNow();
     void resetInteraction();
+    void applySource(int source);
     void setTools(int mode, bool freeHand);
     RegionPointer::Cursor apply(const RegionPointer::Effect &e);
     // An answer acts only while the editor still shows what it was asked about.
@@ -210,6 +222,7 @@ private:
     ScreenDialogs *m_dialogs;
     CycleCommands *m_commands = nullptr;
     QVector<Shown> m_shown;
+    QVector<QImage> m_records;  // per camera: the record picture shown (sources 3 and 4)
     std::vector<std::unique_ptr<RegionEditSession>> m_sessions;
     QVector<bool> m_enabled;
     RegionTools m_tools;

@@ -19,6 +19,7 @@ CammerWidget::CammerWidget(int camera, CameraPanelContext *context, QWidget *par
     setMinimumSize(160, 90);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents);  // a two-finger pinch zooms the camera shown alone
+    setMouseTracking(true);  // the region editor's cursors follow the pointer over the areas
     m_blink = new AlarmBlink([this] { return !m_context->model || m_context->model->cameraOk(m_camera); }, this);
     connect(m_blink, &AlarmBlink::sigRepaint, this, qOverload<>(&QWidget::update));
     if (m_context->model)
@@ -62,8 +63,11 @@ QSize CammerWidget::pictureSize() const
 {
     const int source = m_context->pictureSource;
     const bool record = source == CameraViewScene::SourceOkRecord || source == CameraViewScene::SourceNgRecord;
-    if (record)
-        return m_recordPicture.isNull() ? QSize() : m_recordPicture.size();
+    if (record) {
+        const RegionEditor *editor = m_context->editor;
+        const QImage picture = editor && editor->isOpen() ? editor->recordPicture(m_camera) : m_recordPicture;
+        return picture.isNull() ? QSize() : picture.size();
+    }
     if (m_source) {
         const cv::Mat frame = m_source->frame();
         if (!frame.empty())
@@ -177,6 +181,8 @@ void CammerWidget::addEditor(CameraViewScene &s) const
         s.heldResults.reset();
         s.results = nullptr;
     }
+    if (s.pictureSource == CameraViewScene::SourceOkRecord || s.pictureSource == CameraViewScene::SourceNgRecord)
+        s.recordPicture = editor->recordPicture(m_camera);
     if (!templates)
         return;
     const RegionEditSession *session = editor->session(m_camera);

@@ -30,8 +30,8 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
         "QWidget#DrawROIWidget { background-color: #1B2126; }"
-        "QLabel#_lab_editortitle { color: #1B2126; background-color: #00E5FF; font-size: 20px; font-weight: bold;"
-        " padding: 8px 2px; }"
+        "QLabel#_lab_editortitle { color: #1B2126; background-color: #00E5FF; font-size: 19px; font-weight: bold;"
+        " padding: 4px 2px; }"
         "QLabel#_lab_editorinfo { color: #ffffff; font-size: 17px; }"
         "QLabel#_lab_editorbusy { color: #1B2126; background-color: #FFC107; font-size: 18px; font-weight: bold;"
         " padding: 8px; border-radius: 6px; }"
@@ -43,8 +43,8 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
         "QPushButton#pBtnDiscard { background-color: #D32F2F; }"
         "QPushButton:pressed { background-color: #FFC107; color: #1B2126; }"));
     auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(6, 8, 6, 8);
-    col->setSpacing(8);
+    col->setContentsMargins(4, 4, 4, 4);
+    col->setSpacing(4);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("_lab_editortitle"));
     m_title->setAlignment(Qt::AlignCenter);
@@ -98,32 +98,35 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
     auto *pictureGrid = new QGridLayout(pictures);
     pictureGrid->setContentsMargins(0, 0, 0, 0);
     pictureGrid->setSpacing(6);
+    // Sources and the browser in two rows; browsing and deleting the templates; adding one.
     for (int source = 0; source < kSources; ++source) {
         QPushButton *b = button(pictures, "pBtnSource");
         b->setProperty("source", source);
         m_sourceButtons << b;
         pictureGrid->addWidget(b, source / kColumns, source % kColumns);
-        connect(b, &QPushButton::clicked, this, [this, source] { m_editor->chooseSource(source); });
+        connect(b, &QPushButton::clicked, this, [this, source] {
+            m_editor->chooseSource(source);
+            // The records are chosen file by file in the browser.
+            if (source == CameraViewScene::SourceOkRecord || source == CameraViewScene::SourceNgRecord)
+                emit sigBrowse(true);
+        });
     }
+    m_browse = button(pictures, "pBtnBrowse");
+    m_browse->setCheckable(true);
+    pictureGrid->addWidget(m_browse, 1, 2);
     m_previous = button(pictures, "pBtnTempLast");
     m_next = button(pictures, "pBtnTempNext");
     m_deleteTemplate = button(pictures, "pBtnTempDeleteCur");
     m_deleteAllTemplates = button(pictures, "pBtnTempDeleteAll");
+    m_addTemplate = button(pictures, "pBtnAddTemp");
     pictureGrid->addWidget(m_previous, 2, 0);
     pictureGrid->addWidget(m_next, 2, 1);
-    pictureGrid->addWidget(m_deleteTemplate, 3, 0, 1, 2);
-    pictureGrid->addWidget(m_deleteAllTemplates, 4, 0, 1, kColumns);
-    m_addTemplate = button(pictures, "pBtnAddTemp");
-    pictureGrid->addWidget(m_addTemplate, 5, 0, 1, kColumns);
-    pictureGrid->setRowStretch(6, 1);
+    pictureGrid->addWidget(m_deleteTemplate, 2, 2);
+    pictureGrid->addWidget(m_deleteAllTemplates, 3, 0, 1, 2);
+    pictureGrid->addWidget(m_addTemplate, 3, 2);
+    pictureGrid->setRowStretch(4, 1);
     m_groups->addWidget(pictures);
 
-    m_hint = new QLabel(this);
-    m_hint->setObjectName(QStringLiteral("_lab_editorinfo"));
-    m_hint->setWordWrap(true);
-    m_hint->setAlignment(Qt::AlignCenter);
-    m_hint->hide();
-    col->addWidget(m_hint);
     m_busy = new QLabel(this);
     m_busy->setObjectName(QStringLiteral("_lab_editorbusy"));
     m_busy->setAlignment(Qt::AlignCenter);
@@ -131,24 +134,27 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
     m_busy->hide();
     col->addWidget(m_busy);
 
-    auto *end = new QGridLayout;
+    auto *end = new QHBoxLayout;
     end->setSpacing(6);
     m_save = button(this, "pBtnSave");
     m_return = button(this, "pCButtonReturn");
     m_discard = button(this, "pBtnDiscard");
-    end->addWidget(m_save, 0, 0);
-    end->addWidget(m_return, 0, 1);
-    end->addWidget(m_discard, 1, 0, 1, 2);
+    end->addWidget(m_save);
+    end->addWidget(m_discard);
+    end->addWidget(m_return);
     col->addLayout(end);
 
-    connect(m_areasTab, &QPushButton::clicked, this, [this] {
-        m_groups->setCurrentIndex(kAreasGroup);
+    // Only the group shown asks for room (the page fits 768 px).
+    auto showGroup = [this](int group) {
+        m_groups->setCurrentIndex(group);
+        for (int i = 0; i < m_groups->count(); ++i)
+            m_groups->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                               i == group ? QSizePolicy::Preferred : QSizePolicy::Ignored);
         refresh();
-    });
-    connect(m_picturesTab, &QPushButton::clicked, this, [this] {
-        m_groups->setCurrentIndex(kPicturesGroup);
-        refresh();
-    });
+    };
+    connect(m_areasTab, &QPushButton::clicked, this, [showGroup] { showGroup(kAreasGroup); });
+    connect(m_picturesTab, &QPushButton::clicked, this, [showGroup] { showGroup(kPicturesGroup); });
+    pictures->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     connect(m_rectangle, &QPushButton::clicked, m_editor, &RegionEditor::drawRectangle);
     connect(m_circle, &QPushButton::clicked, m_editor, &RegionEditor::drawCircle);
     connect(m_polygon, &QPushButton::clicked, m_editor, &RegionEditor::drawPolygon);
@@ -163,6 +169,7 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
     connect(m_deleteTemplate, &QPushButton::clicked, m_editor, &RegionEditor::deleteTemplate);
     connect(m_deleteAllTemplates, &QPushButton::clicked, m_editor, &RegionEditor::deleteAllTemplates);
     connect(m_addTemplate, &QPushButton::clicked, m_editor, &RegionEditor::addAsTemplate);
+    connect(m_browse, &QPushButton::toggled, this, &DrawROIWidget::sigBrowse);
     connect(m_save, &QPushButton::clicked, this, [this] { m_editor->save({}); });
     // Return saves first (the question when something changed), then leaves the editing
     // screen; after a re-sampling that takes the new templates.
@@ -258,8 +265,6 @@ void DrawROIWidget::refresh()
                                        .arg(camera < m_editor->cameraCount() ? QString::number(camera + 1)
                                                                              : Text(EditorTexts::AllCameras))
                                        .arg(PresentTexts::stepName(m_editor->step(), m_machineType)));
-    m_hint->setText(Text(UiTexts::ResampleEndHint));
-    m_hint->setVisible(m_resampled);
     m_info->setText(m_editor->pictureInfo(camera));
     m_info->setVisible(!m_info->text().isEmpty());
     m_busy->setText(Text(EditorTexts::Saving));
@@ -298,6 +303,7 @@ void DrawROIWidget::refresh()
     m_deleteTemplate->setText(Text(EditorTexts::DeleteTemplate));
     m_deleteAllTemplates->setText(Text(EditorTexts::DeleteAllTemplates));
     m_addTemplate->setText(Text(EditorTexts::AddAsTemplate));
+    m_browse->setText(Text(EditorTexts::Browse));
     m_save->setText(Text(EditorTexts::Save));
     m_return->setText(m_resampled ? Text(UiTexts::ResampleDone) : Text(EditorTexts::Return));
     m_discard->setText(Text(UiTexts::ResampleDiscard));

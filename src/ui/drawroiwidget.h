@@ -48,20 +48,24 @@ public:
     QPushButton *deleteTemplateButton() const { return m_deleteTemplate; }
     QPushButton *deleteAllTemplatesButton() const { return m_deleteAllTemplates; }
     QPushButton *addTemplateButton() const { return m_addTemplate; }
+    QPushButton *browseButton() const { return m_browse; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *returnButton() const { return m_return; }
     QPushButton *discardButton() const { return m_discard; }
     QLabel *titleLabel() const { return m_title; }
     QLabel *infoLabel() const { return m_info; }
     QLabel *busyLabel() const { return m_busy; }
-    QLabel *hintLabel() const { return m_hint; }
+
+signals:
+    // The image browser beside the page is wanted (shown), or not.
+    void sigBrowse(bool show);
 
 public slots:
     // Texts, choices and enabled buttons from the editor (also after a change of language).
     void refresh();
 
 private:
-    static constexpr int kButtonHeight = 56;
+    static constexpr int kButtonHeight = 52;  // big enough for a gloved finger, and the page fits 800 px
     static constexpr int kColumns = 3;
     static constexpr int kSources = 5;
 
@@ -74,7 +78,6 @@ private:
     int m_machineType = 0;
     QLabel *m_title;
     QLabel *m_info;
-    QLabel *m_hint;
     QLabel *m_busy;
     QGridLayout *m_cameraGrid;
     QGridLayout *m_stepGrid;
@@ -98,6 +101,7 @@ private:
     QPushButton *m_deleteTemplate;
     QPushButton *m_deleteAllTemplates;
     QPushButton *m_addTemplate;
+    QPushButton *m_browse;
     QPushButton *m_save;
     QPushButton *m_return;
     QPushButton *m_discard;

@@ -51,7 +51,10 @@ void MenuBtnWidget::showPage(int page)
 {
     const int shown = page >= 0 && page < m_stack->count() ? page : 0;
     m_stack->setCurrentIndex(shown);
-    setFixedWidth(shown == kEditorPage ? kEditorWidth : kWidth);
+    // Only the page shown asks for room: a tall page kept behind it must not stretch the window.
+    for (int i = 0; i < m_stack->count(); ++i)
+        m_stack->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    setFixedWidth(shown == kEditorPage ? kEditorWidth : shown == kNgPage ? kNgWidth : kWidth);
 }
 
 HelpPage *MenuBtnWidget::helpPage()

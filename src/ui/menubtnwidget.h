@@ -23,6 +23,9 @@ public:
     // The region editor's page needs room for three buttons side by side.
     static constexpr int kEditorWidth = 360;
     static constexpr int kEditorPage = 2;
+    // The NG alarm's actions with the picture sources under them.
+    static constexpr int kNgWidth = 220;
+    static constexpr int kNgPage = 1;
 
     explicit MenuBtnWidget(CycleCommands *commands, QWidget *parent = nullptr);
 

@@ -6,6 +6,7 @@
 #include "dottomdockwidget.h"
 #include "drawroiwidget.h"
 #include "floatslider.h"
+#include "imagepickform.h"
 #include "keypadhost.h"
 #include "menubtnwidget.h"
 #include "ngactionspage.h"
@@ -15,6 +16,7 @@
 #include "passwordbox.h"
 #include "app/cyclecommands.h"
 #include "present/cyclestatusmodel.h"
+#include "present/imagepicklist.h"
 #include "present/ngviewmodel.h"
 #include "present/presenttexts.h"
 #include "present/regioneditor.h"
@@ -25,6 +27,7 @@
 #include "uitexts.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -139,6 +142,34 @@ void MoJuWizard::attach(WindowViews *views)
     m_regionPage->setSteps(m_editor->stepsPerCamera(), m_editor->machineType());
     m_menu->stack()->addWidget(m_regionPage);
     connect(m_editor, &RegionEditor::changed, this, &MoJuWizard::editorChanged);
+    // The image browser drives the editor as its own selectors do; a refused choice puts the
+    // browser back on the editor's.
+    m_browser = new ImagePickForm(views->cameraCount(), m_editor->machineType(), QDir::currentPath(), this);
+    m_browser->hide();
+    connect(m_regionPage, &DrawROIWidget::sigBrowse, this, &MoJuWizard::showBrowser);
+    m_ngActions->setEditor(m_editor);
+    m_menu->showPage(m_menu->stack()->currentIndex());  // the pages added ask for no room while hidden
+    connect(m_ngActions, &NgActionsPage::sigBrowse, this, &MoJuWizard::showBrowser);
+    connect(m_browser, &ImagePickForm::sourceChange, this, [this](int source) {
+        if (m_editor->isOpen() && m_editor->pictureSource() != source)
+            m_editor->chooseSource(source);
+    });
+    connect(m_browser, &ImagePickForm::cameraChange, this, [this](int camera) {
+        if (!m_editor->isOpen() || m_editor->camera() == camera)
+            return;
+        if (!m_editor->chooseCamera(camera))
+            m_browser->selectCamera(m_editor->camera());
+    });
+    connect(m_browser, &ImagePickForm::detectChange, this, [this](int step) {
+        if (!m_editor->isOpen() || m_editor->step() == step)
+            return;
+        if (!m_editor->chooseStep(step) || m_editor->step() != step)
+            m_browser->selectDetection(m_editor->step());
+    });
+    connect(m_browser, &ImagePickForm::imagePicked, this, [this](int, const QString &path) {
+        if (!m_editor->showFile(path))
+            m_browser->refresh();  // the folder as it is now
+    });
     row->addWidget(m_box, 1);
     row->addWidget(m_menu);
     m_dock = new DottomDockWidget(*views, this);
@@ -322,32 +353,74 @@ void MoJuWizard::followEditing(const CycleState &s)
     if (!m_editor || !m_views)
         return;
     const bool editing = s.screen == ScreenMode::Editing;
-    if (editing == m_editor->isOpen())
-        return;
+    const bool ngView = s.screen == ScreenMode::NgAlarm;
     CycleCommands *commands = m_views->commands();
-    if (!editing) {
-        m_editor->close();
-        if (commands)
-            commands->setPagesOpen(false);
+    // The NG alarm view has the editor open on the alarm (a new stop opens it anew).
+    const bool wanted = editing || ngView;
+    if (wanted == m_editor->isOpen() && (!ngView || (m_editor->ngView() && s.ngStops == m_editorStop))) {
+        // The NG alarm view's camera is the one its panels show.
+        if (ngView && m_editor->camera() != s.shownCamera)
+            m_editor->chooseCamera(s.shownCamera);
         return;
     }
+    if (m_editor->isOpen()) {
+        const bool wasEditing = !m_editor->ngView();
+        m_editor->close();
+        if (wasEditing && commands)
+            commands->setPagesOpen(false);
+    }
+    if (!wanted)
+        return;
     QVector<bool> enabled;
     for (int c = 0; c < m_views->cameraCount(); ++c)
         enabled << (m_box->panel(c) && m_box->panel(c)->isEnabled());
+    if (ngView) {
+        m_editorStop = s.ngStops;
+        m_editor->openFor(*m_views, s, enabled, true);
+        return;
+    }
     m_editor->openFor(*m_views, s, enabled);
     if (commands)
         commands->setPagesOpen(true);
     editorChanged();
 }
 
+void MoJuWizard::showBrowser(bool show)
+{
+    if (!m_browser || !m_editor)
+        return;
+    if (!show || !m_editor->isOpen()) {
+        m_browser->hide();
+        return;
+    }
+    // Beside the page, on the editor's choice.
+    m_browser->setFixedHeight(qMax(0, height() - kBrowserMargin));
+    const QPoint pageLeft = m_menu->mapToGlobal(QPoint(0, 0));
+    m_browser->move(pageLeft.x() - ImagePickForm::kWidth, mapToGlobal(QPoint(0, kBrowserMargin / 2)).y());
+    if (m_browser->source() != m_editor->pictureSource())
+        m_browser->selectSource(m_editor->pictureSource());
+    if (m_browser->camera() != m_editor->camera())
+        m_browser->selectCamera(m_editor->camera());
+    if (m_browser->detection() != m_editor->step())
+        m_browser->selectDetection(m_editor->step());
+    m_browser->refresh();
+    m_browser->show();
+    m_browser->raise();
+}
+
 void MoJuWizard::editorChanged()
 {
+    if (m_browser && m_browser->isVisible() && !(m_editor && m_editor->isOpen()))
+        m_browser->hide();
     if (!m_box || !m_editor || !m_editor->isOpen())
         return;
+    if (m_browser && m_browser->isVisible() && m_browser->source() != m_editor->pictureSource())
+        m_browser->selectSource(m_editor->pictureSource());
     if (m_box->context()->pictureSource != m_editor->pictureSource())
         m_box->setPictureSource(m_editor->pictureSource());
     const int camera = m_editor->camera() < m_editor->cameraCount() ? m_editor->camera() : -1;
-    if (m_box->shownIndex() != camera) {
+    // In the NG alarm view the panels choose the camera (a tap), the editor follows them.
+    if (!m_editor->ngView() && m_box->shownIndex() != camera) {
         m_box->slotChangeCameraLayout(camera);
         if (m_views && m_views->commands())
             m_views->commands()->showCamera(camera < 0 ? m_editor->cameraCount() : camera);

@@ -15,6 +15,7 @@ class KeypadHost;
 class MenuBtnWidget;
 class MessageBox;
 class DrawROIWidget;
+class ImagePickForm;
 class NgActionsPage;
 class RegionEditor;
 class RoiParamPanel;
@@ -74,6 +75,8 @@ public:
     RegionEditor *regionEditor() const { return m_editor; }
     DrawROIWidget *regionPage() const { return m_regionPage; }
     RoiParamPanel *paramPanel() const { return m_paramPanel; }
+    // The image browser beside the editor's page (hidden until asked for).
+    ImagePickForm *imageBrowser() const { return m_browser; }
     StopsPage *stopsPage() const { return m_stops; }
     FloatSlider *zoomSlider() const { return m_slider; }
     MessageBox *messageBox() const { return m_message; }
@@ -143,6 +146,11 @@ private:
     RegionEditor *m_editor = nullptr;
     DrawROIWidget *m_regionPage = nullptr;
     RoiParamPanel *m_paramPanel = nullptr;
+    ImagePickForm *m_browser = nullptr;
+    int m_editorStop = -1;  // the NG stop the editor was opened on in the NG alarm view
+    // Shows the browser beside the page (its choices drive the editor), or hides it.
+    void showBrowser(bool show);
+    static constexpr int kBrowserMargin = 60;  // the browser is this much shorter than the window
     StopsPage *m_stops = nullptr;
     DottomDockWidget *m_dock = nullptr;
     FloatSlider *m_slider = nullptr;

@@ -42,7 +42,7 @@ RoiParamPanel::RoiParamPanel(RegionEditor *editor, QWidget *parent) : QWidget(pa
         "QPushButton:pressed { background-color: #FFC107; color: #1B2126; }"
         "QSpinBox { font-size: 20px; min-height: 52px; }"));
     auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(8, 6, 8, 6);
+    outer->setContentsMargins(8, 2, 8, 2);
     m_empty = new QLabel(this);
     m_empty->setObjectName(QStringLiteral("_lab_noarea"));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -56,9 +56,10 @@ RoiParamPanel::RoiParamPanel(RegionEditor *editor, QWidget *parent) : QWidget(pa
 
     // Function, the half switch and the next area under the last press.
     auto *first = new QVBoxLayout;
-    m_function = bigButton(m_body, "pBtnFunc", kButtonHeight);
-    m_half = bigButton(m_body, "pBtnParamSwitch", kButtonHeight);
-    m_nextArea = bigButton(m_body, "pBtnRoiSwitch", kButtonHeight);
+    first->setSpacing(4);
+    m_function = bigButton(m_body, "pBtnFunc", kRowHeight);
+    m_half = bigButton(m_body, "pBtnParamSwitch", kRowHeight);
+    m_nextArea = bigButton(m_body, "pBtnRoiSwitch", kRowHeight);
     first->addWidget(m_function);
     first->addWidget(m_half);
     first->addWidget(m_nextArea);
@@ -66,12 +67,16 @@ RoiParamPanel::RoiParamPanel(RegionEditor *editor, QWidget *parent) : QWidget(pa
 
     // The three parameters.
     auto *sliders = new QGridLayout;
-    sliders->setVerticalSpacing(2);
+    sliders->setVerticalSpacing(4);
     for (int which = 0; which < kSliders; ++which) {
         m_labels[which] = new QLabel(m_body);
         m_labels[which]->setMinimumWidth(120);
         m_sliders[which] = new TouchSlider(m_body);
         m_sliders[which]->valueLabel()->hide();  // the field beside it shows the value
+        // Three rows that leave the picture its room on 800 px.
+        m_sliders[which]->slider()->setMinimumHeight(kRowHeight);
+        m_sliders[which]->minusButton()->setFixedSize(kRowHeight, kRowHeight);
+        m_sliders[which]->plusButton()->setFixedSize(kRowHeight, kRowHeight);
         m_values[which] = new EditBox(m_body);
         m_values[which]->minusButton()->hide();
         m_values[which]->plusButton()->hide();
@@ -95,10 +100,11 @@ RoiParamPanel::RoiParamPanel(RegionEditor *editor, QWidget *parent) : QWidget(pa
 
     // The part and its nudges.
     auto *parts = new QGridLayout;
-    m_part = bigButton(m_body, "pBtnPart", kButtonHeight);
+    parts->setSpacing(4);
+    m_part = bigButton(m_body, "pBtnPart", kRowHeight);
     parts->addWidget(m_part, 0, 0, 1, 2);
     for (int code = 0; code < kNudges; ++code) {
-        m_nudges[code] = bigButton(m_body, "pBtnNudge", kButtonHeight);
+        m_nudges[code] = bigButton(m_body, "pBtnNudge", kRowHeight);
         m_nudges[code]->setAutoRepeat(true);
         parts->addWidget(m_nudges[code], 1 + code / 2, code % 2);
         connect(m_nudges[code], &QPushButton::clicked, this, [this, code] { m_editor->nudge(code); });
@@ -107,17 +113,18 @@ RoiParamPanel::RoiParamPanel(RegionEditor *editor, QWidget *parent) : QWidget(pa
 
     // The move buttons and the move mode.
     auto *moves = new QGridLayout;
+    moves->setSpacing(4);
     const int dx[kMoves] = {0, 0, -1, 1};
     const int dy[kMoves] = {-1, 1, 0, 0};
     const int cellRow[kMoves] = {0, 2, 1, 1};
     const int cellColumn[kMoves] = {1, 1, 0, 2};
     for (int d = 0; d < kMoves; ++d) {
-        m_moves[d] = bigButton(m_body, "pBtnMove", kButtonHeight);
+        m_moves[d] = bigButton(m_body, "pBtnMove", kRowHeight);
         m_moves[d]->setAutoRepeat(true);
         moves->addWidget(m_moves[d], cellRow[d], cellColumn[d]);
         connect(m_moves[d], &QPushButton::clicked, this, [this, d, dx, dy] { m_editor->moveArea(dx[d], dy[d]); });
     }
-    m_moveMode = bigButton(m_body, "pBtnMoveAll", kButtonHeight);
+    m_moveMode = bigButton(m_body, "pBtnMoveAll", kRowHeight);
     moves->addWidget(m_moveMode, 1, 1);
     row->addLayout(moves);
 

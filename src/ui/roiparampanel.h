@@ -36,7 +36,7 @@ public:
     void refresh();
 
 private:
-    static constexpr int kButtonHeight = 56;
+    static constexpr int kRowHeight = 52;  // a gloved finger's target; three rows fit under the picture
     static constexpr int kSliders = 3;
     static constexpr int kNudges = 4;
     static constexpr int kMoves = 4;
