@@ -9,6 +9,7 @@
 #include "present/cyclestatusmodel.h"
 #include "present/ngviewmodel.h"
 #include "present/presenttexts.h"
+#include "present/regioneditor.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -176,6 +177,9 @@ void CameraWgt_DataWidget::stateChanged()
     else if (m_context->model && m_context->model->state().screen == ScreenMode::Editing &&
              m_context->model->state().detection == DetectionState::Retraining)
         m_setRoi->setInfo(Text(PresentTexts::PanelNewTemplate));
+    // While regions are edited: which template or NG picture the view shows.
+    else if (m_context->editor && m_context->editor->isOpen())
+        m_setRoi->setInfo(m_context->editor->pictureInfo(m_camera));
 }
 
 void CameraWgt_DataWidget::placeHideButton()

@@ -36,7 +36,7 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
         "QLabel#_lab_editorbusy { color: #1B2126; background-color: #FFC107; font-size: 18px; font-weight: bold;"
         " padding: 8px; border-radius: 6px; }"
         "QPushButton { border: none; border-radius: 6px; background-color: #4F5963; color: #ffffff;"
-        " font-size: 17px; font-weight: bold; padding: 4px 4px; }"
+        " font-size: 17px; font-weight: bold; padding: 2px 4px; min-height: 44px; min-width: 40px; }"
         "QPushButton[choose=\"true\"] { background-color: #00E5FF; color: #1B2126; }"
         "QPushButton:disabled { background-color: #2C343A; color: #7A868F; }"
         "QPushButton#pBtnSave, QPushButton#pCButtonReturn { background-color: #2687F2; }"
@@ -47,13 +47,12 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
     col->setSpacing(4);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("_lab_editortitle"));
+    // One line each: a wrapped label asks for the height of its narrowest layout.
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setWordWrap(true);
     col->addWidget(m_title);
     m_info = new QLabel(this);
     m_info->setObjectName(QStringLiteral("_lab_editorinfo"));
     m_info->setAlignment(Qt::AlignCenter);
-    m_info->setWordWrap(true);
     col->addWidget(m_info);
 
     m_cameraGrid = new QGridLayout;
@@ -130,7 +129,6 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
     m_busy = new QLabel(this);
     m_busy->setObjectName(QStringLiteral("_lab_editorbusy"));
     m_busy->setAlignment(Qt::AlignCenter);
-    m_busy->setWordWrap(true);
     m_busy->hide();
     col->addWidget(m_busy);
 

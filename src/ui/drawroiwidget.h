@@ -65,7 +65,7 @@ public slots:
     void refresh();
 
 private:
-    static constexpr int kButtonHeight = 52;  // big enough for a gloved finger, and the page fits 800 px
+    static constexpr int kButtonHeight = 48;  // big enough for a gloved finger; the page leaves the panel its room at 768 px
     static constexpr int kColumns = 3;
     static constexpr int kSources = 5;
 

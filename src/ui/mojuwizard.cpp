@@ -366,8 +366,14 @@ void MoJuWizard::followEditing(const CycleState &s)
     if (m_editor->isOpen()) {
         const bool wasEditing = !m_editor->ngView();
         m_editor->close();
-        if (wasEditing && commands)
+        if (wasEditing && commands) {
             commands->setPagesOpen(false);
+            // Monitoring again on every camera, as before the editor chose one.
+            if (!ngView) {
+                m_box->slotChangeCameraLayout(-1);
+                commands->showCamera(s.cameraCount);
+            }
+        }
     }
     if (!wanted)
         return;
@@ -426,6 +432,10 @@ void MoJuWizard::editorChanged()
             m_views->commands()->showCamera(camera < 0 ? m_editor->cameraCount() : camera);
     }
     placeSlider();
+    // Each panel names the template or NG picture it shows (the NG alarm view names its own).
+    if (!m_editor->ngView())
+        for (int c = 0; c < m_box->panels().size(); ++c)
+            m_box->panels()[c]->setInfo(m_editor->pictureInfo(c));
     m_box->repaintViews();
 }
 

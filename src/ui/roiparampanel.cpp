@@ -34,13 +34,14 @@ RoiParamPanel::RoiParamPanel(RegionEditor *editor, QWidget *parent) : QWidget(pa
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
         "QWidget#RoiParamPanel { background-color: #1B2126; }"
-        "QLabel { color: #ffffff; font-size: 18px; }"
+        "QLabel { color: #ffffff; font-size: 16px; }"
         "QLabel#_lab_noarea { color: #B0BEC5; font-size: 20px; }"
         "QPushButton { border: none; border-radius: 6px; background-color: #4F5963; color: #ffffff;"
-        " font-size: 18px; font-weight: bold; padding: 4px 8px; }"
-        "QPushButton#pBtnFunc { background-color: #2687F2; font-size: 20px; }"
+        " font-size: 16px; font-weight: bold; padding: 2px 6px; min-height: 36px; min-width: 40px; }"
+        "QPushButton#pBtnFunc { background-color: #2687F2; font-size: 17px; }"
         "QPushButton:pressed { background-color: #FFC107; color: #1B2126; }"
-        "QSpinBox { font-size: 20px; min-height: 52px; }"));
+        "QSpinBox { font-size: 18px; min-height: 36px; }"
+        "QLineEdit { min-height: 36px; font-size: 18px; }"));
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(8, 2, 8, 2);
     m_empty = new QLabel(this);
@@ -70,7 +71,7 @@ RoiParamPanel::RoiParamPanel(RegionEditor *editor, QWidget *parent) : QWidget(pa
     sliders->setVerticalSpacing(4);
     for (int which = 0; which < kSliders; ++which) {
         m_labels[which] = new QLabel(m_body);
-        m_labels[which]->setMinimumWidth(120);
+        m_labels[which]->setMinimumWidth(kLabelWidth);
         m_sliders[which] = new TouchSlider(m_body);
         m_sliders[which]->valueLabel()->hide();  // the field beside it shows the value
         // Three rows that leave the picture its room on 800 px.
@@ -82,6 +83,9 @@ RoiParamPanel::RoiParamPanel(RegionEditor *editor, QWidget *parent) : QWidget(pa
         m_values[which]->plusButton()->hide();
         m_values[which]->setFixedWidth(kValueWidth);
         m_values[which]->field()->setObjectName(QStringLiteral("_edit_param%1").arg(which));
+        m_values[which]->field()->setMinimumHeight(kRowHeight);
+        // Only a tap gives the field the focus (and the keypad): never a box that closes.
+        m_values[which]->field()->setFocusPolicy(Qt::ClickFocus);
         sliders->addWidget(m_labels[which], which, 0);
         sliders->addWidget(m_sliders[which], which, 1);
         sliders->addWidget(m_values[which], which, 2);
@@ -106,6 +110,7 @@ RoiParamPanel::RoiParamPanel(RegionEditor *editor, QWidget *parent) : QWidget(pa
     for (int code = 0; code < kNudges; ++code) {
         m_nudges[code] = bigButton(m_body, "pBtnNudge", kRowHeight);
         m_nudges[code]->setAutoRepeat(true);
+        m_nudges[code]->setMinimumWidth(kSmallButtonWidth);
         parts->addWidget(m_nudges[code], 1 + code / 2, code % 2);
         connect(m_nudges[code], &QPushButton::clicked, this, [this, code] { m_editor->nudge(code); });
     }
@@ -121,6 +126,7 @@ RoiParamPanel::RoiParamPanel(RegionEditor *editor, QWidget *parent) : QWidget(pa
     for (int d = 0; d < kMoves; ++d) {
         m_moves[d] = bigButton(m_body, "pBtnMove", kRowHeight);
         m_moves[d]->setAutoRepeat(true);
+        m_moves[d]->setMinimumWidth(kSmallButtonWidth);
         moves->addWidget(m_moves[d], cellRow[d], cellColumn[d]);
         connect(m_moves[d], &QPushButton::clicked, this, [this, d, dx, dy] { m_editor->moveArea(dx[d], dy[d]); });
     }
@@ -134,7 +140,7 @@ RoiParamPanel::RoiParamPanel(RegionEditor *editor, QWidget *parent) : QWidget(pa
     m_output = new QSpinBox(m_body);
     m_output->setObjectName(QStringLiteral("_spin_output"));
     m_output->setRange(0, 8);
-    m_output->setMinimumWidth(100);
+    m_output->setMinimumWidth(kValueWidth);
     output->addWidget(m_outputLabel);
     output->addWidget(m_output);
     output->addStretch(1);

@@ -36,11 +36,15 @@ public:
     void refresh();
 
 private:
-    static constexpr int kRowHeight = 52;  // a gloved finger's target; three rows fit under the picture
+    // Three rows under the picture that leave it its room at 768 px, each still a gloved
+    // finger's target.
+    static constexpr int kRowHeight = 44;
+    static constexpr int kLabelWidth = 80;
+    static constexpr int kSmallButtonWidth = 64;
     static constexpr int kSliders = 3;
     static constexpr int kNudges = 4;
     static constexpr int kMoves = 4;
-    static constexpr int kValueWidth = 150;
+    static constexpr int kValueWidth = 100;
 
     RegionEditor *m_editor;
     bool m_showing = false;  // refresh() sets the controls: their signals are not the operator's
