@@ -102,6 +102,9 @@ private slots:
             statistics.setRecorder(&recorder);
             recorder.setStatistics(&statistics);
             QVERIFY(statistics.openStatistics());
+            // As the program does at start: before 08:00 the day found is yesterday's, and
+            // today's rows go to the file only once the day has rolled over.
+            statistics.rollDayIfNeeded();
             recorder.openHistory();
             recorder.waitForHistoryLoaded();
             QVERIFY(recorder.historyLoaded());
@@ -300,6 +303,7 @@ private slots:
         statistics.setRecorder(&recorder);
         recorder.setStatistics(&statistics);
         QVERIFY(statistics.openStatistics());
+        statistics.rollDayIfNeeded();  // as the program does at start (see above)
         recorder.setRecordInterval(30);
         QCOMPARE(recorder.regularTimer.interval(), 30 * 60000);
         QVERIFY(recorder.regularTimer.isActive());
