@@ -24,7 +24,7 @@ public:
     static constexpr int kEditorWidth = 360;
     static constexpr int kEditorPage = 2;
     // The NG alarm's actions with the picture sources under them.
-    static constexpr int kNgWidth = 220;
+    static constexpr int kNgWidth = 240;
     static constexpr int kNgPage = 1;
 
     explicit MenuBtnWidget(CycleCommands *commands, QWidget *parent = nullptr);

@@ -30,12 +30,12 @@ NgActionsPage::NgActionsPage(CycleCommands *commands, QWidget *parent) : QWidget
         "QToolButton#pBtnReCheck { background-color: #2687F2; }"
         "QToolButton:pressed { background-color: #FFC107; color: #1B2126; }"
         "QPushButton { border: none; border-radius: 6px; background-color: #4F5963; color: #ffffff;"
-        " font-size: 15px; font-weight: bold; padding: 2px; min-height: 36px; min-width: 40px; }"
+        " font-size: 14px; font-weight: bold; padding: 2px; min-height: 34px; min-width: 40px; }"
         "QPushButton[choose=\"true\"] { background-color: #00E5FF; color: #1B2126; }"
         "QPushButton:pressed { background-color: #FFC107; color: #1B2126; }"));
     auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(6, 8, 6, 8);
-    col->setSpacing(8);
+    col->setContentsMargins(6, 6, 6, 6);
+    col->setSpacing(6);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("_lab_ngtitle"));
     m_title->setAlignment(Qt::AlignCenter);

@@ -47,8 +47,8 @@ public:
 private:
     // The action buttons: big targets for a gloved finger that leave the picture sources and
     // the hint room at 768 px.
-    static constexpr int kButtonHeight = 88;
-    static constexpr int kSourceButtonHeight = 44;
+    static constexpr int kButtonHeight = 100;
+    static constexpr int kSourceButtonHeight = 40;
     static constexpr int kIconSize = 40;
 
     CycleCommands *m_commands;
