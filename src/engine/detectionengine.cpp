@@ -1,4 +1,5 @@
 #include "detectionengine.h"
+#include "judgedfunctions.h"
 
 #include "colorconverter.h"
 #include "detectionset.h"
@@ -19,24 +20,6 @@ namespace {
 inline int low16(int32_t v)
 {
     return int(int16_t(uint16_t(uint32_t(v) & 0xFFFFu)));
-}
-
-// Ignore, position and angle-correction regions are not judged, nor are codes no function
-// carries (8, or anything a damaged table holds).
-inline bool skipped(int function)
-{
-    switch (function) {
-    case DetectionSet::FnDefect:
-    case DetectionSet::FnSpot:
-    case DetectionSet::FnBlackArea:
-    case DetectionSet::FnWhiteArea:
-    case DetectionSet::FnSimilarity:
-    case DetectionSet::FnWhiteCount:
-    case DetectionSet::FnTemperature:
-        return false;
-    default:
-        return true;
-    }
 }
 
 } // namespace
@@ -335,7 +318,7 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
     for (int k = 0; k < count; ++k) {
         const int f = m_set->function[s][k];
         BlobBoxes &boxes = res.blobBoxes[s][k];
-        if (skipped(f)) {
+        if (!isJudgedFunction(f)) {
             res.roiValue[s][k] = 0;
             boxes.count = 0;
             continue;

@@ -1,6 +1,7 @@
 #include "recordtrial.h"
 
 #include "base/boundedfile.h"
+#include "engine/judgedfunctions.h"
 #include "engine/templatelibrary.h"
 
 #include <QDir>
@@ -24,24 +25,6 @@
 #include <vector>
 
 namespace {
-
-// Regions the run judges (the others are not evaluated: ignore, position, angle correction,
-// codes no function carries).
-bool judged(int function)
-{
-    switch (function) {
-    case DetectionSet::FnDefect:
-    case DetectionSet::FnSpot:
-    case DetectionSet::FnBlackArea:
-    case DetectionSet::FnWhiteArea:
-    case DetectionSet::FnSimilarity:
-    case DetectionSet::FnWhiteCount:
-    case DetectionSet::FnTemperature:
-        return true;
-    default:
-        return false;
-    }
-}
 
 int regionCount(const DetectionSet &set, int step)
 {
@@ -236,7 +219,7 @@ struct Plan {
         for (int k : ignoreEdited)
             appendRegion(again, edited, step, k);
         for (int k = 0; k < count; ++k) {
-            if (!judged(edited.function[step][k]))
+            if (!isJudgedFunction(edited.function[step][k]))
                 continue;
             Origin &o = editedOrigin[k];
             if (reuse) {
@@ -261,7 +244,7 @@ struct Plan {
 // picture), or could be evaluated and is OK. geometry: the region's error code.
 bool regionPasses(int function, int geometry, bool roiOk)
 {
-    if (!judged(function) || function == DetectionSet::FnTemperature)
+    if (!isJudgedFunction(function) || function == DetectionSet::FnTemperature)
         return true;
     return geometry == DetectionEngine::ErrorNone && roiOk;
 }
