@@ -867,6 +867,18 @@ bool RegionEditor::showFile(const QString &path)
     return true;
 }
 
+bool RegionEditor::showTrialPicture(const QImage &picture)
+{
+    if (!current() || m_busy || m_ngView || picture.isNull())
+        return false;
+    if (m_source != CameraViewScene::SourceNgRecord)
+        applySource(CameraViewScene::SourceNgRecord);
+    m_records.resize(cameraCount());
+    m_records[m_camera] = picture;
+    emit changed();
+    return true;
+}
+
 void RegionEditor::addAsTemplate()
 {
     if (!current() || m_busy || !m_commands)

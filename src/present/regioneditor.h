@@ -168,6 +168,11 @@ public:
     // another); under the template source the template it names is shown.
     bool showFile(const QString &path);
     QImage recordPicture(int camera) const { return m_records.value(camera); }
+    // A picture the record trial judged, painted with its NG spots: shown on the camera edited
+    // under the NG record's source (drawing waits until the templates are chosen again). False
+    // (nothing changes) when no single camera is edited, a save is under way or in the NG alarm
+    // view.
+    bool showTrialPicture(const QImage &picture);
     // "Add As Temp": the latest NG picture shown (source 2) becomes a template of the step (the
     // cycle asks the login and the question); refused before any login with one template slot.
     void addAsTemplate();
