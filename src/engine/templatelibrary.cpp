@@ -183,7 +183,8 @@ int TemplateLibrary::addTemplate(int step, const cv::Mat &image)
 
 bool TemplateLibrary::deleteTemplate(int step, int slot)
 {
-    if (!stepOk(step) || !slotOk(slot) || slot == 0)
+    // The first template stays (re-sampling replaces it); an empty slot has nothing to delete.
+    if (!stepOk(step) || !slotOk(slot) || slot == 0 || m_templates[step][size_t(slot)].empty())
         return false;
     m_templates[step][size_t(slot)].release();
     recount(step);

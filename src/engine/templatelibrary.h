@@ -57,7 +57,8 @@ public:
     // Adds an image as a template: the first invalid slot, or (all valid) the slot of the
     // oldest template file other than template0.bmp. Returns the slot or an AddResult.
     int addTemplate(int step, const cv::Mat &image);
-    // Slot 0 cannot be deleted (false). Otherwise the slot becomes invalid and its file goes.
+    // Slot 0 and an empty slot cannot be deleted (false). Otherwise the slot becomes invalid and
+    // its file goes.
     bool deleteTemplate(int step, int slot);
     // Every step: all slots but 0 become invalid, the shown template becomes 0, and every
     // "template*" file of the step's folder is removed.

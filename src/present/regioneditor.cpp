@@ -85,6 +85,14 @@ Range rangeOf(int function, int which, bool high)
 
 bool hasHalves(int function) { return function == DetectionSet::FnSpot || function == DetectionSet::FnTemperature; }
 
+// Whether slider `which` edits the high half of its packed value: a spot area packs only its
+// grey levels (A), a temperature area all three limits.
+bool editsHighHalf(int function, int which, bool highHalfChosen)
+{
+    return highHalfChosen && hasHalves(function) &&
+           (function == DetectionSet::FnTemperature || which == DetectionSet::ParamA);
+}
+
 int valueOf(int function, int which, bool high, int32_t raw)
 {
     if (function == DetectionSet::FnSpot && which == 0)
@@ -514,7 +522,7 @@ RegionEditor::Panel RegionEditor::panel() const
     panel.highHalf = panel.halves && m_highHalf;
     const int32_t raw[3] = {set.paramA[m_step][k], set.paramB[m_step][k], set.paramC[m_step][k]};
     for (int which = 0; which < 3; ++which) {
-        const bool high = panel.highHalf && (f == DetectionSet::FnTemperature || which == 0);
+        const bool high = editsHighHalf(f, which, m_highHalf);
         const Range r = rangeOf(f, which, high);
         panel.sliders[which] = {Text(*r.label), r.min, r.max, valueOf(f, which, high, raw[which])};
     }
@@ -560,7 +568,7 @@ void RegionEditor::setSlider(int which, int value)
         return;
     const RegionEditSession *s = current();
     const int f = s->edited().function[m_step][s->selected()];
-    const bool high = hasHalves(f) && m_highHalf && (f == DetectionSet::FnTemperature || which == DetectionSet::ParamA);
+    const bool high = editsHighHalf(f, which, m_highHalf);
     const Range r = rangeOf(f, which, high);
     const int clamped = std::clamp(value, r.min, r.max);
     if (current()->setParam(which, clamped, high) == RegionEditSession::Result::Done)

@@ -23,8 +23,10 @@ RegionPointer::RegionPointer(RegionTools &tools) : m_tools(tools) {}
 
 RegionPointer::~RegionPointer() = default;
 
-RegionPointer::Cursor RegionPointer::handleCursor(int code)
+RegionPointer::Cursor RegionPointer::handleCursor(const ROIInterface *shape, int code)
 {
+    if (isPolygon(shape))
+        return Cursor::SizeFDiag;
     switch (code) {
     case 0:
     case 7: return Cursor::SizeFDiag;
@@ -101,7 +103,7 @@ RegionPointer::Effect RegionPointer::press(RegionEditSession &session, QPoint p)
         if (shape->hitHandle(p, code)) {
             m_state = State::Resizing;
             m_handle = code;
-            e.cursor = isPolygon(shape) ? Cursor::SizeFDiag : handleCursor(code);
+            e.cursor = handleCursor(shape, code);
         } else if (shape->hitBody(p)) {
             m_state = State::Moving;
             e.cursor = Cursor::Move;
@@ -169,7 +171,7 @@ RegionPointer::Effect RegionPointer::move(RegionEditSession &session, QPoint p, 
     if (buttonDown && m_state == State::Resizing) {
         const int k = session.selected();
         const ROIInterface *shape = k >= 0 ? session.edited().roi(session.step(), k) : nullptr;
-        e.cursor = isPolygon(shape) ? Cursor::SizeFDiag : handleCursor(m_handle);
+        e.cursor = handleCursor(shape, m_handle);
         e.changed = session.resizeSelected(m_handle, m_last, p) == RegionEditSession::Result::Done;
         m_last = p;
         e.repaint = e.changed;
@@ -194,7 +196,7 @@ RegionPointer::Effect RegionPointer::move(RegionEditSession &session, QPoint p, 
         const ROIInterface *shape = session.edited().roi(session.step(), k);
         int code = -1;
         if (shape->hitHandle(p, code)) {
-            e.cursor = isPolygon(shape) ? Cursor::SizeFDiag : handleCursor(code);
+            e.cursor = handleCursor(shape, code);
             return e;
         }
     }

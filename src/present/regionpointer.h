@@ -80,8 +80,9 @@ public:
     QPoint lastPoint() const { return m_last; }
     QPoint pressPoint() const { return m_press; }
 
-    // The cursor of a handle code of a rectangle or circle.
-    static Cursor handleCursor(int code);
+    // The cursor over handle `code` of shape: a polygon's vertex takes the diagonal one, a
+    // rectangle's or circle's handle the one along which it resizes.
+    static Cursor handleCursor(const ROIInterface *shape, int code);
 
 private:
     Effect endGesture(RegionEditSession &session, Effect e);

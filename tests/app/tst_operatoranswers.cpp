@@ -188,6 +188,92 @@ private slots:
         QTRY_VERIFY(commands->state().screen != ScreenMode::NgAlarm);
     }
 
+    // The NG alarm view's picture sources: the templates only after a login (a cancelled box
+    // chooses nothing); any source but the live picture silences the alarm, the live picture
+    // leaves it sounding. Clamping stays cut whatever is looked at.
+    void ngViewSources_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("login");
+        QTest::addColumn<bool>("alarmAfter");
+        QTest::addRow("templates") << 0 << true << false;
+        QTest::addRow("live") << 1 << false << true;
+        QTest::addRow("latest NG pictures") << 2 << false << false;
+        QTest::addRow("OK record") << 3 << false << false;
+        QTest::addRow("NG record") << 4 << false << false;
+    }
+    void ngViewSources()
+    {
+        QFETCH(int, source);
+        QFETCH(bool, login);
+        QFETCH(bool, alarmAfter);
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start(protectedByPassword));
+        CycleCommands *commands = m.core->commands();
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.waitOutputs(false, 0));
+        QVERIFY(ngStop(m));
+        m.panel.deferAnswers = true;
+        int chosen = 0;
+        if (login) {
+            commands->chooseNgViewSource(source, [&] { ++chosen; });
+            QTRY_COMPARE(m.panel.passwordBoxes, 1);
+            QVERIFY(m.panel.answerPassword(QString()));  // cancelled
+            QTest::qWait(300);
+            QCOMPARE(chosen, 0);
+            QVERIFY(m.waitOutputs(true, 1));
+            commands->chooseNgViewSource(source, [&] { ++chosen; });
+            QTRY_COMPARE(m.panel.passwordBoxes, 2);
+            QVERIFY(m.panel.answerPassword(QStringLiteral("4321")));
+        } else {
+            commands->chooseNgViewSource(source, [&] { ++chosen; });
+        }
+        QTRY_COMPARE(chosen, 1);
+        if (!login)
+            QCOMPARE(m.panel.passwordBoxes, 0);
+        QVERIFY(m.waitOutputs(true, alarmAfter ? 1 : 0));
+        QCOMPARE(commands->state().screen, ScreenMode::NgAlarm);
+    }
+
+    // Templates deleted through the cycle in the NG alarm view: the first template never goes;
+    // another goes from the disk and the record says which.
+    void templateDeletion()
+    {
+        MonitorScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start([](SysParam &p) { p.maxTemplates = 5; }));
+        CycleCommands *commands = m.core->commands();
+        QVERIFY(m.mouldCycle());
+        QVERIFY(m.waitOutputs(false, 0));
+        QVERIFY(ngStop(m));
+        m.panel.answer = true;
+        commands->showCamera(0);
+        commands->addAsTemplate();
+        const QString added = m.dir.path("cammer12/template1.bmp");
+        QTRY_VERIFY(QFile::exists(added));
+        const int step = 1;
+
+        QVector<int> answers;
+        commands->deleteTemplate(0, step, 0, [&](bool deleted) { answers << deleted; });
+        QTRY_COMPARE(answers.size(), 1);
+        QCOMPARE(answers[0], 0);
+        QVERIFY(QFile::exists(m.dir.path("cammer12/template0.bmp")));
+        commands->deleteTemplate(0, step, 1, [&](bool deleted) { answers << deleted; });
+        QTRY_COMPARE(answers.size(), 2);
+        QCOMPARE(answers[1], 1);
+        QVERIFY(!QFile::exists(added));
+        QTRY_COMPARE(m.recordCount(Text(Texts::TemplateDeleted).arg(1).arg(2)), 1);
+        QCOMPARE(m.recordCount(Text(Texts::TemplateDeleted).arg(1).arg(1)), 0);
+        // Slot 1 is empty now: deleting it again is refused and not recorded.
+        commands->deleteTemplate(0, step, 1, [&](bool deleted) { answers << deleted; });
+        QTRY_COMPARE(answers.size(), 3);
+        QCOMPARE(answers[2], 0);
+        QCOMPARE(m.recordCount(Text(Texts::TemplateDeleted).arg(1).arg(2)), 1);
+        QCOMPARE(commands->state().screen, ScreenMode::NgAlarm);
+        QVERIFY(m.waitOutputs(true));
+    }
+
     // The settings button drops an advanced login to the operator's level (1 with password
     // protection, 0 without) before it opens anything; in the NG alarm view nothing opens.
     void settingsLowerAnAdvancedLogin_data()

@@ -1,14 +1,19 @@
 #include "base/language.h"
+#include "engine/circle.h"
 #include "engine/detectionset.h"
 #include "engine/enginetexts.h"
 #include "engine/roiinterface.h"
 #include "params/parammanager.h"
 #include "present/cameraviewpainter.h"
 #include "present/editortexts.h"
+#include "present/imagepicklist.h"
 #include "present/regioneditor.h"
 #include "present/screendialogs.h"
 
 #include <QtTest>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <memory>
 
@@ -521,6 +526,78 @@ private slots:
         QCOMPARE(m_dialogs.questions.last(), Text(EditorTexts::DeleteAllAreasQuestion));
         m_dialogs.answer(true);
         QCOMPARE(editor().current()->regionCount(), 0);
+    }
+
+    // Another save changed the running regions after the editor opened them: the cycle refuses
+    // this save; the setter is told, and the copy follows what now runs (the refused edit is
+    // not kept as if it were about the new regions).
+    void staleSaveIsTold()
+    {
+        openEmpty();
+        rectangle(QPoint(100, 100), QPoint(200, 200));
+        const auto requests = editor().requests();
+        QCOMPARE(requests.size(), 1);
+        editor().setBusy(true);
+        auto now = std::make_shared<DetectionSet>(0);
+        auto *circle = new Circle;
+        circle->setCircle(300, 200, 40, 0);
+        QCOMPARE(int(now->addShape(0, circle, m_params, false)), int(DetectionSet::Added));
+        RegionSave::Saved refused;
+        refused.camera = 0;
+        refused.outcome.stale = true;
+        refused.running = now;
+        editor().saved({refused});
+        QCOMPARE(m_dialogs.messages, QStringList{Text(EditorTexts::SaveRefusedStale).arg(1)});
+        QVERIFY(!editor().busy());
+        QVERIFY(!editor().isDirty());
+        QVERIFY(editor().current()->edited().equals(*now));
+        QCOMPARE(editor().current()->regionCount(), 1);
+        QCOMPARE(boundsOf(editor(), 0), QStringLiteral("260 160 339 239"));
+    }
+
+    // A picture chosen in the browser is shown as the file the row named; one that has gone
+    // from the disk meanwhile is told and the picture shown stays (never another file's).
+    void browserPictureGoneIsTold()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto write = [&](const QString &name, int grey) {
+            const QString path = dir.filePath(name);
+            cv::Mat m(H, W, CV_8UC3, cv::Scalar(grey, grey, grey));
+            cv::rectangle(m, cv::Rect(10, 10, 50, 50), cv::Scalar(255, 255, 255), cv::FILLED);
+            if (!cv::imwrite(path.toStdString(), m))
+                return QString();
+            return path;
+        };
+        const QString first = write("NG_1.jpg", 40);
+        const QString second = write("NG_2.jpg", 200);
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        openEmpty();
+        QVERIFY(!editor().showFile(first));  // under the templates a record file means nothing
+        editor().chooseSource(CameraViewScene::SourceNgRecord);
+        QVERIFY(editor().showFile(first));
+        const QImage shown = editor().recordPicture(0);
+        QCOMPARE(shown.size(), QSize(W, H));
+        QVERIFY(qGray(shown.pixel(200, 200)) < 80);
+        QVERIFY(QFile::remove(second));
+        QVERIFY(!editor().showFile(second));
+        QCOMPARE(m_dialogs.messages, QStringList{Text(ImagePickList::goneText())});
+        QCOMPARE(editor().recordPicture(0), shown);
+    }
+
+    // A picture of the record trial is shown on the camera edited under the NG record's
+    // source; with all cameras shown there is no camera to show it on.
+    void trialPictureShown()
+    {
+        openEmpty(2);
+        QImage painted(W, H, QImage::Format_RGB32);
+        painted.fill(Qt::red);
+        QVERIFY(editor().showTrialPicture(painted));
+        QCOMPARE(editor().pictureSource(), int(CameraViewScene::SourceNgRecord));
+        QCOMPARE(editor().recordPicture(0), painted);
+        QVERIFY(editor().recordPicture(1).isNull());
+        QVERIFY(editor().chooseCamera(2));  // all cameras
+        QVERIFY(!editor().showTrialPicture(painted));
     }
 
     // While a save trains nothing is edited; its outcome rebases the copy.

@@ -399,6 +399,44 @@ private slots:
         QVERIFY(session.edited().equals(*m_running));
     }
 
+    // The editor's copy was made from a snapshot; another save changed the running set since.
+    // The save is refused whole: the running set, PARAM.db and the ignored points stay as
+    // they are, nothing is retrained and no record is written.
+    void aStaleSaveChangesNothing()
+    {
+        auto pictures = std::make_unique<TemplateLibrary>(0, W, H, false, 3, m_dir->path());
+        pictures->load(2);
+        pictures->editIgnoreImage(0).setTo(255);
+        QVERIFY(pictures->saveIgnore(0));
+        auto snapshot = std::make_shared<DetectionSet>(0);
+        snapshot->copyFrom(*m_running);
+        RegionEditSession session(std::shared_ptr<const DetectionSet>(snapshot), 0, QSize(W, H), m_params, false);
+        run(session, "select 0; delete; rect 10 10 100 80");
+        const std::shared_ptr<RegionSave::Request> request = session.request();
+        QVERIFY(request);
+        QVERIFY(!request->records.isEmpty());
+
+        // Meanwhile the running set changed (and was saved) elsewhere.
+        m_running->paramA[0][1] = m_running->paramA[0][1] + 1;
+        QVERIFY(m_running->save(db()));
+        const QByteArray running = fingerprint(*m_running);
+        const QByteArray stored = m_dir->readFile("PARAM.db");
+
+        int retrains = 0;
+        int saves = 0;
+        const RegionSave::Outcome r = RegionSave::apply(
+            *m_running, *request, m_params,
+            {db(), pictures.get(), [&](const RegionSave::Retrain &) { ++retrains; }, [&] { ++saves; }});
+        QVERIFY(r.stale);
+        QVERIFY(!r.applied);
+        QVERIFY(!r.saved);
+        QCOMPARE(retrains, 0);
+        QCOMPARE(saves, 0);
+        QCOMPARE(fingerprint(*m_running), running);
+        QCOMPARE(m_dir->readFile("PARAM.db"), stored);
+        QCOMPARE(cv::countNonZero(pictures->ignoreImage(0)), W * H);
+    }
+
     void ignoredPointsUnderADeletedAreaClearOnApply()
     {
         auto pictures = std::make_unique<TemplateLibrary>(0, W, H, false, 3, m_dir->path());
