@@ -3,6 +3,7 @@
 #include "app/cyclecommands.h"
 #include "camerawgt_datawidget.h"
 #include "camerawgt_datawidget_title.h"
+#include "cammerwidget.h"
 #include "floatslider.h"
 #include "iostatuswidget_2.h"
 #include "messagebox.h"
@@ -210,7 +211,18 @@ void CameraWgtBox::MScaleSetToMin()
 
 void CameraWgtBox::setPictureSource(int source)
 {
+    const bool toLive = source == CameraViewScene::SourceLive && m_context.pictureSource != source;
     m_context.pictureSource = source;
+    // Back on the live picture in the NG alarm view the NG spots blink from the plain picture
+    // again, once a second for every camera still NG.
+    if (toLive && m_context.model && m_context.model->state().screen == ScreenMode::NgAlarm) {
+        for (int c = 0; c < m_panels.size(); ++c) {
+            AlarmBlink *blink = m_panels[c]->view()->blink();
+            blink->resetPhase();
+            if (!m_context.model->cameraOk(c))
+                blink->restart();
+        }
+    }
     repaintViews();
 }
 

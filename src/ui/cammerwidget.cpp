@@ -55,6 +55,10 @@ QSize CammerWidget::imageSize() const
         const cv::Mat frame = m_source->frame();
         if (!frame.empty())
             return QSize(frame.cols, frame.rows);
+        // Before the first capture (the editor's templates are already shown): the camera's
+        // frame size, never the view's, or a region would be drawn off the pointer.
+        if (m_source->frameSize().isValid())
+            return m_source->frameSize();
     }
     return size();
 }

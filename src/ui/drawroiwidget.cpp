@@ -39,7 +39,7 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
         " font-size: 17px; font-weight: bold; padding: 2px 4px; min-height: 44px; min-width: 40px; }"
         "QPushButton[choose=\"true\"] { background-color: #00E5FF; color: #1B2126; }"
         "QPushButton:disabled { background-color: #2C343A; color: #7A868F; }"
-        "QPushButton#pBtnSave, QPushButton#pCButtonReturn { background-color: #2687F2; }"
+        "QPushButton#pBtnSave, QPushButton#pCButtonReturn, QPushButton#pBtnReCheck { background-color: #2687F2; }"
         "QPushButton#pBtnDiscard { background-color: #D32F2F; }"
         "QPushButton:pressed { background-color: #FFC107; color: #1B2126; }"));
     auto *col = new QVBoxLayout(this);
@@ -90,7 +90,7 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
                                              m_delete,    m_deleteAll, m_undo, m_redo};
     for (int i = 0; i < areaButtons.size(); ++i)
         areaGrid->addWidget(areaButtons[i], i / kColumns, i % kColumns);
-    areaGrid->setRowStretch(areaButtons.size() / kColumns + 1, 1);
+    growButtons(areas);
     m_groups->addWidget(areas);
 
     auto *pictures = new QWidget(m_groups);
@@ -123,7 +123,7 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
     pictureGrid->addWidget(m_deleteTemplate, 2, 2);
     pictureGrid->addWidget(m_deleteAllTemplates, 3, 0, 1, 2);
     pictureGrid->addWidget(m_addTemplate, 3, 2);
-    pictureGrid->setRowStretch(4, 1);
+    growButtons(pictures);
     m_groups->addWidget(pictures);
 
     m_busy = new QLabel(this);
@@ -135,9 +135,11 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
     auto *end = new QHBoxLayout;
     end->setSpacing(6);
     m_save = button(this, "pBtnSave");
+    m_recheck = button(this, "pBtnReCheck");
     m_return = button(this, "pCButtonReturn");
     m_discard = button(this, "pBtnDiscard");
     end->addWidget(m_save);
+    end->addWidget(m_recheck);
     end->addWidget(m_discard);
     end->addWidget(m_return);
     col->addLayout(end);
@@ -169,13 +171,29 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
     connect(m_addTemplate, &QPushButton::clicked, m_editor, &RegionEditor::addAsTemplate);
     connect(m_browse, &QPushButton::toggled, this, &DrawROIWidget::sigBrowse);
     connect(m_save, &QPushButton::clicked, this, [this] { m_editor->save({}); });
-    // Return saves first (the question when something changed), then leaves the editing
-    // screen; after a re-sampling that takes the new templates.
-    connect(m_return, &QPushButton::clicked, this, [this] {
+    // In the NG alarm view: save (the question when something changed), then the stopped step
+    // is judged again on every camera with the regions as they now run.
+    connect(m_recheck, &QPushButton::clicked, this, [this] {
         CycleCommands *commands = m_commands;
         m_editor->save([commands](bool) {
             if (commands)
+                commands->redetect();
+        });
+    });
+    // Return saves first (the question when something changed). It then leaves the editing
+    // screen (after a re-sampling that takes the new templates); in the NG alarm view it goes
+    // back to the live picture and the alarm's actions.
+    connect(m_return, &QPushButton::clicked, this, [this] {
+        CycleCommands *commands = m_commands;
+        RegionEditor *editor = m_editor;
+        const bool ngView = editor->ngView();
+        editor->save([commands, editor, ngView](bool) {
+            if (ngView) {
+                if (editor->isOpen() && editor->ngView())
+                    editor->chooseSource(CameraViewScene::SourceLive);
+            } else if (commands) {
                 commands->closeRegionEditor();
+            }
         });
     });
     connect(m_discard, &QPushButton::clicked, this, [this] {
@@ -195,6 +213,17 @@ QPushButton *DrawROIWidget::button(QWidget *parent, const char *name)
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
+}
+
+void DrawROIWidget::growButtons(QWidget *group)
+{
+    // A taller panel gives the group's buttons its room, up to a height still easy to aim at;
+    // what is left stays below them.
+    for (QPushButton *b : group->findChildren<QPushButton *>()) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setMaximumHeight(kButtonMaxHeight);
+    }
+    group->layout()->setAlignment(Qt::AlignTop);
 }
 
 void DrawROIWidget::choose(QPushButton *chosen, const QVector<QPushButton *> &group)
@@ -303,6 +332,7 @@ void DrawROIWidget::refresh()
     m_addTemplate->setText(Text(EditorTexts::AddAsTemplate));
     m_browse->setText(Text(EditorTexts::Browse));
     m_save->setText(Text(EditorTexts::Save));
+    m_recheck->setText(Text(EditorTexts::Recheck));
     m_return->setText(m_resampled ? Text(UiTexts::ResampleDone) : Text(EditorTexts::Return));
     m_discard->setText(Text(UiTexts::ResampleDiscard));
 
@@ -331,12 +361,18 @@ void DrawROIWidget::refresh()
     m_addTemplate->setEnabled(browse && source == CameraViewScene::SourceNgPictures);
     for (QPushButton *b : m_sourceButtons)
         b->setEnabled(open && !busy);
-    for (QPushButton *b : m_cameraButtons)
+    // In the NG alarm view the camera panels choose the camera (a tap on one).
+    const bool ngView = m_editor->ngView();
+    for (QPushButton *b : m_cameraButtons) {
         b->setEnabled(open && !busy);
+        b->setVisible(!ngView);
+    }
     for (QPushButton *b : m_stepButtons)
         b->setEnabled(open && !busy);
     m_save->setEnabled(open && !busy);
     m_return->setEnabled(open && !busy);
+    m_recheck->setVisible(ngView);
+    m_recheck->setEnabled(open && !busy);
     m_discard->setVisible(m_resampled);
     m_discard->setEnabled(!busy);
 }

@@ -15,9 +15,11 @@ class RegionEditor;
 // step and which pictures the views show; the drawing buttons whose effect on the views the
 // pointer rules say; deleting areas; undo and redo; the templates (browse, delete); and the
 // save, the return (after a re-sampling: take the new templates) and, after a re-sampling, the
-// discard. Two groups of buttons share the middle ("Areas", "Pictures"). Every button calls
-// RegionEditor (questions, refusals and the save's question are its own) or the cycle's
-// commands; while a save trains the page shows it and takes nothing.
+// discard. In the NG alarm view, where it shows while the templates are drawn on, Return goes
+// back to the live picture and "Re-detected" saves and judges the stopped step again. Two
+// groups of buttons share the middle ("Areas", "Pictures"). Every button calls RegionEditor
+// (questions, refusals and the save's question are its own) or the cycle's commands; while a
+// save trains the page shows it and takes nothing.
 class DrawROIWidget : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +52,7 @@ public:
     QPushButton *addTemplateButton() const { return m_addTemplate; }
     QPushButton *browseButton() const { return m_browse; }
     QPushButton *saveButton() const { return m_save; }
+    QPushButton *recheckButton() const { return m_recheck; }
     QPushButton *returnButton() const { return m_return; }
     QPushButton *discardButton() const { return m_discard; }
     QLabel *titleLabel() const { return m_title; }
@@ -66,10 +69,12 @@ public slots:
 
 private:
     static constexpr int kButtonHeight = 48;  // big enough for a gloved finger; the page leaves the panel its room at 768 px
+    static constexpr int kButtonMaxHeight = 80;  // what the drawing and picture buttons grow to on a taller panel
     static constexpr int kColumns = 3;
     static constexpr int kSources = 5;
 
     QPushButton *button(QWidget *parent, const char *name);
+    void growButtons(QWidget *group);
     void choose(QPushButton *chosen, const QVector<QPushButton *> &group);
 
     RegionEditor *m_editor;
@@ -103,6 +108,7 @@ private:
     QPushButton *m_addTemplate;
     QPushButton *m_browse;
     QPushButton *m_save;
+    QPushButton *m_recheck;
     QPushButton *m_return;
     QPushButton *m_discard;
 };

@@ -424,6 +424,15 @@ void MoJuWizard::editorChanged()
         m_browser->selectSource(m_editor->pictureSource());
     if (m_box->context()->pictureSource != m_editor->pictureSource())
         m_box->setPictureSource(m_editor->pictureSource());
+    // In the NG alarm view the editor's page and the parameter panel stand in the alarm's
+    // actions' place while the templates of the camera shown are drawn on.
+    if (m_editor->ngView() && m_menu && m_paramPanel) {
+        const bool drawing = m_editor->current() && m_editor->pictureSource() == CameraViewScene::SourceTemplate;
+        const int page = drawing ? kEditingPage : kNgActionsPage;
+        if (m_menu->stack()->currentIndex() != page)
+            m_menu->showPage(page);
+        m_paramPanel->setVisible(drawing);
+    }
     const int camera = m_editor->camera() < m_editor->cameraCount() ? m_editor->camera() : -1;
     // In the NG alarm view the panels choose the camera (a tap), the editor follows them.
     if (!m_editor->ngView() && m_box->shownIndex() != camera) {

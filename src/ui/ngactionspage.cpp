@@ -85,14 +85,19 @@ NgActionsPage::NgActionsPage(CycleCommands *commands, QWidget *parent) : QWidget
     m_hint->setWordWrap(true);
     m_hint->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     col->addWidget(m_hint, 1);
-    connect(m_redetect, &QToolButton::clicked, this, [this] {
-        if (m_commands)
-            m_commands->redetect();
-    });
-    connect(m_dontDetect, &QToolButton::clicked, this, [this] {
-        if (m_commands)
-            m_commands->dontDetect();
-    });
+    // Areas changed on the templates are saved (or thrown away) first: the step is judged again
+    // with the regions as they run, and leaving the view would lose the changes.
+    auto afterSave = [this](void (CycleCommands::*action)()) {
+        CycleCommands *commands = m_commands;
+        if (!commands)
+            return;
+        if (m_editor && m_editor->isOpen())
+            m_editor->save([commands, action](bool) { (commands->*action)(); });
+        else
+            (commands->*action)();
+    };
+    connect(m_redetect, &QToolButton::clicked, this, [afterSave] { afterSave(&CycleCommands::redetect); });
+    connect(m_dontDetect, &QToolButton::clicked, this, [afterSave] { afterSave(&CycleCommands::dontDetect); });
     connect(m_addTemplate, &QToolButton::clicked, this, [this] {
         // A latest NG picture shown is the one taken; otherwise the live picture.
         if (m_editor && m_editor->isOpen() && m_editor->pictureSource() == CameraViewScene::SourceNgPictures)

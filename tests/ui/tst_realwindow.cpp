@@ -12,6 +12,12 @@
 #include "ui/cammerwidget.h"
 #include "ui/dottomdockwidget.h"
 #include "ui/look.h"
+#include "ui/roiparampanel.h"
+#include "engine/roiinterface.h"
+#include "present/regioneditor.h"
+#include "ui/mojuwizard.h"
+#include "ui/menubtnwidget.h"
+#include "ui/main_menubtnwidget.h"
 #include "ui/ngactionspage.h"
 #include "ui/drawroiwidget.h"
 #include "ui/questionbox.h"
@@ -22,6 +28,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QToolButton>
 #include <QScreen>
 #include <QTranslator>
@@ -205,6 +212,121 @@ private slots:
         m.replay(1, "good.bmp");
         m.doorCycle();
         QTRY_VERIFY_WITH_TIMEOUT(w->shownState().screen != ScreenMode::NgAlarm, 4000);
+    }
+
+    // Right after the start, before any capture, the setter draws a rectangle on camera 1's
+    // template with the real X pointer (xdotool: press, drag, release as the X server delivers
+    // them) and moves it by its body; the editor
+    // is then seen in the four languages at both panel sizes, an area selected so that its
+    // parameter panel shows. Return with "no" keeps nothing.
+    void regionsDrawnWithTheRealPointer()
+    {
+        WindowScenario m;
+        QVERIFY(m.prepare());
+        QVERIFY(m.start([](SysParam &p) { p.isPswUsed = 0; }));
+        MoJuWizard *w = m.wizard.get();
+        w->setGeometry(QGuiApplication::primaryScreen()->geometry());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_COMPARE(w->size(), QSize(1920, 1080));
+        QTest::mouseClick(w->menu()->mainPage()->areaButton(), Qt::LeftButton);
+        RegionEditor *editor = w->regionEditor();
+        CammerWidget *view = w->cameraBox()->panel(0)->view();
+        QTRY_VERIFY_WITH_TIMEOUT(w->shownState().screen == ScreenMode::Editing && editor->isOpen() &&
+                                     !editor->picture(0).empty() && view->isVisible() &&
+                                     w->cameraBox()->shownIndex() == 0,
+                                 5000);
+        RegionEditSession *session = editor->session(0);
+        const int before = session->regionCount();
+        // The screen point over an image point of the view.
+        const QSize frame = session->frameSize();
+        auto screenAt = [&](QPoint image) {
+            const QPoint local(int((image.x() + 0.5) * view->width() / frame.width()),
+                               int((image.y() + 0.5) * view->height() / frame.height()));
+            // xdotool speaks the X server's pixels; Qt's global points may be scaled.
+            return view->mapToGlobal(local) * view->devicePixelRatioF();
+        };
+        auto xdo = [](const QStringList &args) {
+            QProcess x;
+            x.start(QStringLiteral("xdotool"), args);
+            if (!x.waitForStarted(5000))
+                return false;
+            // The window goes on taking the X server's events meanwhile.
+            if (!QTest::qWaitFor([&x] { return x.state() == QProcess::NotRunning; }, 5000))
+                return false;
+            return x.exitStatus() == QProcess::NormalExit && x.exitCode() == 0;
+        };
+        auto pointerDrag = [&](QPoint from, QPoint to) {
+            const QPoint a = screenAt(from);
+            if (!xdo({"mousemove", "--sync", QString::number(a.x()), QString::number(a.y()), "mousedown", "1"}))
+                return false;
+            constexpr int kMoves = 6;
+            for (int i = 1; i <= kMoves; ++i) {
+                const QPoint p = screenAt(from + (to - from) * i / kMoves);
+                if (!xdo({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())}))
+                    return false;
+            }
+            return xdo({"mouseup", "1"});
+        };
+
+        QTest::mouseClick(w->regionPage()->rectangleButton(), Qt::LeftButton);
+        QVERIFY(pointerDrag(QPoint(200, 150), QPoint(500, 360)));
+        QTRY_COMPARE(session->regionCount(), before + 1);
+        const ROIInterface *drawn = session->edited().roi(editor->step(), before);
+        QVERIFY(drawn);
+        // One view pixel is at most a few image pixels.
+        const int slack = frame.width() / view->width() + 2;
+        QVERIFY2(qAbs(drawn->left() - 200) <= slack && qAbs(drawn->top() - 150) <= slack &&
+                     qAbs(drawn->right() - 500) <= slack && qAbs(drawn->bottom() - 360) <= slack,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(drawn->left()).arg(drawn->top()).arg(drawn->right()).arg(drawn->bottom())));
+        const QRect placed(QPoint(drawn->left(), drawn->top()), QPoint(drawn->right(), drawn->bottom()));
+        QVERIFY(pointerDrag(QPoint(350, 250), QPoint(430, 300)));  // by its body
+        QTRY_VERIFY(session->edited().roi(editor->step(), before)->left() > placed.left() + 60);
+        const ROIInterface *moved = session->edited().roi(editor->step(), before);
+        QCOMPARE(moved->right() - moved->left(), placed.width() - 1);
+        QCOMPARE(session->selected(), before);
+        QVERIFY(w->paramPanel()->isVisible());
+
+        const struct {
+            int language;
+            QSize size;
+        } looks[] = {{0, {1920, 1080}}, {0, {1280, 800}}, {1, {1920, 1080}}, {1, {1280, 800}},
+                     {2, {1920, 1080}}, {2, {1280, 800}}, {3, {1920, 1080}}, {3, {1280, 800}}};
+        const char *names[] = {"zh", "en", "zh_tw", "ja"};
+        QTranslator *translator = nullptr;
+        for (const auto &l : looks) {
+            if (l.size.width() == 1920) {
+                ParameterManager::instance()->setLanguage(l.language);
+                if (translator)
+                    QCoreApplication::removeTranslator(translator);
+                translator = installTranslator(qApp, l.language, TestWorkDir::binDir());
+            }
+            w->resize(l.size);
+            QTRY_COMPARE(w->size(), l.size);
+            w->showState(m.core->commands()->state());
+            QTRY_VERIFY(w->paramPanel()->isVisible());
+            QTRY_VERIFY(!shot(w, QStringLiteral("window-13-editor-%1-%2x%3")
+                                     .arg(QLatin1String(names[l.language]))
+                                     .arg(l.size.width())
+                                     .arg(l.size.height()))
+                             .isEmpty());
+        }
+        if (translator)
+            QCoreApplication::removeTranslator(translator);
+        ParameterManager::instance()->setLanguage(0);
+        w->showState(m.core->commands()->state());
+
+        const QByteArray stored = [&] {
+            QFile f(m.dir.path("PARAM.db"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QTest::mouseClick(w->regionPage()->returnButton(), Qt::LeftButton);
+        QTRY_VERIFY(w->questionBox()->isVisible());
+        QTest::mouseClick(w->questionBox()->noButton(), Qt::LeftButton);
+        QTRY_COMPARE(w->shownState().screen, ScreenMode::Monitoring);
+        QFile f(m.dir.path("PARAM.db"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), stored);
     }
 
     // A start that restored the settings' last good copy: the banner names the copy's time and

@@ -11,6 +11,7 @@
 #include "engine/detectionengine.h"
 #include "engine/detectionset.h"
 #include "engine/enginetexts.h"
+#include "present/cameraviewpainter.h"
 #include "present/editortexts.h"
 #include "present/presenttexts.h"
 #include "present/regioneditor.h"
@@ -27,6 +28,7 @@
 #include "ui/menubtnwidget.h"
 #include "ui/messagebox.h"
 #include "ui/mojuwizard.h"
+#include "ui/ngactionspage.h"
 #include "ui/questionbox.h"
 #include "ui/roiparampanel.h"
 #include "ui/touchslider.h"
@@ -334,6 +336,61 @@ private slots:
 
     // A declined save, a refused template deletion and an answer that no longer fits change
     // neither PARAM.db nor a template file.
+    // An NG stop: the setter draws on the stopped step's templates in the NG alarm view. The
+    // editor's page and the parameter panel stand in the alarm's actions' place and the alarm
+    // goes quiet (clamping stays cut). "Re-detected" saves, asked, and judges the step again
+    // (still NG: the alarm sounds again); Return goes back to the live picture and the alarm's
+    // actions, the NG spots blinking.
+    void drawingInTheNgAlarmView()
+    {
+        SetupWindow s;
+        QVERIFY(s.start());
+        MonitorScenario &m = s.m;
+        m.partLeft(true);
+        QVERIFY(m.mouldCycle());
+        QTRY_COMPARE_WITH_TIMEOUT(s.w->shownState().screen, ScreenMode::NgAlarm, 3000);
+        QVERIFY(m.waitOutputs(true, 1));
+        QTest::mouseClick(s.view(0), Qt::LeftButton);  // camera 1 alone
+        QTRY_COMPARE(s.w->shownState().shownCamera, 0);
+        QVERIFY(s.w->ngActions()->isVisible());
+        QVERIFY(!s.page()->isVisible());
+
+        QTest::mouseClick(s.w->ngActions()->sourceButton(CameraViewScene::SourceTemplate), Qt::LeftButton);
+        QTRY_VERIFY(s.page()->isVisible());
+        QTRY_VERIFY(!s.editor()->picture(0).empty());
+        QVERIFY(!s.w->ngActions()->isVisible());
+        QVERIFY(s.w->paramPanel()->isVisible());
+        QVERIFY(s.page()->recheckButton()->isVisible());
+        QVERIFY(!s.page()->cameraButton(0)->isVisible());  // the panels choose the camera here
+        QVERIFY(m.waitOutputs(true, 0));
+
+        const int step = s.editor()->step();
+        const int before = s.editor()->session(0)->regionCount();
+        QTest::mouseClick(s.page()->rectangleButton(), Qt::LeftButton);
+        s.drag(0, QPoint(100, 100), QPoint(300, 220));
+        QCOMPARE(s.editor()->session(0)->regionCount(), before + 1);
+        QTest::mouseClick(s.page()->recheckButton(), Qt::LeftButton);
+        QVERIFY(s.answer(true));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.editor()->busy() && !s.editor()->isDirty(), 5000);
+        QCOMPARE(s.editor()->session(0)->base().roiCount[step], before + 1);
+        QTRY_COMPARE(m.recordCount(QStringLiteral("Added rectangular")), 1);
+        // Judged again: the part is still there, the stop stays and says so.
+        const QString still = Text(PresentTexts::NgStillNg);
+        QTRY_VERIFY_WITH_TIMEOUT(s.w->ngActions()->feedbackLabel()->text().contains(still.left(still.indexOf("%1"))),
+                                 4000);
+        QCOMPARE(s.w->shownState().screen, ScreenMode::NgAlarm);
+        QVERIFY(m.waitOutputs(true, 1));  // still NG: the alarm sounds again
+
+        QTest::mouseClick(s.page()->returnButton(), Qt::LeftButton);
+        QTRY_VERIFY(s.w->ngActions()->isVisible());
+        QVERIFY(!s.page()->isVisible());
+        QVERIFY(!s.w->paramPanel()->isVisible());
+        QCOMPARE(s.editor()->pictureSource(), int(CameraViewScene::SourceLive));
+        QVERIFY(s.view(0)->blink()->isActive());
+        QCOMPARE(s.w->shownState().screen, ScreenMode::NgAlarm);
+        QVERIFY(m.waitOutputs(true, 1));
+    }
+
     void declinedAndRefusedChangeNothing()
     {
         SetupWindow s;
