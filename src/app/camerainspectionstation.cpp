@@ -77,6 +77,7 @@ InspectionStation::Picture CameraInspectionStation::templatePicture(int step, in
     p.count = p.validSlots.size();
     p.slot = p.validSlots.contains(slot) ? slot : 0;
     p.image = m_templates->image(step, p.slot).clone();
+    p.permission = m_engine->permissionMap(step).clone();
     return p;
 }
 

@@ -68,6 +68,7 @@ public:
         int slot = 0;
         int count = 0;
         QVector<int> validSlots;
+        cv::Mat permission;  // templates: a copy of the step's permission map (the live preview)
     };
     virtual Picture templatePicture(int /*step*/, int /*slot*/) const { return {}; }
     virtual Picture ngPicture(int /*step*/, int /*place*/) const { return {}; }

@@ -43,10 +43,10 @@ int DetectionEngine::cameraIndex() const
     return m_set->cameraIndex;
 }
 
-const cv::Mat &DetectionEngine::to8Bit(const cv::Mat &frame, cv::Mat &buffer) const
+const cv::Mat &DetectionEngine::to8Bit(const SysParam &params, const cv::Mat &frame, cv::Mat &buffer)
 {
     if (frame.type() == CV_8UC4) {
-        ColorConverter::toGrey8(frame, buffer, m_params->grayChannel != 0);
+        ColorConverter::toGrey8(frame, buffer, params.grayChannel != 0);
         return buffer;
     }
     return frame;
@@ -196,10 +196,9 @@ int DetectionEngine::temperature(int step, int k)
     return m_temperature ? int(m_temperature(step, k)) : 0;
 }
 
-bool DetectionEngine::greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch,
-                                      const cv::Mat &map, const cv::Mat &mask, cv::Mat &S,
-                                      int &closing, int &opening, RegionAlgorithms::Work *work,
-                                      cv::Rect *bounds) const
+bool DetectionEngine::greyRangePixels(const SysParam &params, int f, int32_t A, int32_t B, const cv::Mat &patch,
+                                      const cv::Mat &map, const cv::Mat &mask, cv::Mat &S, int &closing,
+                                      int &opening, RegionAlgorithms::Work *work, cv::Rect *bounds)
 {
     int lo = 0, hi = 255;
     if (f == DetectionSet::FnSpot) {
@@ -216,7 +215,7 @@ bool DetectionEngine::greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat
         closing = opening = std::max(A, 1);
     } else {
         closing = 0;
-        opening = m_params->minSpot;
+        opening = params.minSpot;
     }
     return found;
 }
@@ -304,7 +303,7 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
     bool scale = false;
     double factor = 0.0;
     if (m_params->matchTemplateBrightness && m_templateNorm[s] > 0) {
-        image = &to8Bit(frame, m_grey);
+        image = &to8Bit(*m_params, frame, m_grey);
         const double norm = cv::norm(*image, cv::NORM_L2);
         factor = norm > DBL_EPSILON ? m_templateNorm[s] / norm : 0.0;
         scale = true;
@@ -370,7 +369,7 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
                 found = m_defect[s][k].detect(patch, S, &m_steps, &bounds);
                 opening = p.showAllParams ? A : p.filterSize;
             } else {
-                found = greyRangePixels(f, A, B, patch, m_permission[s](r), roiMask, S,
+                found = greyRangePixels(*m_params, f, A, B, patch, m_permission[s](r), roiMask, S,
                                         closing, opening, &m_steps, &bounds);
             }
             RegionAlgorithms::Measure m;
@@ -452,12 +451,25 @@ void DetectionEngine::run(int s, const cv::Mat &frame)
 DetectionEngine::Preview DetectionEngine::preview(const DetectionSet &edited, int s, int k,
                                                   const cv::Mat &source)
 {
-    Preview result;
     m_results.resultImage.setTo(0);
     m_dirty.clear();
     m_resultAllDirty = false;
+    if (source.cols != m_width || source.rows != m_height || s < 0 || s >= kSteps)
+        return Preview();
+    const Preview result = previewRegion(*m_params, edited, s, k, source, m_permission[s], m_results.resultImage);
+    if (const ROIInterface *shape = result.computed ? edited.roi(s, k) : nullptr)
+        m_dirty.push_back(cv::Rect(shape->x(), shape->y(), shape->width(), shape->height()) &
+                          cv::Rect(0, 0, m_width, m_height));
+    return result;
+}
+
+DetectionEngine::Preview DetectionEngine::previewRegion(const SysParam &params, const DetectionSet &edited, int s,
+                                                        int k, const cv::Mat &source, const cv::Mat &permission,
+                                                        cv::Mat &resultImage)
+{
+    Preview result;
     const ROIInterface *shape = edited.roi(s, k);
-    if (!shape || source.empty() || source.cols != m_width || source.rows != m_height)
+    if (!shape || source.empty() || resultImage.size() != source.size() || resultImage.type() != CV_8UC1)
         return result;
     const int f = edited.function[s][k];
     if (f != DetectionSet::FnSpot && f != DetectionSet::FnBlackArea &&
@@ -467,25 +479,25 @@ DetectionEngine::Preview DetectionEngine::preview(const DetectionSet &edited, in
     const cv::Rect r0(shape->x(), shape->y(), shape->width(), shape->height());
     if (r0.width <= 0 || r0.height <= 0 || full.cols != r0.width || full.rows != r0.height)
         return result;
-    const cv::Rect r = r0 & cv::Rect(0, 0, m_width, m_height);
+    const cv::Rect r = r0 & cv::Rect(0, 0, source.cols, source.rows);
     if (r.area() <= 0)
         return result;
     const cv::Mat mask = full(cv::Rect(r.x - r0.x, r.y - r0.y, r.width, r.height));
 
     cv::Mat converted;
-    const cv::Mat &image = to8Bit(source, converted);
+    const cv::Mat &image = to8Bit(params, source, converted);
     const cv::Mat patch = image(r);
     cv::Mat S;
     int closing = 0, opening = 1;
-    const cv::Mat noMap;
-    greyRangePixels(f, edited.paramA[s][k], edited.paramB[s][k], patch,
-                    m_permission[s].empty() ? noMap : m_permission[s](r), mask, S, closing, opening);
-    cv::Mat out = m_results.resultImage(r);
-    const cv::Rect win = RegionAlgorithms::filter(S, out, closing, opening, m_steps, false);
-    m_dirty.push_back(r);
+    const bool mapFits = permission.size() == source.size();
+    greyRangePixels(params, f, edited.paramA[s][k], edited.paramB[s][k], patch, mapFits ? permission(r) : cv::Mat(),
+                    mask, S, closing, opening);
+    cv::Mat out = resultImage(r);
+    RegionAlgorithms::Work work;
+    const cv::Rect win = RegionAlgorithms::filter(S, out, closing, opening, work, false);
     RegionAlgorithms::Measure m;
     if (!win.empty())
-        m = RegionAlgorithms::measure(out(win), r.tl() + win.tl(), nullptr, m_steps);
+        m = RegionAlgorithms::measure(out(win), r.tl() + win.tl(), nullptr, work);
     result.value = f == DetectionSet::FnWhiteCount ? m.contours : m.area;
     result.boxCount = m.boxCount;
     result.computed = true;

@@ -101,6 +101,11 @@ public:
     // The same over the image the editor shows: the current frame for colour cameras, the
     // template shown for the step otherwise.
     Preview previewShown(const DetectionSet &edited, int step, int k, const cv::Mat &currentFrame);
+    // The preview's computation for whoever holds an edited set and a copy of the step's
+    // permission map (the region editor, on the window's thread): the regions found go into
+    // resultImage (frame-sized, 8-bit; only the region's rectangle is written).
+    static Preview previewRegion(const SysParam &params, const DetectionSet &edited, int step, int k,
+                                 const cv::Mat &image, const cv::Mat &permission, cv::Mat &resultImage);
 
     // Temperature of a function-9 region from the camera (0 without an answer).
     int temperature(int step, int k);
@@ -126,15 +131,15 @@ private:
     };
     // processCapture's work: alignment and the run, m_lastFrame the frame used.
     void capture(int step, const cv::Mat &raw);
-    const cv::Mat &to8Bit(const cv::Mat &frame, cv::Mat &buffer) const;
+    static const cv::Mat &to8Bit(const SysParam &params, const cv::Mat &frame, cv::Mat &buffer);
     void clearResultImage();
     // The grey-range functions (spot, black area, white area, white count): the pixels of patch
     // within the range the parameters give, where the permission map patch and the region's
     // mask allow, into S. Returns whether any was found (with work: their bounds); closing receives the size of the
     // closing that comes first (white count, else 0) and opening the size of the opening.
-    bool greyRangePixels(int f, int32_t A, int32_t B, const cv::Mat &patch, const cv::Mat &map,
-                         const cv::Mat &mask, cv::Mat &S, int &closing, int &opening,
-                         RegionAlgorithms::Work *work = nullptr, cv::Rect *bounds = nullptr) const;
+    static bool greyRangePixels(const SysParam &params, int f, int32_t A, int32_t B, const cv::Mat &patch,
+                                const cv::Mat &map, const cv::Mat &mask, cv::Mat &S, int &closing, int &opening,
+                                RegionAlgorithms::Work *work = nullptr, cv::Rect *bounds = nullptr);
     cv::Mat &foundImage(const cv::Size &size);
     cv::Mat &patchImage(const cv::Size &size);
 

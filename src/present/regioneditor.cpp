@@ -17,6 +17,8 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 #include <algorithm>
 
 namespace {
@@ -220,6 +222,43 @@ void RegionEditor::changedNow()
 {
     ++m_generation;
     emit changed();
+}
+
+void RegionEditor::parameterChanged()
+{
+    ++m_generation;
+    // The live preview: what the selected area now finds in the template shown, marked until
+    // the next change of any kind.
+    m_preview.camera = -1;
+    const RegionEditSession *s = current();
+    const Shown *shown = s && m_camera < m_shown.size() ? &m_shown[m_camera] : nullptr;
+    if (shown && !shown->image.empty() && s->selected() >= 0) {
+        if (!m_preview.results || m_preview.results.use_count() > 1)
+            m_preview.results = std::make_shared<DetectionEngine::Results>();
+        DetectionEngine::Results &r = *m_preview.results;
+        if (r.resultImage.size() != shown->image.size())
+            r.resultImage = cv::Mat::zeros(shown->image.size(), CV_8UC1);
+        else
+            r.resultImage.setTo(0);
+        const int k = s->selected();
+        const DetectionEngine::Preview p =
+            DetectionEngine::previewRegion(m_params, s->edited(), m_step, k, shown->image, shown->permission, r.resultImage);
+        if (p.computed) {
+            std::memset(r.roiOK, 1, sizeof r.roiOK);
+            std::memset(r.roiValue, 0, sizeof r.roiValue);
+            r.roiValue[m_step][k] = p.value;
+            m_preview.camera = m_camera;
+            m_preview.generation = m_generation;
+        }
+    }
+    emit changed();
+}
+
+std::shared_ptr<const DetectionEngine::Results> RegionEditor::preview(int camera) const
+{
+    if (camera != m_preview.camera || m_preview.generation != m_generation || !m_preview.results)
+        return nullptr;
+    return m_preview.results;
 }
 
 void RegionEditor::resetInteraction()
@@ -559,7 +598,7 @@ void RegionEditor::changeFunction()
         return;
     current()->changeFunction();
     m_highHalf = false;
-    changedNow();
+    parameterChanged();
 }
 
 void RegionEditor::setSlider(int which, int value)
@@ -572,7 +611,7 @@ void RegionEditor::setSlider(int which, int value)
     const Range r = rangeOf(f, which, high);
     const int clamped = std::clamp(value, r.min, r.max);
     if (current()->setParam(which, clamped, high) == RegionEditSession::Result::Done)
-        changedNow();
+        parameterChanged();
 }
 
 void RegionEditor::switchHalf()
@@ -764,6 +803,7 @@ void RegionEditor::fetch(int camera)
         shown.slot = p.slot;
         shown.count = p.count;
         shown.validSlots = p.validSlots;
+        shown.permission = p.permission;
         emit changed();
     };
     if (templates)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/inspectionstation.h"
+#include "engine/detectionengine.h"
 #include "app/regionsave.h"
 #include "present/regioneditsession.h"
 #include "present/regionpointer.h"
@@ -168,6 +169,10 @@ public:
     // another); under the template source the template it names is shown.
     bool showFile(const QString &path);
     QImage recordPicture(int camera) const { return m_records.value(camera); }
+    // The live preview of the selected area after a parameter change: the regions it finds in
+    // the template shown (resultImage) and its value (roiValue); null when there is none for
+    // this camera or anything changed since.
+    std::shared_ptr<const DetectionEngine::Results> preview(int camera) const;
     // A picture the record trial judged, painted with its NG spots: shown on the camera edited
     // under the NG record's source (drawing waits until the templates are chosen again). False
     // (nothing changes) when no single camera is edited, a save is under way or in the NG alarm
@@ -199,6 +204,8 @@ signals:
 
 private:
     void changedNow();
+    // A parameter of the selected area changed: the live preview, then changed().
+    void parameterChanged();
     void resetInteraction();
     void applySource(int source);
     void setTools(int mode, bool freeHand);
@@ -219,7 +226,14 @@ private:
         int slot = 0;        // template slot, or NG ring place
         int count = 0;
         QVector<int> validSlots;  // the valid template slots
+        cv::Mat permission;       // templates: the step's permission map
     };
+    struct PreviewShown {
+        int camera = -1;
+        quint64 generation = 0;
+        std::shared_ptr<DetectionEngine::Results> results;
+    };
+    PreviewShown m_preview;
     void fetch(int camera);
     void stepTemplate(int direction);
 

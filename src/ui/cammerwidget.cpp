@@ -197,6 +197,11 @@ void CammerWidget::addEditor(CameraViewScene &s) const
     if (m_camera != editor->camera())
         return;
     s.selectedRoi = session->selected();
+    if (std::shared_ptr<const DetectionEngine::Results> preview = editor->preview(m_camera)) {
+        s.heldResults = preview;
+        s.results = preview.get();
+        s.previewMarked = true;
+    }
     s.moveMode = editor->moveMode();
     s.newShape = editor->pointer().newShape();
     s.polygon = editor->pointer().vertices();

@@ -44,7 +44,10 @@
 #include <QSqlQuery>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
+
+#include <opencv2/imgproc.hpp>
 
 namespace {
 
@@ -70,13 +73,17 @@ struct SetupWindow {
         p.moldSyncProd = 0;
     }
 
-    bool start(bool first = true)
+    bool start(bool first = true, const std::function<void(SysParam &)> &more = {})
     {
         if (first && !m.prepare())
             return false;
         w = std::make_unique<MoJuWizard>();
         m.window = w->panel();
-        if (!m.start(&SetupWindow::settings))
+        if (!m.start([&more](SysParam &p) {
+                settings(p);
+                if (more)
+                    more(p);
+            }))
             return false;
         if (!w->questionBox()->isHidden())
             w->questionBox()->noButton()->click();  // the simulated cameras' start-up question
@@ -389,6 +396,60 @@ private slots:
         QVERIFY(s.view(0)->blink()->isActive());
         QCOMPARE(s.w->shownState().screen, ScreenMode::NgAlarm);
         QVERIFY(m.waitOutputs(true, 1));
+    }
+
+    // A parameter moved on the panel: the view marks at once what the selected area now finds
+    // in the template shown, and its label reads the value; any other change takes the marks
+    // away until the next parameter change.
+    void livePreviewFollowsTheParameters()
+    {
+        SetupWindow s;
+        QVERIFY(s.start(true, [](SysParam &p) { p.whiteAreaEnable = 1; }));
+        QVERIFY(s.openEditor());
+        RegionEditor *e = s.editor();
+        const int step = e->step();
+        // Where the template is white.
+        const cv::Mat shown = e->picture(0);
+        cv::Mat grey;
+        if (shown.channels() == 4)
+            cv::cvtColor(shown, grey, cv::COLOR_BGRA2GRAY);
+        else
+            grey = shown;
+        const cv::Rect white = cv::boundingRect(grey > 200);
+        QVERIFY(white.width > 150 && white.height > 150);
+        const QPoint from(white.x - 60, white.y - 60);
+        const QPoint to(white.x + 99, white.y + 99);
+        QTest::mouseClick(s.page()->rectangleButton(), Qt::LeftButton);
+        s.drag(0, from, to);
+        const int k = e->session(0)->regionCount() - 1;
+        QCOMPARE(e->session(0)->selected(), k);
+        QVERIFY(!e->preview(0));
+        RoiParamPanel *panel = s.w->paramPanel();
+        for (int i = 0; i < 10 && e->session(0)->edited().function[step][k] != DetectionSet::FnWhiteArea; ++i)
+            QTest::mouseClick(panel->functionButton(), Qt::LeftButton);
+        QCOMPARE(e->session(0)->edited().function[step][k], int(DetectionSet::FnWhiteArea));
+        QTest::mouseClick(panel->slider(1)->plusButton(), Qt::LeftButton);
+        const std::shared_ptr<const DetectionEngine::Results> preview = e->preview(0);
+        QVERIFY(preview);
+        // The white corner inside the area, about 100 x 100, is found and nothing outside it.
+        const cv::Rect area(from.x(), from.y(), to.x() - from.x() + 1, to.y() - from.y() + 1);
+        const int found = cv::countNonZero(preview->resultImage);
+        QCOMPARE(cv::countNonZero(preview->resultImage(area)), found);
+        QVERIFY2(found > 90 * 90 && found <= 100 * 100, qPrintable(QString::number(found)));
+        // The value is the contours' area, a little under the pixel count.
+        const int value = preview->roiValue[step][k];
+        QVERIFY2(value <= found && value > found * 95 / 100, qPrintable(QString::number(value)));
+        // Marked cyan on the view.
+        QTRY_VERIFY(!s.view(0)->grab().isNull());
+        const QImage view = s.view(0)->grab().toImage();
+        const QPoint inside = s.toView(0, QPoint(white.x + 50, white.y + 50));
+        const QColor marked(view.pixel(inside));
+        QVERIFY2(marked.red() < 60 && marked.green() > 200 && marked.blue() > 200, qPrintable(marked.name()));
+        // Moved: the marks are out of date and go.
+        e->moveArea(1, 0);
+        QVERIFY(!e->preview(0));
+        QTest::mouseClick(s.page()->returnButton(), Qt::LeftButton);
+        QVERIFY(s.answer(false));
     }
 
     void declinedAndRefusedChangeNothing()
