@@ -86,7 +86,7 @@ QString RecordTrialRun::refusalText(Refusal refusal)
 
 bool RecordTrialRun::isRunning() const { return m_gathering || m_trial->isRunning(); }
 
-bool RecordTrialRun::editorOpen() const { return m_editor->isOpen() && m_editor->current(); }
+bool RecordTrialRun::editorOpen() const { return m_editor->isOpen(); }
 
 bool RecordTrialRun::start(QString *why)
 {
@@ -123,6 +123,7 @@ bool RecordTrialRun::start(QString *why)
 
     // A new trial: the rows of the last one go, and so does a picture being prepared.
     m_rows.clear();
+    ++m_rowsGeneration;
     m_hasOutcome = false;
     m_outcome = RecordTrial::Outcome();
     m_outOfDate = false;
@@ -205,6 +206,7 @@ void RecordTrialRun::finished(const RecordTrial::Outcome &outcome)
     m_outcome = outcome;
     m_hasOutcome = true;
     m_rows.clear();
+    ++m_rowsGeneration;
     m_rows.reserve(outcome.rows.size());
     for (const RecordTrial::Row &r : outcome.rows) {
         Row row;
@@ -220,6 +222,12 @@ void RecordTrialRun::finished(const RecordTrial::Outcome &outcome)
     // The setter may have edited while the trial ran.
     m_outOfDate = !sameSets();
     emit changed();
+}
+
+bool RecordTrialRun::onTriedStep() const
+{
+    return m_editor->isOpen() && m_editor->current() && m_editor->camera() == m_input.camera &&
+           m_editor->step() == m_input.step;
 }
 
 bool RecordTrialRun::sameSets() const
@@ -242,6 +250,7 @@ void RecordTrialRun::drop()
         m_trial->cancel();
     }
     m_rows.clear();
+    ++m_rowsGeneration;
     m_hasOutcome = false;
     m_outcome = RecordTrial::Outcome();
     m_outOfDate = false;
@@ -258,7 +267,7 @@ void RecordTrialRun::editorChanged()
     const bool held = m_hasOutcome || isRunning() || m_preparing;
     if (!held)
         return;
-    if (!editorOpen() || m_editor->camera() != m_input.camera || m_editor->step() != m_input.step) {
+    if (!onTriedStep()) {
         drop();
         return;
     }
@@ -345,8 +354,7 @@ QImage RecordTrialRun::paint(const cv::Mat &frame, const DetectionSet &set, int 
 
 bool RecordTrialRun::show(int row)
 {
-    if (row < 0 || row >= m_rows.size() || m_outOfDate || !editorOpen() ||
-        m_editor->camera() != m_input.camera || m_editor->step() != m_input.step)
+    if (row < 0 || row >= m_rows.size() || m_outOfDate || !onTriedStep())
         return false;
     const quint64 id = ++m_showId;
     m_shownRow = row;
@@ -360,8 +368,7 @@ bool RecordTrialRun::show(int row)
         if (id != m_showId)
             return;  // a later tap, a new trial, an edit or another camera or step came first
         m_preparing = false;
-        if (!picture.isNull() && editorOpen() && m_editor->camera() == m_input.camera &&
-            m_editor->step() == m_input.step && !m_outOfDate && m_editor->showTrialPicture(picture))
+        if (!picture.isNull() && onTriedStep() && !m_outOfDate && m_editor->showTrialPicture(picture))
             emit shown(row);
         emit changed();
     });

@@ -83,6 +83,8 @@ public:
     int total() const { return m_total; }
     // The rows of the last trial: changed verdicts first.
     const QVector<Row> &rows() const { return m_rows; }
+    // Counts the changes of rows(): a list shown from them is filled again when it moves.
+    quint64 rowsGeneration() const { return m_rowsGeneration; }
     bool hasOutcome() const { return m_hasOutcome; }
     const RecordTrial::Outcome &outcome() const { return m_outcome; }
     // "Changed 2 of 14 · other size 1 · gone 0 · unreadable 0", with "cancelled" and "out of
@@ -90,7 +92,7 @@ public:
     QString summary() const;
     // The rows were judged with sets the editor no longer holds.
     bool outOfDate() const { return m_outOfDate; }
-    // The editor is open on one camera (the page can be used).
+    // The editor is open (the page has a place).
     bool editorOpen() const;
 
     // Shows the picture of row `row` on the editor, judged and painted on a worker; false when
@@ -121,6 +123,8 @@ private:
     void finished(const RecordTrial::Outcome &outcome);
     void drop();
     bool sameSets() const;
+    // The editor still shows the camera and step of the last trial.
+    bool onTriedStep() const;
 
     RegionEditor *m_editor;
     CycleCommands *m_commands;
@@ -138,6 +142,7 @@ private:
     bool m_hasOutcome = false;
     RecordTrial::Outcome m_outcome;
     QVector<Row> m_rows;
+    quint64 m_rowsGeneration = 0;
     bool m_outOfDate = false;
     quint64 m_showId = 0;             // counts taps; only the last one's picture is shown
     int m_shownRow = -1;

@@ -123,7 +123,11 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
     pictureGrid->addWidget(m_deleteTemplate, 2, 2);
     pictureGrid->addWidget(m_deleteAllTemplates, 3, 0, 1, 2);
     pictureGrid->addWidget(m_addTemplate, 3, 2);
-    pictureGrid->setRowStretch(4, 1);
+    // The edited areas tried on the step's record, in a window beside the page.
+    m_try = button(pictures, "pBtnTryRecord");
+    m_try->setCheckable(true);
+    pictureGrid->addWidget(m_try, 4, 0, 1, kColumns);
+    pictureGrid->setRowStretch(5, 1);
     m_groups->addWidget(pictures);
 
     m_busy = new QLabel(this);
@@ -168,6 +172,7 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
     connect(m_deleteAllTemplates, &QPushButton::clicked, m_editor, &RegionEditor::deleteAllTemplates);
     connect(m_addTemplate, &QPushButton::clicked, m_editor, &RegionEditor::addAsTemplate);
     connect(m_browse, &QPushButton::toggled, this, &DrawROIWidget::sigBrowse);
+    connect(m_try, &QPushButton::toggled, this, &DrawROIWidget::sigTry);
     connect(m_save, &QPushButton::clicked, this, [this] { m_editor->save({}); });
     // Return saves first (the question when something changed), then leaves the editing
     // screen; after a re-sampling that takes the new templates.
@@ -302,6 +307,7 @@ void DrawROIWidget::refresh()
     m_deleteAllTemplates->setText(Text(EditorTexts::DeleteAllTemplates));
     m_addTemplate->setText(Text(EditorTexts::AddAsTemplate));
     m_browse->setText(Text(EditorTexts::Browse));
+    m_try->setText(Text(EditorTexts::TryOnRecord));
     m_save->setText(Text(EditorTexts::Save));
     m_return->setText(m_resampled ? Text(UiTexts::ResampleDone) : Text(EditorTexts::Return));
     m_discard->setText(Text(UiTexts::ResampleDiscard));
@@ -335,6 +341,7 @@ void DrawROIWidget::refresh()
         b->setEnabled(open && !busy);
     for (QPushButton *b : m_stepButtons)
         b->setEnabled(open && !busy);
+    m_try->setEnabled(open);
     m_save->setEnabled(open && !busy);
     m_return->setEnabled(open && !busy);
     m_discard->setVisible(m_resampled);

@@ -49,6 +49,7 @@ public:
     QPushButton *deleteAllTemplatesButton() const { return m_deleteAllTemplates; }
     QPushButton *addTemplateButton() const { return m_addTemplate; }
     QPushButton *browseButton() const { return m_browse; }
+    QPushButton *tryButton() const { return m_try; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *returnButton() const { return m_return; }
     QPushButton *discardButton() const { return m_discard; }
@@ -59,6 +60,8 @@ public:
 signals:
     // The image browser beside the page is wanted (shown), or not.
     void sigBrowse(bool show);
+    // The record trial beside the page is wanted (shown), or not.
+    void sigTry(bool show);
 
 public slots:
     // Texts, choices and enabled buttons from the editor (also after a change of language).
@@ -105,4 +108,5 @@ private:
     QPushButton *m_save;
     QPushButton *m_return;
     QPushButton *m_discard;
+    QPushButton *m_try;
 };
