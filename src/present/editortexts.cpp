@@ -112,6 +112,4 @@ const LangText GroupAreas = {{"区域", "Areas", "區域", "エリア"}};
 const LangText GroupPictures = {{"图片", "Pictures", "圖片", "画像"}};
 const LangText EditorTitle = {{"区域设置：相机%1 · %2", "Regions: camera %1 · %2", "區域設置：相機%1 · %2", "領域設定：カメラ%1 · %2"}};
 
-const LangText TryOnRecord = {{"在记录上试验", "Try on the record", "在記錄上試驗", "記録画像で試す"}};
-
 } // namespace EditorTexts

@@ -100,6 +100,5 @@ extern const LangText AllCameras;
 extern const LangText GroupAreas;
 extern const LangText GroupPictures;
 extern const LangText EditorTitle;    // %1 camera, %2 step name
-extern const LangText TryOnRecord;    // the page's button to the record trial
 
 } // namespace EditorTexts

@@ -39,8 +39,8 @@ const LangText kGathering = {{"正在收集图片…", "Gathering the pictures�
 
 // The found boxes are drawn this wide (frame pixels), the pen of the view's outlines.
 constexpr int kBoxPen = 2;
-// Joins the parts of the summary line.
-const QString kSeparator = QStringLiteral(" · ");
+// Joins the states (cancelled, out of date) to the counts: a line of their own.
+const QString kSeparator = QStringLiteral("\n");
 
 QString verdictWord(bool ok) { return Text(ok ? kOk : kNg); }
 

@@ -88,7 +88,7 @@ public:
     bool hasOutcome() const { return m_hasOutcome; }
     const RecordTrial::Outcome &outcome() const { return m_outcome; }
     // "Changed 2 of 14 · other size 1 · gone 0 · unreadable 0", with "cancelled" and "out of
-    // date" when they apply; empty before the first trial.
+    // date" on lines of their own when they apply; empty before the first trial.
     QString summary() const;
     // The rows were judged with sets the editor no longer holds.
     bool outOfDate() const { return m_outOfDate; }

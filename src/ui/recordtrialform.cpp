@@ -82,7 +82,7 @@ QTableWidget#trialRows {
     border: 2px solid #6B7784;
     outline: none;
 }
-QTableWidget#trialRows QHeaderView::section {
+QHeaderView::section {
     background-color: #262E34;
     color: #FFFFFF;
     font-size: 18px;
@@ -121,6 +121,16 @@ const QColor kStaleBack(0x3D, 0x44, 0x49);
 const QColor kStaleText(0xA0, 0xA8, 0xAE);
 // The row whose picture the view shows is marked at its name.
 const QString kShownMark = QStringLiteral("\u25B6 ");
+
+// A picture's name as a row shows it: the saver's names ("3_2024-05-01_08.15.30.jpg") may break
+// after their underscores (a zero-width space there), so a long name takes two lines of the row
+// rather than being cut.
+const QChar kBreak(0x200B);
+QString rowName(const QString &name)
+{
+    QString out = name;
+    return out.replace(QLatin1Char('_'), QStringLiteral("_") + kBreak);
+}
 
 QFont pixelFont(int pixels, bool bold)
 {
@@ -253,7 +263,7 @@ void RecordTrialForm::fillRows()
     const QFont verdictFont = pixelFont(kVerdictPixels, true);
     for (int r = 0; r < rows.size(); ++r) {
         const RecordTrialRun::Row &row = rows[r];
-        auto *name = new QTableWidgetItem((r == m_run->shownRow() ? kShownMark : QString()) + row.name);
+        auto *name = new QTableWidgetItem((r == m_run->shownRow() ? kShownMark : QString()) + rowName(row.name));
         name->setFont(row.changed ? changedFont : nameFont);
         name->setBackground(stale ? kStaleBack : row.changed ? kChangedBack : kPlainBack);
         name->setForeground(stale ? kStaleText : row.changed ? kChangedText : kPlainText);

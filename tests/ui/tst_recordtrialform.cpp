@@ -4,6 +4,7 @@
 // language land in build/screenshots).
 
 #include "base/language.h"
+#include "present/cameraviewpainter.h"
 #include "present/recordtrialrun.h"
 #include "present/recordtrialscene.h"
 #include "present/regioneditor.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,6 +30,7 @@ namespace {
 
 constexpr int kHeight = 740;  // a 800-high screen less the main window's 60
 const char *const kLanguages[4] = {"zh", "en", "tw", "ja"};
+const QChar kBreak(0x200B);  // where a row's name may break
 
 struct SilentDialogs : ScreenDialogs {
     void showMessage(const QString &) override {}
@@ -138,7 +141,7 @@ void TstRecordTrialForm::startProgressRows()
         {"2024-05-01_08.15.30.jpg", "OK", "OK", false},
     };
     for (int r = 0; r < table->rowCount(); ++r) {
-        QCOMPARE(table->item(r, RecordTrialForm::kColumnName)->text(), QString::fromLatin1(expected[r].name));
+        QCOMPARE(table->item(r, RecordTrialForm::kColumnName)->text().remove(kBreak), QString::fromLatin1(expected[r].name));
         QCOMPARE(table->item(r, RecordTrialForm::kColumnRunning)->text(), QString::fromLatin1(expected[r].running));
         QCOMPARE(table->item(r, RecordTrialForm::kColumnEdited)->text(), QString::fromLatin1(expected[r].edited));
         const QColor back = table->item(r, RecordTrialForm::kColumnName)->background().color();
@@ -164,7 +167,7 @@ void TstRecordTrialForm::cancelWhileGathering()
     w.clickStart();
     QVERIFY(!w.run->isRunning());
     QCOMPARE(w.form->startButton()->text(), QStringLiteral("Try now"));
-    QVERIFY(w.form->summaryLabel()->text().endsWith(QStringLiteral("cancelled")));
+    QVERIFY(w.form->summaryLabel()->text().endsWith(QStringLiteral("\ncancelled")));
     QCOMPARE(w.form->table()->rowCount(), 0);
     // The late answer finds nothing to feed; a new trial starts.
     QCOMPARE(w.held.size(), 1);
@@ -203,8 +206,9 @@ void TstRecordTrialForm::tapShowsOnTheEditor()
     // The part is painted in the NG colour; the row says it is the one shown.
     QCOMPARE(picture.pixel(kPart.x + kPart.width / 2, kPart.y + kPart.height / 2) & 0xFFFFFFu,
              RecordTrialRun::ngColour().rgb() & 0xFFFFFFu);
-    QVERIFY(w.form->table()->item(2, RecordTrialForm::kColumnName)->text().endsWith(QStringLiteral("1_2024-05-01_08.17.45.jpg")));
-    QVERIFY(w.form->table()->item(2, RecordTrialForm::kColumnName)->text() != QStringLiteral("1_2024-05-01_08.17.45.jpg"));
+    const QString name = w.form->table()->item(2, RecordTrialForm::kColumnName)->text().remove(kBreak);
+    QVERIFY(name.endsWith(QStringLiteral("1_2024-05-01_08.17.45.jpg")));
+    QVERIFY(name != QStringLiteral("1_2024-05-01_08.17.45.jpg"));
 }
 
 void TstRecordTrialForm::hidesWhenTheEditorCloses()
@@ -234,11 +238,21 @@ void TstRecordTrialForm::touchSizesAndFit()
     Window w;
     w.clickStart();
     QTRY_COMPARE_WITH_TIMEOUT(w.form->table()->rowCount(), 4, kWaitMs);
+    const QString dir = QDir(QString::fromLocal8Bit(qgetenv("MM_BIN_DIR"))).absoluteFilePath(QStringLiteral("../screenshots"));
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(w.form->grab().save(QStringLiteral("%1/recordtrialform_%2_rows.png").arg(dir, QLatin1String(kLanguages[language]))));
     // The longest summary: rows marked out of date by a later edit.
     w.editor->setSlider(DetectionSet::ParamC, kWhiteAlarmEdited + 1);
     QVERIFY(w.run->outOfDate());
+    QVERIFY(w.run->summary().contains(QLatin1Char('\n')));
     w.form->refresh();
+    w.form->layout()->activate();
+    QCoreApplication::processEvents();
     QCOMPARE(w.form->width(), RecordTrialForm::kWidth);
+    // The picture first, so that a failing check below can be looked at.
+    const QString file = QStringLiteral("%1/recordtrialform_%2_outofdate.png").arg(dir, QLatin1String(kLanguages[language]));
+    QVERIFY(w.form->grab().save(file));
+    qInfo("%s", qPrintable(file));
 
     QPushButton *start = w.form->startButton();
     QVERIFY(start->height() >= RecordTrialForm::kButtonHeight);
@@ -275,11 +289,6 @@ void TstRecordTrialForm::touchSizesAndFit()
     }
     QVERIFY(table->item(0, RecordTrialForm::kColumnEdited)->font().pixelSize() >= 28);
 
-    const QString dir = QDir(QString::fromLocal8Bit(qgetenv("MM_BIN_DIR"))).absoluteFilePath(QStringLiteral("../screenshots"));
-    QVERIFY(QDir().mkpath(dir));
-    const QString file = QStringLiteral("%1/recordtrialform_%2.png").arg(dir, QLatin1String(kLanguages[language]));
-    QVERIFY(w.form->grab().save(file));
-    qInfo("%s", qPrintable(file));
 }
 
 QTEST_MAIN(TstRecordTrialForm)
