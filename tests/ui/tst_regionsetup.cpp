@@ -11,14 +11,17 @@
 #include "engine/detectionengine.h"
 #include "engine/detectionset.h"
 #include "engine/enginetexts.h"
+#include "present/cameraviewpainter.h"
 #include "present/editortexts.h"
 #include "present/presenttexts.h"
+#include "present/recordtrialrun.h"
 #include "present/regioneditor.h"
 #include "present/windowviews.h"
 #include "ui/cammerwidget.h"
 #include "ui/camerawgt_datawidget.h"
 #include "ui/camerawgtbox.h"
 #include "ui/drawroiwidget.h"
+#include "ui/imagepickform.h"
 #include "ui/editbox.h"
 #include "ui/keypad.h"
 #include "ui/keypadhost.h"
@@ -28,6 +31,7 @@
 #include "ui/messagebox.h"
 #include "ui/mojuwizard.h"
 #include "ui/questionbox.h"
+#include "ui/recordtrialform.h"
 #include "ui/roiparampanel.h"
 #include "ui/touchslider.h"
 
@@ -40,7 +44,10 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QToolButton>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include <memory>
 
@@ -359,6 +366,59 @@ private slots:
         QCOMPARE(fileBytes(m.dir.path("PARAM.db")), params.value("PARAM.db"));
         QCOMPARE(filesOf(m.dir.path(QStringLiteral("cammer12"))), pictures);
         QCOMPARE(m.recordCount(QStringLiteral("Added")), 0);
+    }
+
+    // "Try on the record" beside the page: it and the image browser take turns; a trial of the
+    // step's record through the cycle's own door lists its picture and shows it tapped; Return
+    // hides the window and ends a trial under way.
+    void tryOnTheRecord()
+    {
+        SetupWindow s;
+        QVERIFY(s.start());
+        QVERIFY(s.openEditor());
+        RegionEditor *e = s.editor();
+        const QSize frame = e->session(0)->frameSize();
+        const QString folder = s.m.dir.path(QStringLiteral("alarmimage/camera1/detect%1/OK").arg(e->step() + 1));
+        QVERIFY(QDir().mkpath(folder));
+        const cv::Mat picture(frame.height(), frame.width(), CV_8UC1, cv::Scalar(120));
+        QVERIFY(cv::imwrite(QDir(folder).filePath(QStringLiteral("2024-05-01_08.15.30.jpg")).toStdString(), picture));
+
+        RecordTrialForm *form = s.w->recordTrialForm();
+        ImagePickForm *browser = s.w->imageBrowser();
+        QTest::mouseClick(s.page()->picturesGroupButton(), Qt::LeftButton);
+        QTest::mouseClick(s.page()->tryButton(), Qt::LeftButton);
+        QVERIFY(form->isVisible());
+        QVERIFY(!browser->isVisible());
+        QTest::mouseClick(s.page()->browseButton(), Qt::LeftButton);
+        QVERIFY(browser->isVisible());
+        QVERIFY(!form->isVisible());
+        QVERIFY(!s.page()->tryButton()->isChecked());
+        QTest::mouseClick(s.page()->tryButton(), Qt::LeftButton);
+        QVERIFY(form->isVisible());
+        QVERIFY(!browser->isVisible());
+        QVERIFY(!s.page()->browseButton()->isChecked());
+
+        RecordTrialRun *run = s.w->recordTrialRun();
+        QTest::mouseClick(form->startButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(run->hasOutcome() && !run->isRunning(), 20000);
+        QCOMPARE(form->table()->rowCount(), 1);
+        QCOMPARE(run->rows().first().name, QStringLiteral("2024-05-01_08.15.30.jpg"));
+        QTableWidget *table = form->table();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 0)).center());
+        QTRY_VERIFY_WITH_TIMEOUT(!e->recordPicture(0).isNull(), 20000);
+        QCOMPARE(e->recordPicture(0).size(), frame);
+        QCOMPARE(e->pictureSource(), int(CameraViewScene::SourceNgRecord));
+
+        // A trial under way when the editor closes.
+        QTest::mouseClick(form->startButton(), Qt::LeftButton);
+        QVERIFY(run->isRunning());
+        QTest::mouseClick(s.page()->returnButton(), Qt::LeftButton);
+        QTRY_COMPARE(s.w->shownState().screen, ScreenMode::Monitoring);
+        QVERIFY(!form->isVisible());
+        QVERIFY(!s.page()->tryButton()->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), 20000);
+        QVERIFY(!run->hasOutcome());
+        QCOMPARE(form->table()->rowCount(), 0);
     }
 };
 
