@@ -386,6 +386,22 @@ private slots:
         RecordTrialForm *form = s.w->recordTrialForm();
         ImagePickForm *browser = s.w->imageBrowser();
         QTest::mouseClick(s.page()->picturesGroupButton(), Qt::LeftButton);
+        // The button under the page's picture buttons keeps its height above the save row, on
+        // the smallest screen too.
+        for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
+            s.w->resize(size);
+            QTRY_COMPARE(s.w->size(), size);
+            QCoreApplication::processEvents();
+            QPushButton *tryButton = s.page()->tryButton();
+            const QRect button(tryButton->mapTo(s.page(), QPoint(0, 0)), tryButton->size());
+            const QRect save(s.page()->saveButton()->mapTo(s.page(), QPoint(0, 0)), s.page()->saveButton()->size());
+            QVERIFY(tryButton->isVisible());
+            QVERIFY2(button.height() >= 44 && button.bottom() < save.top(), qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+            QVERIFY(tryButton->fontMetrics().horizontalAdvance(tryButton->text()) < button.width());
+            const QString shots = QDir(QString::fromLocal8Bit(qgetenv("MM_BIN_DIR"))).absoluteFilePath(QStringLiteral("../screenshots"));
+            QVERIFY(QDir().mkpath(shots));
+            QVERIFY(s.w->grab().save(QStringLiteral("%1/regionpage_pictures_%2x%3.png").arg(shots).arg(size.width()).arg(size.height())));
+        }
         QTest::mouseClick(s.page()->tryButton(), Qt::LeftButton);
         QVERIFY(form->isVisible());
         QVERIFY(!browser->isVisible());
