@@ -7,10 +7,15 @@
 // labels, found boxes, result word) and written as JPEG into the step's NG or OK folder.
 //   BM_Baseline_100Runs       the baseline: 100 plain detection runs of the running set
 //                             (DetectionEngine::run on one thread, the 100 frames in memory)
+//   BM_Baseline_100DecodedRuns the goal's baseline: the 100 stored pictures decoded as the trial
+//                             decodes them (RecordTrial::loadFrame) and run once with the running
+//                             set, shared over every core (one trained engine per worker, trained
+//                             before the clock starts, as the plain baseline's engine is)
 //   BM_Trial_OneRegionEdited  the whole trial of the 100 stored pictures (reading, decoding,
 //                             training, both sets, both cores) with one region's parameter
 //                             changed, the usual edit; counter x_baseline = its wall time over
-//                             the baseline's, goal <= 1.3
+//                             the plain baseline's, x_decoded_baseline = over the decoded
+//                             baseline's (the goal: at most 1.3)
 //   BM_Trial_AllJudgedAgain   the same with an ignore area added, so that every region of the
 //                             edited set is judged again (the most a trial does)
 //   BM_DecodeOne              decoding one stored picture as the grey frame
@@ -27,12 +32,17 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QThread>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -45,6 +55,7 @@ constexpr int kLanguage = 1;
 
 using Clock = std::chrono::steady_clock;
 double g_baselineMs = 0;   // wall time of the 100 runs, from BM_Baseline_100Runs
+double g_decodedBaselineMs = 0;   // from BM_Baseline_100DecodedRuns
 
 struct Record {
     ReferenceScene scene;
@@ -128,6 +139,8 @@ void runTrial(benchmark::State &state, const std::shared_ptr<DetectionSet> &edit
     state.counters["changed"] = changed;
     if (g_baselineMs > 0 && state.iterations() > 0)
         state.counters["x_baseline"] = wallMs / double(state.iterations()) / g_baselineMs;
+    if (g_decodedBaselineMs > 0 && state.iterations() > 0)
+        state.counters["x_decoded_baseline"] = wallMs / double(state.iterations()) / g_decodedBaselineMs;
 }
 
 } // namespace
@@ -153,6 +166,51 @@ static void BM_Baseline_100Runs(benchmark::State &state)
         g_baselineMs = wallMs / double(state.iterations());
 }
 BENCHMARK(BM_Baseline_100Runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_Baseline_100DecodedRuns(benchmark::State &state)
+{
+    Record &r = record();
+    const RecordTrial::Input input = r.input(r.running);
+    const int workers = std::max(1, QThread::idealThreadCount());
+    std::vector<std::unique_ptr<DetectionEngine>> engines;
+    for (int w = 0; w < workers; ++w) {
+        engines.push_back(std::make_unique<DetectionEngine>(&r.scene.set, &r.scene.pictures, &r.scene.p));
+        engines.back()->train(kStep);
+    }
+    int ng = 0, judged = 0;
+    double wallMs = 0;
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        std::atomic<int> next{0}, ngCount{0}, judgedCount{0};
+        auto work = [&](DetectionEngine *engine) {
+            for (int i = next++; i < input.pictures.size(); i = next++) {
+                RecordTrial::Load status = RecordTrial::Load::Ok;
+                const cv::Mat frame = RecordTrial::loadFrame(input, input.pictures.at(i), &status);
+                if (status != RecordTrial::Load::Ok)
+                    continue;
+                // OpenCV's nested loops kept on this worker, as the trial's workers do.
+                cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range &) { engine->run(kStep, frame); });
+                ngCount += engine->results().stepOK ? 0 : 1;
+                ++judgedCount;
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int w = 1; w < workers; ++w)
+            threads.emplace_back(work, engines[size_t(w)].get());
+        work(engines[0].get());
+        for (std::thread &t : threads)
+            t.join();
+        ng = ngCount;
+        judged = judgedCount;
+        wallMs += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    }
+    state.counters["ng"] = ng;
+    state.counters["judged"] = judged;
+    state.counters["workers"] = workers;
+    if (state.iterations() > 0)
+        g_decodedBaselineMs = wallMs / double(state.iterations());
+}
+BENCHMARK(BM_Baseline_100DecodedRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_Trial_OneRegionEdited(benchmark::State &state)
 {

@@ -78,6 +78,8 @@ public:
     void openFor(const WindowViews &views, const CycleState &s, const QVector<bool> &enabled, bool ngView = false);
     void close();
     int machineType() const;
+    // The running parameters the editor works with.
+    const SysParam &params() const { return m_params; }
     int stepsPerCamera() const;
     bool isOpen() const { return !m_sessions.empty(); }
     bool ngView() const { return m_ngView; }

@@ -67,6 +67,8 @@ public:
 
     const DetectionSet &edited() const { return *m_edit; }
     const DetectionSet &base() const { return *m_base; }
+    // The running set the copy was made from, as published (nobody changes it).
+    std::shared_ptr<const DetectionSet> baseSet() const { return m_base; }
     int camera() const { return m_base->cameraIndex; }
     QSize frameSize() const { return m_frame; }
     bool thermal() const { return m_thermal; }

@@ -123,6 +123,10 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
     pictureGrid->addWidget(m_deleteTemplate, 2, 2);
     pictureGrid->addWidget(m_deleteAllTemplates, 3, 0, 1, 2);
     pictureGrid->addWidget(m_addTemplate, 3, 2);
+    // The edited areas tried on the step's record, in a window beside the page.
+    m_try = button(pictures, "pBtnTryRecord");
+    m_try->setCheckable(true);
+    pictureGrid->addWidget(m_try, 4, 0, 1, kColumns);
     growButtons(pictures);
     m_groups->addWidget(pictures);
 
@@ -170,6 +174,7 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
     connect(m_deleteAllTemplates, &QPushButton::clicked, m_editor, &RegionEditor::deleteAllTemplates);
     connect(m_addTemplate, &QPushButton::clicked, m_editor, &RegionEditor::addAsTemplate);
     connect(m_browse, &QPushButton::toggled, this, &DrawROIWidget::sigBrowse);
+    connect(m_try, &QPushButton::toggled, this, &DrawROIWidget::sigTry);
     connect(m_save, &QPushButton::clicked, this, [this] { m_editor->save({}); });
     // In the NG alarm view: save (the question when something changed), then the stopped step
     // is judged again on every camera with the regions as they now run.
@@ -331,6 +336,7 @@ void DrawROIWidget::refresh()
     m_deleteAllTemplates->setText(Text(EditorTexts::DeleteAllTemplates));
     m_addTemplate->setText(Text(EditorTexts::AddAsTemplate));
     m_browse->setText(Text(EditorTexts::Browse));
+    m_try->setText(Text(EditorTexts::TryOnRecord));
     m_save->setText(Text(EditorTexts::Save));
     m_recheck->setText(Text(EditorTexts::Recheck));
     m_return->setText(m_resampled ? Text(UiTexts::ResampleDone) : Text(EditorTexts::Return));
@@ -369,6 +375,8 @@ void DrawROIWidget::refresh()
     }
     for (QPushButton *b : m_stepButtons)
         b->setEnabled(open && !busy);
+    m_try->setEnabled(open);
+    m_try->setVisible(!ngView);  // the trial judges the record while the machine is held for editing
     m_save->setEnabled(open && !busy);
     m_return->setEnabled(open && !busy);
     m_recheck->setVisible(ngView);

@@ -51,6 +51,7 @@ public:
     QPushButton *deleteAllTemplatesButton() const { return m_deleteAllTemplates; }
     QPushButton *addTemplateButton() const { return m_addTemplate; }
     QPushButton *browseButton() const { return m_browse; }
+    QPushButton *tryButton() const { return m_try; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *recheckButton() const { return m_recheck; }
     QPushButton *returnButton() const { return m_return; }
@@ -62,6 +63,8 @@ public:
 signals:
     // The image browser beside the page is wanted (shown), or not.
     void sigBrowse(bool show);
+    // The record trial beside the page is wanted (shown), or not.
+    void sigTry(bool show);
 
 public slots:
     // Texts, choices and enabled buttons from the editor (also after a change of language).
@@ -111,4 +114,5 @@ private:
     QPushButton *m_recheck;
     QPushButton *m_return;
     QPushButton *m_discard;
+    QPushButton *m_try;
 };

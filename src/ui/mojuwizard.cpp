@@ -5,6 +5,7 @@
 #include "cammerwidget.h"
 #include "dottomdockwidget.h"
 #include "drawroiwidget.h"
+#include "recordtrialform.h"
 #include "floatslider.h"
 #include "imagepickform.h"
 #include "keypadhost.h"
@@ -19,6 +20,7 @@
 #include "present/imagepicklist.h"
 #include "present/ngviewmodel.h"
 #include "present/presenttexts.h"
+#include "present/recordtrialrun.h"
 #include "present/regioneditor.h"
 #include "present/windowviews.h"
 #include "questionbox.h"
@@ -147,6 +149,11 @@ void MoJuWizard::attach(WindowViews *views)
     m_browser = new ImagePickForm(views->cameraCount(), m_editor->machineType(), QDir::currentPath(), this);
     m_browser->hide();
     connect(m_regionPage, &DrawROIWidget::sigBrowse, this, &MoJuWizard::showBrowser);
+    // The record trial stands where the browser stands; one of the two at a time.
+    m_trialRun = new RecordTrialRun(m_editor, views->commands(), QDir::currentPath(), this);
+    m_trialForm = new RecordTrialForm(m_trialRun, this);
+    m_trialForm->hide();
+    connect(m_regionPage, &DrawROIWidget::sigTry, this, &MoJuWizard::showTrial);
     m_ngActions->setEditor(m_editor);
     m_menu->showPage(m_menu->stack()->currentIndex());  // the pages added ask for no room while hidden
     connect(m_ngActions, &NgActionsPage::sigBrowse, this, &MoJuWizard::showBrowser);
@@ -399,10 +406,12 @@ void MoJuWizard::showBrowser(bool show)
         m_browser->hide();
         return;
     }
+    if (m_regionPage && m_regionPage->tryButton()->isChecked())
+        m_regionPage->tryButton()->setChecked(false);  // hides the record trial
+    if (m_trialForm)
+        m_trialForm->hide();
     // Beside the page, on the editor's choice.
-    m_browser->setFixedHeight(qMax(0, height() - kBrowserMargin));
-    const QPoint pageLeft = m_menu->mapToGlobal(QPoint(0, 0));
-    m_browser->move(pageLeft.x() - ImagePickForm::kWidth, mapToGlobal(QPoint(0, kBrowserMargin / 2)).y());
+    placeBeside(m_browser, ImagePickForm::kWidth);
     if (m_browser->source() != m_editor->pictureSource())
         m_browser->selectSource(m_editor->pictureSource());
     if (m_browser->camera() != m_editor->camera())
@@ -414,10 +423,40 @@ void MoJuWizard::showBrowser(bool show)
     m_browser->raise();
 }
 
+void MoJuWizard::placeBeside(QWidget *window, int width)
+{
+    window->setFixedHeight(qMax(0, height() - kBrowserMargin));
+    const QPoint pageLeft = m_menu->mapToGlobal(QPoint(0, 0));
+    window->move(pageLeft.x() - width, mapToGlobal(QPoint(0, kBrowserMargin / 2)).y());
+}
+
+void MoJuWizard::showTrial(bool show)
+{
+    if (!m_trialForm || !m_editor)
+        return;
+    if (!show || !m_editor->isOpen()) {
+        m_trialForm->hide();
+        return;
+    }
+    if (m_regionPage && m_regionPage->browseButton()->isChecked())
+        m_regionPage->browseButton()->setChecked(false);  // hides the browser
+    if (m_browser)
+        m_browser->hide();
+    placeBeside(m_trialForm, RecordTrialForm::kWidth);
+    m_trialForm->show();
+    m_trialForm->raise();
+}
+
 void MoJuWizard::editorChanged()
 {
     if (m_browser && m_browser->isVisible() && !(m_editor && m_editor->isOpen()))
         m_browser->hide();
+    // Closing the editor ends the record trial (its run cancels itself) and hides its window.
+    if (m_trialForm && !(m_editor && m_editor->isOpen())) {
+        m_trialForm->hide();
+        if (m_regionPage && m_regionPage->tryButton()->isChecked())
+            m_regionPage->tryButton()->setChecked(false);
+    }
     if (!m_box || !m_editor || !m_editor->isOpen())
         return;
     if (m_browser && m_browser->isVisible() && m_browser->source() != m_editor->pictureSource())

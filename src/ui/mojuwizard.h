@@ -16,6 +16,8 @@ class MenuBtnWidget;
 class MessageBox;
 class DrawROIWidget;
 class ImagePickForm;
+class RecordTrialForm;
+class RecordTrialRun;
 class NgActionsPage;
 class RegionEditor;
 class RoiParamPanel;
@@ -77,6 +79,9 @@ public:
     RoiParamPanel *paramPanel() const { return m_paramPanel; }
     // The image browser beside the editor's page (hidden until asked for).
     ImagePickForm *imageBrowser() const { return m_browser; }
+    // "Try on the record" beside the editor's page (hidden until asked for), and its run.
+    RecordTrialForm *recordTrialForm() const { return m_trialForm; }
+    RecordTrialRun *recordTrialRun() const { return m_trialRun; }
     StopsPage *stopsPage() const { return m_stops; }
     FloatSlider *zoomSlider() const { return m_slider; }
     MessageBox *messageBox() const { return m_message; }
@@ -151,6 +156,12 @@ private:
     // Shows the browser beside the page (its choices drive the editor), or hides it.
     void showBrowser(bool show);
     static constexpr int kBrowserMargin = 60;  // the browser is this much shorter than the window
+    RecordTrialRun *m_trialRun = nullptr;
+    RecordTrialForm *m_trialForm = nullptr;
+    // Shows the record trial beside the page (the browser goes), or hides it.
+    void showTrial(bool show);
+    // A window beside the editor's page, where the browser stands.
+    void placeBeside(QWidget *window, int width);
     StopsPage *m_stops = nullptr;
     DottomDockWidget *m_dock = nullptr;
     FloatSlider *m_slider = nullptr;

@@ -14,12 +14,14 @@
 #include "present/cameraviewpainter.h"
 #include "present/editortexts.h"
 #include "present/presenttexts.h"
+#include "present/recordtrialrun.h"
 #include "present/regioneditor.h"
 #include "present/windowviews.h"
 #include "ui/cammerwidget.h"
 #include "ui/camerawgt_datawidget.h"
 #include "ui/camerawgtbox.h"
 #include "ui/drawroiwidget.h"
+#include "ui/imagepickform.h"
 #include "ui/editbox.h"
 #include "ui/keypad.h"
 #include "ui/keypadhost.h"
@@ -30,6 +32,7 @@
 #include "ui/mojuwizard.h"
 #include "ui/ngactionspage.h"
 #include "ui/questionbox.h"
+#include "ui/recordtrialform.h"
 #include "ui/roiparampanel.h"
 #include "ui/touchslider.h"
 
@@ -42,11 +45,13 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include <functional>
 #include <memory>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -477,6 +482,75 @@ private slots:
         QCOMPARE(fileBytes(m.dir.path("PARAM.db")), params.value("PARAM.db"));
         QCOMPARE(filesOf(m.dir.path(QStringLiteral("cammer12"))), pictures);
         QCOMPARE(m.recordCount(QStringLiteral("Added")), 0);
+    }
+
+    // "Try on the record" beside the page: it and the image browser take turns; a trial of the
+    // step's record through the cycle's own door lists its picture and shows it tapped; Return
+    // hides the window and ends a trial under way.
+    void tryOnTheRecord()
+    {
+        SetupWindow s;
+        QVERIFY(s.start());
+        QVERIFY(s.openEditor());
+        RegionEditor *e = s.editor();
+        const QSize frame = e->session(0)->frameSize();
+        const QString folder = s.m.dir.path(QStringLiteral("alarmimage/camera1/detect%1/OK").arg(e->step() + 1));
+        QVERIFY(QDir().mkpath(folder));
+        const cv::Mat picture(frame.height(), frame.width(), CV_8UC1, cv::Scalar(120));
+        QVERIFY(cv::imwrite(QDir(folder).filePath(QStringLiteral("2024-05-01_08.15.30.jpg")).toStdString(), picture));
+
+        RecordTrialForm *form = s.w->recordTrialForm();
+        ImagePickForm *browser = s.w->imageBrowser();
+        QTest::mouseClick(s.page()->picturesGroupButton(), Qt::LeftButton);
+        // The button under the page's picture buttons keeps its height above the save row, on
+        // the smallest screen too.
+        for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
+            s.w->resize(size);
+            QTRY_COMPARE(s.w->size(), size);
+            QCoreApplication::processEvents();
+            QPushButton *tryButton = s.page()->tryButton();
+            const QRect button(tryButton->mapTo(s.page(), QPoint(0, 0)), tryButton->size());
+            const QRect save(s.page()->saveButton()->mapTo(s.page(), QPoint(0, 0)), s.page()->saveButton()->size());
+            QVERIFY(tryButton->isVisible());
+            QVERIFY2(button.height() >= 44 && button.bottom() < save.top(), qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+            QVERIFY(tryButton->fontMetrics().horizontalAdvance(tryButton->text()) < button.width());
+            const QString shots = QDir(QString::fromLocal8Bit(qgetenv("MM_BIN_DIR"))).absoluteFilePath(QStringLiteral("../screenshots"));
+            QVERIFY(QDir().mkpath(shots));
+            QVERIFY(s.w->grab().save(QStringLiteral("%1/regionpage_pictures_%2x%3.png").arg(shots).arg(size.width()).arg(size.height())));
+        }
+        QTest::mouseClick(s.page()->tryButton(), Qt::LeftButton);
+        QVERIFY(form->isVisible());
+        QVERIFY(!browser->isVisible());
+        QTest::mouseClick(s.page()->browseButton(), Qt::LeftButton);
+        QVERIFY(browser->isVisible());
+        QVERIFY(!form->isVisible());
+        QVERIFY(!s.page()->tryButton()->isChecked());
+        QTest::mouseClick(s.page()->tryButton(), Qt::LeftButton);
+        QVERIFY(form->isVisible());
+        QVERIFY(!browser->isVisible());
+        QVERIFY(!s.page()->browseButton()->isChecked());
+
+        RecordTrialRun *run = s.w->recordTrialRun();
+        QTest::mouseClick(form->startButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(run->hasOutcome() && !run->isRunning(), 20000);
+        QCOMPARE(form->table()->rowCount(), 1);
+        QCOMPARE(run->rows().first().name, QStringLiteral("2024-05-01_08.15.30.jpg"));
+        QTableWidget *table = form->table();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 0)).center());
+        QTRY_VERIFY_WITH_TIMEOUT(!e->recordPicture(0).isNull(), 20000);
+        QCOMPARE(e->recordPicture(0).size(), frame);
+        QCOMPARE(e->pictureSource(), int(CameraViewScene::SourceNgRecord));
+
+        // A trial under way when the editor closes.
+        QTest::mouseClick(form->startButton(), Qt::LeftButton);
+        QVERIFY(run->isRunning());
+        QTest::mouseClick(s.page()->returnButton(), Qt::LeftButton);
+        QTRY_COMPARE(s.w->shownState().screen, ScreenMode::Monitoring);
+        QVERIFY(!form->isVisible());
+        QVERIFY(!s.page()->tryButton()->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), 20000);
+        QVERIFY(!run->hasOutcome());
+        QCOMPARE(form->table()->rowCount(), 0);
     }
 };
 
