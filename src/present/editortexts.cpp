@@ -26,6 +26,10 @@ const LangText NoAreaHint = {{"点选一个区域以调整它的参数，或用�
                                 "Tap an area to tune it, or draw a new one with the buttons on the right.",
                                 "點選一個區域以調整它的參數，或用右側按鈕畫一個新區域。",
                                 "エリアをタップして調整するか、右のボタンで新しいエリアを描いてください。"}};
+const LangText NoDrawingHint = {{"区域在模板上绘制和调整：请在“图片”中选择“模板”。",
+                                 "Areas are drawn and tuned on the templates: choose Templates under Pictures.",
+                                 "區域在模板上繪製和調整：請在「圖片」中選擇「模板」。",
+                                 "エリアはテンプレート上で描画・調整します：「画像」で「テンプレート」を選んでください。"}};
 const LangText OutputNumber = {{"输出", "Output", "輸出", "出力"}};
 
 const LangText SliderFilterSize = {{"滤波尺寸", "Filter size", "濾波尺寸", "フィルタサイズ"}};

@@ -29,6 +29,7 @@ extern const LangText MoveLeft;
 extern const LangText MoveRight;
 extern const LangText OutputNumber;
 extern const LangText NoAreaHint;  // the panel without a selected area
+extern const LangText NoDrawingHint;  // the panel under another picture source than the templates
 
 // Slider labels.
 extern const LangText SliderFilterSize;

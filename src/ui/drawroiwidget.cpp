@@ -38,6 +38,7 @@ DrawROIWidget::DrawROIWidget(RegionEditor *editor, CycleCommands *commands, QWid
         "QPushButton { border: none; border-radius: 6px; background-color: #4F5963; color: #ffffff;"
         " font-size: 17px; font-weight: bold; padding: 2px 4px; min-height: 44px; min-width: 40px; }"
         "QPushButton[choose=\"true\"] { background-color: #00E5FF; color: #1B2126; }"
+        "QPushButton:checked { background-color: #00E5FF; color: #1B2126; }"
         "QPushButton:disabled { background-color: #2C343A; color: #7A868F; }"
         "QPushButton#pBtnSave, QPushButton#pCButtonReturn, QPushButton#pBtnReCheck { background-color: #2687F2; }"
         "QPushButton#pBtnDiscard { background-color: #D32F2F; }"

@@ -2,8 +2,11 @@
 
 #include "editbox.h"
 #include "touchslider.h"
+#include "present/cameraviewpainter.h"
 #include "present/editortexts.h"
 #include "present/regioneditor.h"
+
+#include <algorithm>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -156,14 +159,25 @@ RoiParamPanel::RoiParamPanel(RegionEditor *editor, QWidget *parent) : QWidget(pa
             m_editor->setOutput(v);
     });
     connect(m_editor, &RegionEditor::changed, this, &RoiParamPanel::refresh);
+    // The panel asks for the height of its controls with no area selected too, so that the
+    // picture above does not jump when an area is drawn or tapped; a window without that room
+    // still gets the short hint.
+    m_fullHeight = m_body->sizeHint().height() + outer->contentsMargins().top() + outer->contentsMargins().bottom();
     refresh();
+}
+
+QSize RoiParamPanel::sizeHint() const
+{
+    const QSize hint = QWidget::sizeHint();
+    return QSize(hint.width(), std::max(hint.height(), m_fullHeight));
 }
 
 void RoiParamPanel::refresh()
 {
     const RegionEditor::Panel p = m_editor->panel();
     m_showing = true;
-    m_empty->setText(Text(EditorTexts::NoAreaHint));
+    m_empty->setText(Text(m_editor->pictureSource() == CameraViewScene::SourceTemplate ? EditorTexts::NoAreaHint
+                                                                                         : EditorTexts::NoDrawingHint));
     m_empty->setVisible(!p.moveModeShown);
     m_body->setVisible(p.moveModeShown);
     // In the move modes only the move buttons and the mode stay.

@@ -34,6 +34,8 @@ public:
 
     // Shows the editor's panel again (selection, values, texts).
     void refresh();
+    // At least the height of the controls of a selected area (also while none is selected).
+    QSize sizeHint() const override;
 
 private:
     // Three rows under the picture that leave it its room at 768 px, each still a gloved
@@ -47,6 +49,7 @@ private:
     static constexpr int kValueWidth = 100;
 
     RegionEditor *m_editor;
+    int m_fullHeight = 0;
     bool m_showing = false;  // refresh() sets the controls: their signals are not the operator's
     QWidget *m_body;
     QLabel *m_empty;
