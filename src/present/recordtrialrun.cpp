@@ -122,16 +122,7 @@ bool RecordTrialRun::start(QString *why)
     m_input = in;
 
     // A new trial: the rows of the last one go, and so does a picture being prepared.
-    m_rows.clear();
-    ++m_rowsGeneration;
-    m_hasOutcome = false;
-    m_outcome = RecordTrial::Outcome();
-    m_outOfDate = false;
-    m_done = 0;
-    m_total = 0;
-    ++m_showId;
-    m_preparing = false;
-    m_shownRow = -1;
+    clearRows();
     m_ring.clear();
     m_gathering = true;
     ++m_gatherId;
@@ -249,16 +240,7 @@ void RecordTrialRun::drop()
         m_dropNextOutcome = true;
         m_trial->cancel();
     }
-    m_rows.clear();
-    ++m_rowsGeneration;
-    m_hasOutcome = false;
-    m_outcome = RecordTrial::Outcome();
-    m_outOfDate = false;
-    m_done = 0;
-    m_total = 0;
-    ++m_showId;
-    m_preparing = false;
-    m_shownRow = -1;
+    clearRows();
     emit changed();
 }
 
@@ -384,4 +366,18 @@ bool RecordTrialRun::show(int row)
     }));
     emit changed();
     return true;
+}
+
+void RecordTrialRun::clearRows()
+{
+    m_rows.clear();
+    ++m_rowsGeneration;
+    m_hasOutcome = false;
+    m_outcome = RecordTrial::Outcome();
+    m_outOfDate = false;
+    m_done = 0;
+    m_total = 0;
+    ++m_showId;  // a picture being prepared is dropped
+    m_preparing = false;
+    m_shownRow = -1;
 }

@@ -117,6 +117,8 @@ signals:
     void shown(int row);
 
 private:
+    // The rows, the outcome and the picture being prepared of the last trial go.
+    void clearRows();
     void editorChanged();
     void gatherRing(int place, int count);
     void launch();
