@@ -50,6 +50,110 @@ bool copyTree(const QString &source, const QString &target)
     return ok;
 }
 
+namespace {
+
+// Compares two files byte by byte (a copy is checked against its source).
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!fa.atEnd()) {
+        if (fa.read(kChunk) != fb.read(kChunk))
+            return false;
+    }
+    return true;
+}
+
+// Every file below source has an equal copy below target.
+bool sameTree(const QString &source, const QString &target)
+{
+    QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (!sameBytes(file, QDir(target).filePath(QDir(source).relativeFilePath(file))))
+            return false;
+    }
+    return true;
+}
+
+bool refuse(QString *why, const QString &reason)
+{
+    if (why)
+        *why = reason;
+    LOG(ERROR) << "parameter group backup refused: " << reason.toStdString();
+    return false;
+}
+
+} // namespace
+
+bool backup(const QString &dir, const QString &name, int cameraCount, int stepCount, QString *why)
+{
+    if (!validName(name))
+        return refuse(why, QStringLiteral("invalid group name"));
+    const QDir work(dir);
+    const QString workingDb = work.filePath(QStringLiteral("PARAM.db"));
+    QString detail;
+    if (ParameterManager::checkParamFile(workingDb, &detail) != ParamFileProblem::None)
+        return refuse(why, QStringLiteral("PARAM.db is not usable: ") + detail);
+    const QString groups = work.filePath(QStringLiteral("paraGroup"));
+    if (!QDir().mkpath(groups))
+        return refuse(why, QStringLiteral("cannot create ") + groups);
+
+    // The staging folder is hidden: the group list never shows it.
+    const QString staging = QDir(groups).filePath(QStringLiteral(".%1.partial").arg(name));
+    QDir(staging).removeRecursively();
+    QFile::remove(staging);  // a stale file in its place
+    bool ok = QDir().mkpath(staging);
+    if (!ok)
+        detail = QStringLiteral("cannot create ") + staging;
+    for (int c = 1; ok && c <= cameraCount; ++c) {
+        for (int d = 1; ok && d <= stepCount; ++d) {
+            const QString folder = QStringLiteral("cammer%1%2").arg(c).arg(d);
+            if (!QFileInfo(work.filePath(folder)).isDir())
+                continue;
+            const QString to = QDir(staging).filePath(folder);
+            ok = copyTree(work.filePath(folder), to) && sameTree(work.filePath(folder), to);
+            if (!ok)
+                detail = QStringLiteral("copying ") + folder + QStringLiteral(" failed");
+        }
+    }
+    const QString stagedDb = QDir(staging).filePath(QStringLiteral("PARAM.db"));
+    if (ok) {
+        ok = QFile::copy(workingDb, stagedDb) && sameBytes(workingDb, stagedDb) &&
+             ParameterManager::checkParamFile(stagedDb) == ParamFileProblem::None;
+        if (!ok)
+            detail = QStringLiteral("copying PARAM.db failed");
+    }
+    if (!ok) {
+        QDir(staging).removeRecursively();
+        return refuse(why, detail);
+    }
+
+    // The complete copy takes the name; a group of that name (in any letter case) goes only now.
+    QString old;
+    for (const QString &existing : list(dir))
+        if (existing.compare(name, Qt::CaseInsensitive) == 0)
+            old = QDir(groups).filePath(existing);
+    const QString aside = QDir(groups).filePath(QStringLiteral(".%1.replaced").arg(name));
+    QDir(aside).removeRecursively();
+    if (!old.isEmpty() && !QDir().rename(old, aside)) {
+        QDir(staging).removeRecursively();
+        return refuse(why, QStringLiteral("cannot replace the group ") + QFileInfo(old).fileName());
+    }
+    if (!QDir().rename(staging, QDir(groups).filePath(name))) {
+        if (!old.isEmpty())
+            QDir().rename(aside, old);  // the old group comes back as it was
+        QDir(staging).removeRecursively();
+        return refuse(why, QStringLiteral("cannot name the group"));
+    }
+    QDir(aside).removeRecursively();
+    LOG(INFO) << "parameter group " << name.toStdString() << " backed up";
+    return true;
+}
+
 bool restore(const QString &dir, const QString &name, int cameraCount, int stepCount)
 {
     if (!validName(name))

@@ -17,6 +17,15 @@ bool validName(const QString &name);
 // Copies a folder's contents recursively into target, overwriting files (Qt file API only).
 bool copyTree(const QString &source, const QString &target);
 
+// Backs the working configuration of dir up as group `name`: PARAM.db (checked: it must open
+// as a parameter database) and the template folders "cammer<c><d>" of every camera and step
+// that exist. Everything is copied into a hidden staging folder beside the groups first and
+// checked; only a complete copy takes the group's name (replacing a group of that name in any
+// letter case), so an interrupted or failed backup never leaves a half group under a real name
+// and leaves an existing group as it was. false, with the reason in *why, when refused or a copy
+// failed.
+bool backup(const QString &dir, const QString &name, int cameraCount, int stepCount, QString *why = nullptr);
+
 // Restores group name into dir: the template folders "cammer<c><d>" of every camera and step
 // are removed first, then the group's files are copied over the working directory. A group
 // whose PARAM.db is damaged is refused (nothing touched); a damaged working PARAM.db is moved

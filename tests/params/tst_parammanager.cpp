@@ -628,6 +628,72 @@ private slots:
         QCOMPARE(ParamGroups::validName(name), valid);
     }
 
+    // A backup copies PARAM.db and the template folders of every camera and step (four steps
+    // on a turntable machine) into the group, each copy checked; an existing group of the same
+    // name in another letter case is replaced only by a complete copy.
+    void groupBackupCopiesTheConfiguration()
+    {
+        for (int c = 1; c <= 2; ++c)
+            for (int d = 1; d <= 4; ++d) {
+                QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("cammer%1%2/sub").arg(c).arg(d)));
+                m_dir->writeFile(QStringLiteral("cammer%1%2/template0.bmp").arg(c).arg(d), QByteArray(100, char('a' + d)));
+                m_dir->writeFile(QStringLiteral("cammer%1%2/sub/ignore.bmp").arg(c).arg(d), "I");
+            }
+        QVERIFY(QDir(m_dir->path()).mkpath("paraGroup/MOULDA/cammer99"));
+        m_dir->writeFile("paraGroup/MOULDA/old.txt", "old");
+        QString why;
+        QVERIFY2(ParamGroups::backup(m_dir->path(), "mouldA", 2, 4, &why), qPrintable(why));
+        QCOMPARE(ParamGroups::list(m_dir->path()), (QStringList{"default", "mouldA"}));
+        QCOMPARE(m_dir->readFile("paraGroup/mouldA/PARAM.db"), m_dir->readFile("PARAM.db"));
+        for (int c = 1; c <= 2; ++c)
+            for (int d = 1; d <= 4; ++d) {
+                const QString folder = QStringLiteral("cammer%1%2").arg(c).arg(d);
+                QCOMPARE(m_dir->readFile("paraGroup/mouldA/" + folder + "/template0.bmp"),
+                         m_dir->readFile(folder + "/template0.bmp"));
+                QCOMPARE(m_dir->readFile("paraGroup/mouldA/" + folder + "/sub/ignore.bmp"), QByteArray("I"));
+            }
+        QVERIFY(!QFile::exists(m_dir->path("paraGroup/mouldA/old.txt")));
+        QVERIFY(!QFile::exists(m_dir->path("paraGroup/mouldA/cammer99")));
+        // Nothing left beside the groups.
+        QCOMPARE(QDir(m_dir->path("paraGroup")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"default", "mouldA"}));
+        // And it restores.
+        QVERIFY(QDir(m_dir->path("cammer13")).removeRecursively());
+        QVERIFY(ParamGroups::restore(m_dir->path(), "mouldA", 2, 4));
+        QCOMPARE(m_dir->readFile("cammer13/template0.bmp"), QByteArray(100, 'd'));
+    }
+
+    // A backup that cannot be complete (a damaged working PARAM.db, a bad name) is refused
+    // with its reason and leaves the group of that name exactly as it was.
+    void groupBackupRefusedLeavesTheGroup_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("damagedDb");
+        QTest::addRow("damaged PARAM.db") << "mouldA" << true;
+        QTest::addRow("name with a separator") << "../mouldA" << false;
+        QTest::addRow("empty name") << "" << false;
+    }
+    void groupBackupRefusedLeavesTheGroup()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, damagedDb);
+        QVERIFY(QDir(m_dir->path()).mkpath("paraGroup/mouldA/cammer11"));
+        m_dir->writeFile("paraGroup/mouldA/cammer11/template0.bmp", "kept");
+        m_dir->writeFile("paraGroup/mouldA/PARAM.db", m_dir->readFile("PARAM.db"));
+        QVERIFY(QDir(m_dir->path()).mkpath("cammer11"));
+        m_dir->writeFile("cammer11/template0.bmp", "new");
+        if (damagedDb)
+            m_dir->writeFile("PARAM.db", "garbage, no database");
+        const QByteArray groupDb = m_dir->readFile("paraGroup/mouldA/PARAM.db");
+        QString why;
+        QVERIFY(!ParamGroups::backup(m_dir->path(), name, 1, 2, &why));
+        QVERIFY(!why.isEmpty());
+        QCOMPARE(m_dir->readFile("paraGroup/mouldA/cammer11/template0.bmp"), QByteArray("kept"));
+        QCOMPARE(m_dir->readFile("paraGroup/mouldA/PARAM.db"), groupDb);
+        QCOMPARE(QDir(m_dir->path("paraGroup")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"default", "mouldA"}));
+    }
+
     void groupRestoreCopiesOverTheWorkingFolder()
     {
         QDir(m_dir->path()).mkpath("paraGroup/mouldA/cammer11");
